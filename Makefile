@@ -1,0 +1,32 @@
+# The project's entry points. Each target installs what is missing first.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 10
+
+.PHONY: deps demo test unit fuzz bench release clean
+
+deps:
+	@bash scripts/deps.sh
+
+release: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+demo: release
+	bash scripts/demo.sh
+
+test: deps
+	cmake --preset test >/dev/null
+	cmake --build --preset test -j $(JOBS)
+	ctest --preset test -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz
+
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	bash scripts/fuzz.sh build/fuzz/bin $(FUZZ_SECONDS)
+
+bench: release
+	bash scripts/bench.sh
+
+clean:
+	rm -rf build

@@ -1,0 +1,267 @@
+#include "engine/core/File.h"
+
+#include "engine/core/Errors.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+std::atomic<int64_t> g_failWriteAfter{-1};
+std::atomic<uint64_t> g_tempCounter{0};
+
+[[noreturn]] void ThrowIO(const std::string& what, const std::string& path, int code) {
+    std::string message = what + " \"" + path + "\": " + std::strerror(code);
+    if (code == ENOENT) throw FileNotFoundException(message, code);
+    throw IOError(message, code);
+}
+
+std::string TempSibling(const std::string& path) {
+    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
+}
+
+// Writes `size` bytes to a new temporary sibling of `path` and renames it over `path`.
+void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
+    std::string temp = TempSibling(path);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) ThrowIO("cannot write", path, errno);
+    int64_t failAfter = g_failWriteAfter.exchange(-1);
+    size_t done = 0;
+    while (done < size) {
+        size_t chunk = size - done;
+        if (failAfter >= 0) {
+            if (static_cast<int64_t>(done) >= failAfter) {
+                ::close(fd);
+                ::unlink(temp.c_str());
+                ThrowIO("cannot write", path, EIO);
+            }
+            chunk = std::min<size_t>(chunk, static_cast<size_t>(failAfter) - done);
+        }
+        ssize_t n = ::write(fd, data + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            ThrowIO("cannot write", path, code);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (failAfter >= 0 && static_cast<int64_t>(done) >= failAfter && size > 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        ThrowIO("cannot write", path, EIO);
+    }
+    if (::close(fd) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        ThrowIO("cannot write", path, code);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        ThrowIO("cannot write", path, code);
+    }
+}
+
+} // namespace
+
+bool File::Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Bytes File::ReadAllBytes(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) ThrowIO("cannot read", path, errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int code = errno;
+        ::close(fd);
+        ThrowIO("cannot read", path, code);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        ThrowIO("cannot read", path, EISDIR);
+    }
+    Bytes bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    uint8_t buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            ::close(fd);
+            ThrowIO("cannot read", path, code);
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::string File::ReadAllText(const std::string& path) {
+    Bytes b = ReadAllBytes(path);
+    return std::string(b.begin(), b.end());
+}
+
+void File::WriteAllBytes(const std::string& path, const Bytes& bytes) {
+    WriteWhole(path, bytes.data(), bytes.size());
+}
+
+void File::WriteAllBytes(const std::string& path, const uint8_t* data, size_t size) {
+    WriteWhole(path, data, size);
+}
+
+void File::WriteAllText(const std::string& path, const std::string& text) {
+    WriteWhole(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void File::Copy(const std::string& from, const std::string& to, bool overwrite) {
+    if (!overwrite && Exists(to)) ThrowIO("cannot copy to", to, EEXIST);
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) ThrowIO("cannot copy", from, errno);
+    std::string temp = TempSibling(to);
+    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        int code = errno;
+        ::close(in);
+        ThrowIO("cannot copy to", to, code);
+    }
+    uint8_t buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int code = errno;
+            ::close(in);
+            ::close(out);
+            ::unlink(temp.c_str());
+            ThrowIO("cannot copy", from, code);
+        }
+        if (n == 0) break;
+        ssize_t off = 0;
+        while (off < n) {
+            ssize_t w = ::write(out, buffer + off, static_cast<size_t>(n - off));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                int code = errno;
+                ::close(in);
+                ::close(out);
+                ::unlink(temp.c_str());
+                ThrowIO("cannot copy to", to, code);
+            }
+            off += w;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0 || ::rename(temp.c_str(), to.c_str()) != 0) {
+        int code = errno;
+        ::unlink(temp.c_str());
+        ThrowIO("cannot copy to", to, code);
+    }
+}
+
+void File::Move(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) ThrowIO("cannot move", from, errno);
+}
+
+void File::Delete(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowIO("cannot delete", path, errno);
+}
+
+int64_t File::Length(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) ThrowIO("cannot stat", path, errno);
+    return st.st_size;
+}
+
+void File::FailNextWriteAfterForTesting(int64_t bytes) { g_failWriteAfter = bytes; }
+
+bool Directory::Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void Directory::CreateDirectory(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) ThrowIO("cannot create directory", path, ec.value());
+}
+
+void Directory::Delete(const std::string& path, bool recursive) {
+    std::error_code ec;
+    if (recursive) std::filesystem::remove_all(path, ec);
+    else std::filesystem::remove(path, ec);
+    if (ec) ThrowIO("cannot delete directory", path, ec.value());
+}
+
+std::vector<std::string> Directory::GetFiles(const std::string& path) {
+    std::vector<std::string> out;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) ThrowIO("cannot list", path, errno);
+    while (dirent* e = ::readdir(dir)) {
+        std::string full = Path::Combine(path, e->d_name);
+        if (File::Exists(full)) out.push_back(full);
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int64_t Directory::FreeSpace(const std::string& path) {
+    struct statvfs st;
+    if (::statvfs(path.c_str(), &st) != 0) ThrowIO("cannot stat file system of", path, errno);
+    return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+}
+
+namespace Path {
+
+std::string Combine(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    if (b.front() == '/') return b;
+    if (a.back() == '/') return a + b;
+    return a + "/" + b;
+}
+
+std::string GetDirectoryName(const std::string& path) {
+    auto pos = path.find_last_of('/');
+    if (pos == std::string::npos) return "";
+    if (pos == 0) return "/";
+    return path.substr(0, pos);
+}
+
+std::string GetFileName(const std::string& path) {
+    auto pos = path.find_last_of('/');
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string GetExtension(const std::string& path) {
+    std::string name = GetFileName(path);
+    auto pos = name.find_last_of('.');
+    if (pos == std::string::npos || pos + 1 == name.size()) return "";
+    return name.substr(pos);
+}
+
+std::string GetFileNameWithoutExtension(const std::string& path) {
+    std::string name = GetFileName(path);
+    auto pos = name.find_last_of('.');
+    return pos == std::string::npos ? name : name.substr(0, pos);
+}
+
+} // namespace Path
+
+} // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+// Whole-file operations on the real file system. Every failure throws IOError
+// (FileNotFoundException for a missing file) carrying the OS error code.
+// Whole-file writes and copies go to a temporary sibling that is renamed into
+// place, so an interrupted write never leaves a half-written file at the path.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+using Bytes = std::vector<uint8_t>;
+
+class File {
+public:
+    static bool Exists(const std::string& path);
+    static Bytes ReadAllBytes(const std::string& path);
+    static std::string ReadAllText(const std::string& path);
+    static void WriteAllBytes(const std::string& path, const Bytes& bytes);
+    static void WriteAllBytes(const std::string& path, const uint8_t* data, size_t size);
+    static void WriteAllText(const std::string& path, const std::string& text);
+    static void Copy(const std::string& from, const std::string& to, bool overwrite);
+    // Renames over an existing file.
+    static void Move(const std::string& from, const std::string& to);
+    // Deleting a file that does not exist is not an error.
+    static void Delete(const std::string& path);
+    static int64_t Length(const std::string& path);
+
+    // Test hook: the next whole-file write fails with EIO after writing `bytes`
+    // bytes to its temporary file. -1 turns it off.
+    static void FailNextWriteAfterForTesting(int64_t bytes);
+};
+
+class Directory {
+public:
+    static bool Exists(const std::string& path);
+    // Creates the whole chain; an existing directory is not an error.
+    static void CreateDirectory(const std::string& path);
+    static void Delete(const std::string& path, bool recursive);
+    // Full paths of the regular files directly inside `path` (sorted).
+    static std::vector<std::string> GetFiles(const std::string& path);
+    // Bytes free for an unprivileged writer on the file system holding `path`.
+    static int64_t FreeSpace(const std::string& path);
+};
+
+namespace Path {
+std::string Combine(const std::string& a, const std::string& b);
+std::string GetDirectoryName(const std::string& path);
+std::string GetFileName(const std::string& path);
+std::string GetExtension(const std::string& path); // with the dot, "" when none
+std::string GetFileNameWithoutExtension(const std::string& path);
+} // namespace Path
+
+} // namespace engine
