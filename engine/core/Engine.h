@@ -1,0 +1,112 @@
+#pragma once
+// The frame loop. Tick() runs one frame, in this order:
+//   1. advance time (the clock is read once)
+//   2. FramePhase::Network hooks (poll network transfers)
+//   3. FramePhase::Input hooks (queued keys and pointer events)
+//   4. Start of components that have not started
+//   5. Update
+//   6. resume frame tasks whose wait is over
+//   7. LateUpdate
+//   8. FramePhase::Layout hooks (dirty layouts, post-layout, graphics)
+//   9. deferred destruction, then a pending scene load
+// Tests switch to a manual clock and step frames with RunFrames/RunUntil.
+#include "engine/core/Clock.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+class Component;
+class Object;
+namespace detail { struct FrameTaskState; }
+
+enum class FramePhase { Network, Input, Layout };
+
+class Engine {
+public:
+    static Engine& Instance();
+
+    // Switches to a manual clock (time moves only through RunFrames/Advance).
+    ManualClock& UseManualClock();
+    void UseRealClock();
+    bool usesManualClock() const { return m_manualClock != nullptr; }
+
+    void Tick();
+    // Manual clock: advances it by dt before each frame. Real clock: runs
+    // frames back to back.
+    void RunFrames(int frames, double dt = 1.0 / 60.0);
+    // Runs frames until pred() is true (checked before each frame and after
+    // the last); false when maxFrames ran out first.
+    bool RunUntil(const std::function<bool()>& pred, double dt = 1.0 / 60.0, int maxFrames = 100000);
+
+    struct RunLimits {
+        std::optional<int64_t> frames;
+        std::optional<double> seconds;
+    };
+    // Real-time loop paced to Application::targetFrameRate (no pacing when it
+    // is <= 0) until Application::Quit, or a limit is reached.
+    void Run(const RunLimits& limits);
+
+    int AddFrameHook(FramePhase phase, std::function<void()> hook);
+    void RemoveFrameHook(int id);
+
+    // Scene roots in creation order.
+    const std::vector<std::shared_ptr<GameObject>>& rootObjects() const { return m_roots; }
+
+    // Destroys everything (every object, task and hook). For tests and shutdown.
+    void Reset();
+
+    bool inFrame() const { return m_inFrame; }
+
+private:
+    Engine();
+    friend class GameObject;
+    friend class Component;
+    friend class Object;
+    friend class Transform;
+    friend class Behaviour;
+    friend class SceneManager;
+    friend class Application;
+    friend struct detail::FrameTaskState;
+
+    void AddRoot(const std::shared_ptr<GameObject>& go);
+    void RemoveRoot(const GameObject* go);
+    void QueueStart(Component* c);
+    void AddToUpdateList(Component* c);
+    void RemoveFromUpdateList(Component* c);
+    void QueueDestroy(const std::shared_ptr<Object>& o);
+    void AddTask(const std::shared_ptr<detail::FrameTaskState>& task);
+    void RunHooks(FramePhase phase);
+    void RunStartPhase();
+    void RunUpdatePhase(bool late);
+    void RunTaskPhase();
+    void RunDestroyPhase();
+    void CompactUpdateList();
+
+    std::unique_ptr<Clock> m_realClock;
+    ManualClock* m_manualClock = nullptr;
+    std::unique_ptr<ManualClock> m_manualClockOwned;
+    const Clock* m_clock = nullptr;
+    double m_lastNow = 0;
+    double m_startNow = 0;
+
+    std::vector<std::shared_ptr<GameObject>> m_roots;
+    std::vector<Component*> m_startQueue;
+    std::vector<Component*> m_updateList;
+    bool m_updateListHoles = false;
+    int m_iterating = 0;
+    std::vector<std::shared_ptr<Object>> m_destroyQueue;
+    std::vector<std::shared_ptr<detail::FrameTaskState>> m_tasks;
+    std::map<int, std::pair<FramePhase, std::function<void()>>> m_hooks;
+    int m_nextHookId = 1;
+    bool m_inFrame = false;
+    std::function<void()> m_pendingSceneLoad;
+};
+
+} // namespace engine
