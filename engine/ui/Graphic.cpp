@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/layout/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {

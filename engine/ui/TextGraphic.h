@@ -7,8 +7,8 @@
 //                     when wrapping is on
 // With rich text on, markup tags are not shown and take no room.
 #include "engine/ui/Graphic.h"
-#include "engine/ui/ILayoutElement.h"
-#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/TextAnchor.h"
+#include "engine/ui/layout/ILayoutElement.h"
 
 #include <string>
 #include <vector>

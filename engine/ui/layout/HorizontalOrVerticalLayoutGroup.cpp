@@ -1,6 +1,6 @@
-#include "engine/ui/HorizontalOrVerticalLayoutGroup.h"
+#include "engine/ui/layout/HorizontalOrVerticalLayoutGroup.h"
 
-#include "engine/ui/LayoutUtility.h"
+#include "engine/ui/layout/LayoutUtility.h"
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>

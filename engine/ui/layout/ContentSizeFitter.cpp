@@ -1,9 +1,9 @@
-#include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/layout/ContentSizeFitter.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/CanvasUpdateRegistry.h"
-#include "engine/ui/LayoutRebuilder.h"
-#include "engine/ui/LayoutUtility.h"
+#include "engine/ui/layout/LayoutRebuilder.h"
+#include "engine/ui/layout/LayoutUtility.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {

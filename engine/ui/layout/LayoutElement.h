@@ -2,7 +2,7 @@
 // Sizes set by hand for the layout: any value of 0 or more overrides what the
 // object's other layout elements report (priority 1 beats their 0); -1 leaves
 // it to them. ignoreLayout takes the object out of its parent group's layout.
-#include "engine/ui/ILayoutElement.h"
+#include "engine/ui/layout/ILayoutElement.h"
 #include "engine/ui/UIBehaviour.h"
 
 namespace engine {

@@ -5,7 +5,8 @@
 // place a child. A group re-queues its layout when it is enabled, when its
 // rectangle or its children change, and when a setting changes.
 #include "engine/ui/DrivenRectTransformTracker.h"
-#include "engine/ui/ILayoutElement.h"
+#include "engine/ui/layout/ILayoutElement.h"
+#include "engine/ui/TextAnchor.h"
 #include "engine/ui/UIBehaviour.h"
 
 #include <memory>
@@ -18,12 +19,6 @@ struct RectOffset {
     int horizontal() const { return left + right; }
     int vertical() const { return top + bottom; }
     bool operator==(const RectOffset&) const = default;
-};
-
-enum class TextAnchor {
-    UpperLeft = 0, UpperCenter = 1, UpperRight = 2,
-    MiddleLeft = 3, MiddleCenter = 4, MiddleRight = 5,
-    LowerLeft = 6, LowerCenter = 7, LowerRight = 8,
 };
 
 class LayoutGroup : public UIBehaviour, public ILayoutElement, public ILayoutGroup {

@@ -2,7 +2,7 @@
 // Sizes its own rectangle to the minimum or preferred size that the
 // object's layout elements report, per axis, in the layout's control step.
 #include "engine/ui/DrivenRectTransformTracker.h"
-#include "engine/ui/ILayoutElement.h"
+#include "engine/ui/layout/ILayoutElement.h"
 #include "engine/ui/UIBehaviour.h"
 
 namespace engine {

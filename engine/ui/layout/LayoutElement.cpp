@@ -1,7 +1,7 @@
-#include "engine/ui/LayoutElement.h"
+#include "engine/ui/layout/LayoutElement.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/layout/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {

@@ -8,7 +8,7 @@
 // children's sizes (between their minimum and preferred sizes, plus a share
 // of any surplus by their flexible sizes); otherwise it only positions them
 // and uses their own sizes. childForceExpand makes every child flexible.
-#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/layout/LayoutGroup.h"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
-#include "engine/ui/LayoutUtility.h"
+#include "engine/ui/layout/LayoutUtility.h"
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
-#include "engine/ui/ILayoutElement.h"
+#include "engine/ui/layout/ILayoutElement.h"
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/layout/LayoutGroup.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/CanvasUpdateRegistry.h"
-#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/layout/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
