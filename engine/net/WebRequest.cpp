@@ -43,7 +43,7 @@ bool WebTransfer::Deliver(const uint8_t* data, size_t size) {
 
 void WebTransfer::FinishWithAnswer(int64_t status) {
     Finish(status >= 400 ? WebRequestResult::ProtocolError : WebRequestResult::Success, status,
-           status >= 400 ? "HTTP/1.1 " + std::to_string(status) : std::string());
+           status >= 400 ? "HTTP status " + std::to_string(status) : std::string());
 }
 
 void WebTransfer::FinishWithoutAnswer(std::string why) {
