@@ -14,7 +14,10 @@ bool DownloadHandler::Receive(const uint8_t* data, size_t size) {
         }
     }
     if (size == 0) return true;
-    if (m_chunkHook) m_chunkHook(data, size);
+    if (m_chunkHook) {
+        m_chunkHook(data, size);
+        if (m_completed) return false; // the hook ended the request (an abort)
+    }
     if (!OnReceive(data, size)) {
         m_failed = true;
         return false;

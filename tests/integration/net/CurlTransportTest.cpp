@@ -106,6 +106,29 @@ TEST_F(CurlTransportTest, AbortAndDropEndTransfersAtOnce) {
     server.Stop(); // wakes the delayed answers
 }
 
+TEST_F(CurlTransportTest, ChunkHookMayAbortItsOwnTransfer) {
+    server.Respond("/big", TestResponse::Ok(Pattern(2 * 1024 * 1024, 3)));
+    server.Respond("/small", TestResponse::Ok("small"));
+    auto big = WebRequest::Get(server.Url("/big"));
+    int chunks = 0;
+    auto handler = std::make_unique<engine::DownloadHandlerBuffer>();
+    handler->SetChunkHook([&](const uint8_t*, size_t) {
+        if (++chunks == 2) big.Abort(); // inside a libcurl callback
+    });
+    big.SetDownloadHandler(std::move(handler));
+    big.Send();
+    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return big.isDone(); }));
+    vela::test::RunRealFramesFor(20ms);
+    EXPECT_EQ(chunks, 2);
+    EXPECT_EQ(big.error(), "Request aborted");
+    EXPECT_TRUE(big.text().empty());
+    EXPECT_EQ(Active(), 0u);
+    auto after = WebRequest::Get(server.Url("/small"));
+    after.Send();
+    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return after.isDone(); }));
+    EXPECT_EQ(after.text(), "small") << "the transport goes on after an abort from a callback";
+}
+
 TEST_F(CurlTransportTest, FrameTaskResumesAfterTheAnswer) {
     server.Respond("/v", TestResponse::Ok("{\"code\":1000}").After(50ms));
     std::vector<std::string> log;
