@@ -240,10 +240,13 @@ PackageFileReader JavaRuntime::packageFileReader() {
 }
 
 void JavaRuntime::ResetForTesting() {
-    auto& s = S();
-    std::lock_guard lock(s.mutex);
-    RegisterShipped(s);
-    s.calls.clear();
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        RegisterShipped(s);
+        s.calls.clear();
+    }
+    // Outside the lock: the classes' own state calls back into the runtime.
     ResetShippedJavaClassState();
 }
 
