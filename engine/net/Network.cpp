@@ -15,8 +15,7 @@ struct NetworkState {
     WebTransportKind kind = WebTransportKind::Curl;
     std::unique_ptr<CurlTransport> curl;
     std::unique_ptr<ScriptedTransport> scripted;
-    // The hook holds a token; the engine dropping its hooks (Reset) drops it.
-    std::weak_ptr<int> hookToken;
+    int hookId = 0;
     Network::Stats stats;
 };
 
@@ -65,10 +64,9 @@ void Network::Poll() {
 
 void Network::EnsureFrameHook() {
     auto& s = S();
-    if (!s.hookToken.expired()) return;
-    auto token = std::make_shared<int>(0);
-    s.hookToken = token;
-    Engine::Instance().AddFrameHook(FramePhase::Network, [token] { Network::Poll(); });
+    auto& engine = Engine::Instance();
+    if (s.hookId != 0 && engine.HasFrameHook(s.hookId)) return;
+    s.hookId = engine.AddFrameHook(FramePhase::Network, [] { Network::Poll(); });
 }
 
 const Network::Stats& Network::stats() { return S().stats; }

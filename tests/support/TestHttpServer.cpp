@@ -106,6 +106,12 @@ TestResponse TestResponse::After(std::chrono::milliseconds wait) const {
     return r;
 }
 
+TestResponse TestResponse::AfterGate(std::string name) const {
+    TestResponse r = *this;
+    r.gate = std::move(name);
+    return r;
+}
+
 TestResponse TestResponse::WithHeader(std::string name, std::string value) const {
     TestResponse r = *this;
     r.headers.emplace_back(std::move(name), std::move(value));
@@ -203,6 +209,11 @@ size_t TestHttpServer::RequestCount(const std::string& path) const {
     return static_cast<size_t>(std::count_if(m_requests.begin(), m_requests.end(), [&](auto& r) { return r.path == path; }));
 }
 
+size_t TestHttpServer::AnswerCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_answers;
+}
+
 void TestHttpServer::Record(const TestRequest& request) {
     std::lock_guard lock(m_mutex);
     m_requests.push_back(request);
@@ -213,8 +224,28 @@ bool TestHttpServer::WaitOrStop(std::chrono::milliseconds wait) {
     return !m_stopCv.wait_for(lock, wait, [this] { return m_stopping; });
 }
 
+void TestHttpServer::OpenGate(const std::string& name) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_openGates.push_back(name);
+    }
+    m_stopCv.notify_all();
+}
+
+bool TestHttpServer::WaitForGate(const std::string& name) {
+    std::unique_lock lock(m_mutex);
+    m_stopCv.wait(lock, [&] {
+        return m_stopping || std::find(m_openGates.begin(), m_openGates.end(), name) != m_openGates.end();
+    });
+    return !m_stopping;
+}
+
 void TestHttpServer::Answer(const TestRequest&, const TestResponse& r, void* out) {
     auto& res = *static_cast<httplib::Response*>(out);
+    if (!r.gate.empty() && !WaitForGate(r.gate)) {
+        res.status = 503;
+        return;
+    }
     if (r.delay.count() > 0 && !WaitOrStop(r.delay)) {
         res.status = 503;
         return;
@@ -247,6 +278,8 @@ void TestHttpServer::Answer(const TestRequest&, const TestResponse& r, void* out
         break;
     }
     }
+    std::lock_guard lock(m_mutex);
+    m_answers++;
 }
 
 void TestHttpServer::Stop() {

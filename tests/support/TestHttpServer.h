@@ -3,7 +3,9 @@
 // threads inside the test process, for integration tests of everything that
 // talks HTTP. Answers are set per path (any method) and can be delayed, carry
 // any status and body, break the connection mid-body or announce more bytes
-// than they send; a directory can be served as static files. Every request is
+// than they send, or wait for a gate that the test opens (to hold a transfer
+// in flight without depending on timing); a directory can be served as
+// static files. Every request is
 // recorded before it is answered. The server stops when the object goes.
 //
 //   vela::test::TestHttpServer server;
@@ -36,6 +38,7 @@ struct TestResponse {
     std::string contentType = "application/octet-stream";
     std::vector<std::pair<std::string, std::string>> headers;
     std::chrono::milliseconds delay{0}; // before the answer starts
+    std::string gate;                   // when set, the answer waits until the test opens this gate
     Fault fault = Fault::None;
     size_t faultAfter = 0;
 
@@ -43,6 +46,7 @@ struct TestResponse {
     static TestResponse Status(int status, std::string body = {});
     static TestResponse Redirect(std::string location, int status = 302);
     TestResponse After(std::chrono::milliseconds wait) const;
+    TestResponse AfterGate(std::string name) const;
     TestResponse WithHeader(std::string name, std::string value) const;
     TestResponse WithFault(Fault f, size_t after) const;
 };
@@ -76,7 +80,12 @@ public:
     // GET urlPrefix + "/name" serves dir + "/name".
     void ServeDirectory(const std::string& urlPrefix, const std::string& dir);
 
+    // Lets the answers waiting for this gate go (now and from now on).
+    void OpenGate(const std::string& name);
+
     std::vector<TestRequest> requests() const;
+    // Answers handed to the connection so far (a held one counts once its gate opened).
+    size_t AnswerCount() const;
     size_t RequestCount(const std::string& path) const;
 
     // Stops accepting, wakes delayed answers and closes kept-alive connections.
@@ -87,14 +96,17 @@ private:
     void Answer(const TestRequest& request, const TestResponse& response, void* httplibResponse);
     void Record(const TestRequest& request);
     bool WaitOrStop(std::chrono::milliseconds wait);
+    bool WaitForGate(const std::string& name);
 
     std::unique_ptr<Tls> m_tls;
     std::unique_ptr<httplib::Server> m_server;
     std::string m_scheme;
     int m_port = 0;
     mutable std::mutex m_mutex;
-    std::condition_variable m_stopCv;
+    std::condition_variable m_stopCv; // also signals opened gates
     bool m_stopping = false;
+    std::vector<std::string> m_openGates;
+    size_t m_answers = 0;
     std::map<std::string, std::function<TestResponse(const TestRequest&)>> m_handlers;
     std::vector<TestRequest> m_requests;
     std::thread m_thread;

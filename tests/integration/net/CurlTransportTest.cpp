@@ -45,7 +45,7 @@ std::string Pattern(size_t size, int seed) {
 }
 
 TEST_F(CurlTransportTest, ManyTransfersRunAtOnceAndEndIndependently) {
-    server.Respond("/slow", TestResponse::Ok("slow").After(800ms));
+    server.Respond("/slow", TestResponse::Ok("slow").AfterGate("slow"));
     std::vector<WebRequest> fast;
     auto slow = WebRequest::Get(server.Url("/slow"));
     slow.Send();
@@ -59,13 +59,14 @@ TEST_F(CurlTransportTest, ManyTransfersRunAtOnceAndEndIndependently) {
     ASSERT_TRUE(vela::test::RunRealFramesUntil([&] {
         return std::all_of(fast.begin(), fast.end(), [](auto& r) { return r.isDone(); });
     }));
-    EXPECT_FALSE(slow.isDone()) << "a slow answer holds up no other transfer";
+    EXPECT_FALSE(slow.isDone()) << "a held answer holds up no other transfer";
     for (int i = 0; i < 24; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(fast[i].result(), WebRequestResult::Success);
         EXPECT_EQ(fast[i].text(), Pattern(20000 + 1000 * i, i));
         EXPECT_EQ(fast[i].downloadedBytes(), 20000u + 1000u * i);
     }
+    server.OpenGate("slow");
     ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return slow.isDone(); }));
     EXPECT_EQ(slow.text(), "slow");
     EXPECT_EQ(Active(), 0u);
@@ -85,7 +86,7 @@ TEST_F(CurlTransportTest, SequentialRequestsReuseOneConnection) {
 }
 
 TEST_F(CurlTransportTest, AbortAndDropEndTransfersAtOnce) {
-    server.Respond("/slow", TestResponse::Ok("late").After(3000ms));
+    server.Respond("/slow", TestResponse::Ok("late").AfterGate("never"));
     auto aborted = WebRequest::Get(server.Url("/slow"));
     aborted.Send();
     {
@@ -103,7 +104,7 @@ TEST_F(CurlTransportTest, AbortAndDropEndTransfersAtOnce) {
     EXPECT_EQ(Active(), 0u);
     aborted.Abort();
     EXPECT_EQ(aborted.error(), "Request aborted") << "a second abort changes nothing";
-    server.Stop(); // wakes the delayed answers
+    server.Stop(); // lets the held answers go
 }
 
 TEST_F(CurlTransportTest, ChunkHookMayAbortItsOwnTransfer) {

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -125,12 +123,7 @@ TEST_F(WebRequestOutcomeTest, PostSendsExactlyTheBodyAndHeaders) {
 }
 
 TEST_F(WebRequestOutcomeTest, TimeOutEndsWithCodeZeroAndTheLateAnswerChangesNothing) {
-    std::atomic<bool> answered{false};
-    server.Handle("/slow", [&](const vela::test::TestRequest&) {
-        std::this_thread::sleep_for(2500ms);
-        answered = true;
-        return TestResponse::Ok("too late");
-    });
+    server.Respond("/slow", TestResponse::Ok("too late").AfterGate("late"));
     auto request = WebRequest::Get(server.Url("/slow"));
     request.SetTimeout(1);
     int completions = 0;
@@ -141,13 +134,15 @@ TEST_F(WebRequestOutcomeTest, TimeOutEndsWithCodeZeroAndTheLateAnswerChangesNoth
     }(request, completions));
 
     ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return completions > 0; }, 10s));
-    EXPECT_FALSE(answered) << "the time-out came before the answer";
+    EXPECT_NE(request.error().find("timed out"), std::string::npos) << request.error();
     EXPECT_EQ(request.result(), WebRequestResult::ConnectionError);
     EXPECT_EQ(request.responseCode(), 0);
     EXPECT_TRUE(request.text().empty());
 
-    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return answered.load(); }, 10s));
-    vela::test::RunRealFramesFor(200ms);
+    // The server answers now, to a transfer that has ended.
+    server.OpenGate("late");
+    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return server.AnswerCount() == 1; }, 10s));
+    vela::test::RunRealFramesFor(100ms);
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(request.result(), WebRequestResult::ConnectionError);
     EXPECT_EQ(request.responseCode(), 0);
