@@ -125,13 +125,19 @@ void CurlTransport::Start(const std::shared_ptr<detail::WebTransfer>& transfer) 
     }
     if (e->headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, e->headers);
 
+    detail::WebTransfer* key = transfer.get();
+    if (m_inPerform) {
+        m_active.emplace(key, std::move(e));
+        m_pendingAdds.push_back(key);
+        return;
+    }
     if (curl_multi_add_handle(Multi(m_multi), h) != CURLM_OK) {
         transfer->FinishWithoutAnswer("cannot start the libcurl transfer");
         return;
     }
-    m_active.emplace(transfer.get(), std::move(e));
+    m_active.emplace(key, std::move(e));
     // Put the request on the wire now rather than at the next frame's poll.
-    if (!m_inPerform) Perform();
+    Perform();
 }
 
 void CurlTransport::Abort(detail::WebTransfer& transfer) {
@@ -152,7 +158,18 @@ void CurlTransport::Perform() {
     m_inPerform = true;
     curl_multi_perform(Multi(m_multi), &running);
     m_inPerform = false;
-    for (auto& e : m_released) curl_multi_remove_handle(Multi(m_multi), e->handle);
+    auto adds = std::move(m_pendingAdds);
+    m_pendingAdds.clear();
+    for (detail::WebTransfer* key : adds) {
+        auto it = m_active.find(key);
+        if (it == m_active.end()) continue; // aborted before it was added
+        if (curl_multi_add_handle(Multi(m_multi), it->second->handle) != CURLM_OK) {
+            auto transfer = it->second->transfer;
+            m_active.erase(it);
+            transfer->FinishWithoutAnswer("cannot start the libcurl transfer");
+        }
+    }
+    for (auto& e : m_released) curl_multi_remove_handle(Multi(m_multi), e->handle); // never added: a harmless no-op
     m_released.clear();
 }
 

@@ -30,7 +30,10 @@ private:
 
     void* m_multi = nullptr; // CURLM*
     std::unordered_map<detail::WebTransfer*, std::unique_ptr<Easy>> m_active;
-    std::vector<std::unique_ptr<Easy>> m_released; // aborted inside a libcurl callback
+    // Started or aborted inside a libcurl callback, where libcurl takes no
+    // calls: added or removed once it has returned.
+    std::vector<detail::WebTransfer*> m_pendingAdds;
+    std::vector<std::unique_ptr<Easy>> m_released;
     bool m_inPerform = false;
 };
 

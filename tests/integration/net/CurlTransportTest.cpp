@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace {
@@ -107,7 +108,7 @@ TEST_F(CurlTransportTest, AbortAndDropEndTransfersAtOnce) {
     server.Stop(); // lets the held answers go
 }
 
-TEST_F(CurlTransportTest, ChunkHookMayAbortItsOwnTransfer) {
+TEST_F(CurlTransportTest, ChunkHooksMayAbortTheirTransferOrStartOthers) {
     server.Respond("/big", TestResponse::Ok(Pattern(2 * 1024 * 1024, 3)));
     server.Respond("/small", TestResponse::Ok("small"));
     auto big = WebRequest::Get(server.Url("/big"));
@@ -117,17 +118,25 @@ TEST_F(CurlTransportTest, ChunkHookMayAbortItsOwnTransfer) {
         if (++chunks == 2) big.Abort(); // inside a libcurl callback
     });
     big.SetDownloadHandler(std::move(handler));
+    auto starter = WebRequest::Get(server.Url("/big"));
+    std::optional<WebRequest> started;
+    auto starterHandler = std::make_unique<engine::DownloadHandlerBuffer>();
+    starterHandler->SetChunkHook([&](const uint8_t*, size_t) {
+        if (started) return;
+        started.emplace(WebRequest::Get(server.Url("/small"))); // also inside a libcurl callback
+        started->Send();
+    });
+    starter.SetDownloadHandler(std::move(starterHandler));
     big.Send();
-    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return big.isDone(); }));
-    vela::test::RunRealFramesFor(20ms);
-    EXPECT_EQ(chunks, 2);
+    starter.Send();
+    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return big.isDone() && starter.isDone() && started && started->isDone(); }));
+    EXPECT_EQ(chunks, 2) << "no chunk after the abort";
     EXPECT_EQ(big.error(), "Request aborted");
     EXPECT_TRUE(big.text().empty());
+    EXPECT_EQ(starter.result(), WebRequestResult::Success);
+    EXPECT_EQ(started->result(), WebRequestResult::Success) << started->error();
+    EXPECT_EQ(started->text(), "small");
     EXPECT_EQ(Active(), 0u);
-    auto after = WebRequest::Get(server.Url("/small"));
-    after.Send();
-    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return after.isDone(); }));
-    EXPECT_EQ(after.text(), "small") << "the transport goes on after an abort from a callback";
 }
 
 TEST_F(CurlTransportTest, FrameTaskResumesAfterTheAnswer) {
