@@ -135,8 +135,10 @@ void CanvasUpdateRegistry::PerformUpdate() {
 
 void CanvasUpdateRegistry::CanvasEnabled() {
     auto& r = R();
-    if (r.enabledCanvases++ == 0)
-        r.hookId = Engine::Instance().AddFrameHook(FramePhase::Layout, [] { PerformUpdate(); });
+    ++r.enabledCanvases;
+    auto& engine = Engine::Instance();
+    if (r.hookId == 0 || !engine.HasFrameHook(r.hookId))
+        r.hookId = engine.AddFrameHook(FramePhase::Layout, [] { PerformUpdate(); });
 }
 
 void CanvasUpdateRegistry::CanvasDisabled() {

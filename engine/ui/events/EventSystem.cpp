@@ -54,8 +54,9 @@ void EventSystem::OnEnable() {
     auto& s = S();
     s.list.erase(std::remove_if(s.list.begin(), s.list.end(), [](auto& w) { return w.expired(); }), s.list.end());
     s.list.push_back(SharedFrom<EventSystem>());
-    if (s.hookId == 0)
-        s.hookId = Engine::Instance().AddFrameHook(FramePhase::Input, [] {
+    auto& engine = Engine::Instance();
+    if (s.hookId == 0 || !engine.HasFrameHook(s.hookId))
+        s.hookId = engine.AddFrameHook(FramePhase::Input, [] {
             if (auto es = current()) es->Process();
         });
 }
