@@ -55,7 +55,7 @@ bool ScrollRect::IsScrollActive() const { return IsActive() && engine::IsAlive(m
 
 void ScrollRect::SetViewport(std::shared_ptr<RectTransform> viewport) {
     m_viewport = std::move(viewport);
-    SetDirty();
+    SetDirtyCaching();
 }
 
 void ScrollRect::SetHorizontalScrollbar(std::shared_ptr<Scrollbar> s) {
@@ -63,6 +63,7 @@ void ScrollRect::SetHorizontalScrollbar(std::shared_ptr<Scrollbar> s) {
     if (m_horizontalScrollbar) m_horizontalScrollbar->onValueChanged().RemoveListener(listener);
     m_horizontalScrollbar = std::move(s);
     if (m_horizontalScrollbar && IsActive()) m_horizontalScrollbar->onValueChanged().AddListener(listener);
+    SetDirtyCaching();
 }
 
 void ScrollRect::SetVerticalScrollbar(std::shared_ptr<Scrollbar> s) {
@@ -70,6 +71,7 @@ void ScrollRect::SetVerticalScrollbar(std::shared_ptr<Scrollbar> s) {
     if (m_verticalScrollbar) m_verticalScrollbar->onValueChanged().RemoveListener(listener);
     m_verticalScrollbar = std::move(s);
     if (m_verticalScrollbar && IsActive()) m_verticalScrollbar->onValueChanged().AddListener(listener);
+    SetDirtyCaching();
 }
 
 void ScrollRect::OnEnable() {
@@ -96,6 +98,13 @@ void ScrollRect::OnDisable() {
 
 void ScrollRect::SetDirty() {
     if (!IsScrollActive()) return;
+    LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
+}
+
+void ScrollRect::SetDirtyCaching() {
+    if (!IsScrollActive()) return;
+    // Measured again (and the scrollbars set) after the next layout.
+    CanvasUpdateRegistry::TryRegisterCanvasElementForLayoutRebuild(SharedFrom<ScrollRect>());
     LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
 }
 

@@ -126,6 +126,7 @@ private:
     void UpdateScrollbars(Vector2 offset);
     Bounds GetBounds() const;
     void SetDirty();
+    void SetDirtyCaching();
 
     std::shared_ptr<RectTransform> m_content;
     std::shared_ptr<RectTransform> m_viewport;
