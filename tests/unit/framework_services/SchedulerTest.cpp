@@ -17,6 +17,7 @@ using SchedulerTest = vela::test::SchedulerFixture;
 using Callback = Scheduler::Callback;
 
 TEST_F(SchedulerTest, IdsStartAtOneAndGrowByOne) {
+    if (Scheduler::diagnostics().tasksMade != 0) GTEST_SKIP() << "needs a process of its own (as under CTest)";
     Callback a([] {}), b([] {}), c([] {});
     EXPECT_EQ(Scheduler::Update(a), 1);
     EXPECT_EQ(Scheduler::Timeout(b, 2.0f), 2);
