@@ -27,7 +27,7 @@ struct Scheduler::Task {
     int32_t position = -1;    // index in its heap, -1 when in none
 
     bool running() const;
-    void Run();
+    void Run(State& s);
 
     // Ids are unique, so two tasks are never equal: equal due times keep the
     // order in which the tasks were made.
@@ -176,8 +176,7 @@ void Scheduler::State::RemoveTaskAt(Heap& heap, size_t i) {
 
 bool Scheduler::Task::running() const { return state().m_Current == this; }
 
-void Scheduler::Task::Run() {
-    State& s = state();
+void Scheduler::Task::Run(State& s) {
     if (repeat > 0 && --repeat == 0) {
         // The last run: unregistered before the callback, so the callback can
         // schedule itself anew.
@@ -238,7 +237,7 @@ void Scheduler::State::RunQueuePass(SchedulerBehaviour& hook) {
         Task* task = m_TaskUpdateList.front();
         m_TaskUpdateList.pop_front();
         hook.tTask = task;
-        if (!task->destroyed) task->Run();
+        if (!task->destroyed) task->Run(*this);
         if (task->destroyed) m_TaskPool.Release(task);
         else m_TaskUpdateList.push_back(task);
     }
@@ -254,7 +253,7 @@ void Scheduler::State::RunHeapPass(SchedulerBehaviour& hook, Heap& heap, float n
             continue;
         }
         if (task->time > now) break;
-        task->Run();
+        task->Run(*this);
         // The task is still the smallest, at index 0, unless a callback broke
         // the non-negative delay rule; its stored index is right either way.
         const size_t at = static_cast<size_t>(task->position);
