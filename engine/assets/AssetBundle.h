@@ -44,6 +44,12 @@ public:
             if (auto t = std::dynamic_pointer_cast<T>(o)) return t;
         return nullptr;
     }
+    // The first object of the asset for which `matches` is true (a type known at run time).
+    std::shared_ptr<Asset> LoadAssetMatching(const std::string& name, bool (*matches)(const Asset&)) {
+        for (auto& o : LoadAssetObjects(name))
+            if (matches(*o)) return o;
+        return nullptr;
+    }
     // Asset names as the bundle stores them, in bundle order.
     std::vector<std::string> GetAllAssetNames() const;
     bool Contains(const std::string& name) const;

@@ -141,7 +141,7 @@ std::vector<std::shared_ptr<Asset>> DecodeAsset(const std::string& kind, const s
     const std::string objectName = ObjectNameOf(assetName);
     if (kind == "TextAsset") return {std::make_shared<TextAsset>(objectName, stored)};
     if (kind == "DataAsset") return {DataAsset::FromJson(objectName, AsText(stored))};
-    if (kind == "ObjectTemplate") return {ObjectTemplate::FromJson(objectName, AsText(stored))};
+    if (kind == "ObjectTemplate") return {ObjectTemplate::FromJson(objectName, AsText(stored), assetName)};
     if (kind == "Texture2D") return {Texture2D::FromPng(objectName, stored)};
     if (kind == "Sprite") return DecodeSprite(assetName, stored, meta);
     if (kind == "SpriteAtlas") return DecodeAtlas(assetName, stored, loadSibling);

@@ -54,7 +54,7 @@ std::vector<std::shared_ptr<Asset>> LoadFile(const std::string& relPath, const s
 
 } // namespace
 
-std::shared_ptr<Asset> Resources::LoadOfType(const std::string& path, bool (*matches)(const Asset&)) {
+std::shared_ptr<Asset> Resources::LoadMatching(const std::string& path, bool (*matches)(const Asset&)) {
     if (path.empty()) return nullptr;
     const std::string folder = Path::GetDirectoryName(path);
     const std::string stem = Path::GetFileName(path);

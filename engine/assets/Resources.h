@@ -30,17 +30,16 @@ public:
     // also reported in the platform log).
     template <class T = Asset>
     static std::shared_ptr<T> Load(const std::string& path) {
-        return std::dynamic_pointer_cast<T>(LoadOfType(path, [](const Asset& a) { return dynamic_cast<const T*>(&a) != nullptr; }));
+        return std::dynamic_pointer_cast<T>(LoadMatching(path, [](const Asset& a) { return dynamic_cast<const T*>(&a) != nullptr; }));
     }
+    // The first asset at `path` for which `matches` is true (a type known at run time).
+    static std::shared_ptr<Asset> LoadMatching(const std::string& path, bool (*matches)(const Asset&));
 
     // Destroys a loaded asset now: holders see it as gone (IsAlive false), and
     // the next Load of its path reads it afresh.
     static void UnloadAsset(const std::shared_ptr<Asset>& asset);
     // Application::UnloadUnusedAssets.
     static void UnloadUnusedAssets();
-
-private:
-    static std::shared_ptr<Asset> LoadOfType(const std::string& path, bool (*matches)(const Asset&));
 };
 
 } // namespace engine
