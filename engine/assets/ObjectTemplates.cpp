@@ -91,7 +91,7 @@ std::string TemplatePathPart(const std::shared_ptr<Transform>& child) {
     return before == 0 ? name : name + "[" + std::to_string(before) + "]";
 }
 
-std::string TypeNameOf(const std::type_info& type) {
+std::string TypeNameOf(std::type_index type) {
     int status = 0;
     char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     std::string name = status == 0 && demangled ? demangled : type.name();
@@ -287,7 +287,7 @@ private:
             const auto* entry = ComponentRegistry::FindFor(*c);
             if (!entry)
                 throw InvalidOperationException("cannot clone \"" + go.name() + "\": its component of type " +
-                                                detail::TypeNameOf(typeid(*c)) + " is not registered");
+                                                detail::TypeNameOf(detail::TypeOf(*c)) + " is not registered");
             Json component{{"type", entry->typeName}};
             if (auto behaviour = std::dynamic_pointer_cast<Behaviour>(c)) component["enabled"] = behaviour->enabled();
             Json fields = Json::object();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -46,7 +47,9 @@ std::shared_ptr<GameObject> FindByTemplatePath(const std::shared_ptr<GameObject>
 std::string TemplatePathPart(const std::shared_ptr<Transform>& child);
 
 // The readable name of a C++ type.
-std::string TypeNameOf(const std::type_info& type);
+std::string TypeNameOf(std::type_index type);
+// An object's own (most derived) type.
+inline std::type_index TypeOf(const Object& object) { return std::type_index(typeid(object)); }
 
 // Loads the asset of a {"$asset": path} reference; null when there is none.
 std::shared_ptr<Asset> LoadTemplateAsset(const std::string& path, bool (*matches)(const Asset&));

@@ -119,7 +119,7 @@ std::shared_ptr<Object> Resolve(const TemplateValue& value, const Json& node, co
     if (!entry) value.Fail("broken reference: unknown component type \"" + typeName + "\"");
     size_t seen = 0;
     for (auto& c : object->components()) {
-        if (!c->IsAlive() || std::type_index(typeid(*c)) != entry->type) continue;
+        if (!c->IsAlive() || detail::TypeOf(*c) != entry->type) continue;
         if (seen++ == index) return wantComponent ? std::static_pointer_cast<Object>(c) : std::static_pointer_cast<Object>(object);
     }
     value.Fail("broken reference: \"" + path + "\" has no component \"" + typeName + "\"" +

@@ -37,11 +37,11 @@ Json TemplateWriter::ValueOf(const std::shared_ptr<Component>& component) const 
             const auto* entry = ComponentRegistry::FindFor(*component);
             if (!entry)
                 throw InvalidOperationException("cannot refer to a component of the unregistered type " +
-                                                detail::TypeNameOf(typeid(*component)));
+                                                detail::TypeNameOf(detail::TypeOf(*component)));
             size_t index = 0;
             for (auto& c : object->components()) {
                 if (c == component) break;
-                if (c->IsAlive() && std::type_index(typeid(*c)) == entry->type) ++index;
+                if (c->IsAlive() && detail::TypeOf(*c) == entry->type) ++index;
             }
             Json ref{{"$ref", it->second}, {"component", entry->typeName}};
             if (index) ref["index"] = index;
