@@ -12,6 +12,8 @@ class Asset : public Object {
 public:
     // The asset's kind as bundle indexes write it: "TextAsset", "Sprite", ...
     virtual const char* typeName() const = 0;
+    // "name (Kind)", as the engine describes an asset in log lines.
+    std::string ToString() const { return name() + " (" + typeName() + ")"; }
 
 protected:
     explicit Asset(std::string name) : Object(std::move(name)) {}

@@ -1,5 +1,7 @@
 #include "engine/assets/AppPackage.h"
 #include "engine/core/Errors.h"
+#include "engine/platform/DesktopJavaClasses.h"
+#include "engine/platform/JavaBridge.h"
 
 #include "tests/unit/assets/PackageFixture.h"
 
@@ -69,6 +71,15 @@ TEST_P(AppPackageTest, FollowsAReplacedPackage) {
     vela::test::MakeAppPackage(dir, GetParam(), {{"MyRes/VersionedResManifest.txt", Text("the new one")}});
     EXPECT_EQ(AppPackage::Read("MyRes/VersionedResManifest.txt"), Text("the new one"));
     EXPECT_FALSE(AppPackage::Exists("MyRes/ab12cd.ab"));
+}
+
+TEST_P(AppPackageTest, IsWhatTheJavaAssetClassReadsOnAndroid) {
+    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+    engine::AndroidJavaClass asset(engine::kJavaAssetClassName);
+    EXPECT_TRUE(asset.CallStatic<bool>("ExistsFile", "MyRes/ab12cd.ab"));
+    EXPECT_FALSE(asset.CallStatic<bool>("ExistsFile", "MyRes/missing.txt"));
+    EXPECT_EQ(asset.CallStatic<Bytes>("GetBytes", "MyRes/ab12cd.ab"), HighBytes());
+    EXPECT_TRUE(asset.CallStatic<Bytes>("GetBytes", "MyRes/RawFiles/empty.txt").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, AppPackageTest, ::testing::Values(PackageForm::Directory, PackageForm::Zip),
