@@ -1,5 +1,6 @@
 #include "engine/assets/ComponentRegistry.h"
 
+#include "engine/assets/TransformFields.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Transform.h"
 
@@ -27,20 +28,8 @@ struct Registry {
 // The engine core's own components.
 void AddCoreComponents(Registry& r) {
     r.Add({"Transform", std::type_index(typeid(Transform)), [] { return std::make_shared<Transform>(); },
-           [](Component& c, const TemplateValue& f) {
-               auto& t = static_cast<Transform&>(c);
-               Vector3 position = t.localPosition(), scale = t.localScale();
-               Quaternion rotation = t.localRotation();
-               if (f.Read("localPosition", position)) t.SetLocalPosition(position);
-               if (f.Read("localScale", scale)) t.SetLocalScale(scale);
-               if (f.Read("localRotation", rotation)) t.SetLocalRotation(rotation);
-           },
-           [](const Component& c, TemplateWriter& f) {
-               auto& t = static_cast<const Transform&>(c);
-               f.Set("localPosition", t.localPosition());
-               f.Set("localScale", t.localScale());
-               f.Set("localRotation", t.localRotation());
-           }});
+           [](Component& c, const TemplateValue& f) { ReadTransformFields(static_cast<Transform&>(c), f); },
+           [](const Component& c, TemplateWriter& f) { WriteTransformFields(static_cast<const Transform&>(c), f); }});
 }
 
 Registry& R() {

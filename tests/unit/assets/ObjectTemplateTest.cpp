@@ -2,6 +2,7 @@
 #include "engine/assets/ObjectTemplates.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/Sprite.h"
+#include "engine/assets/TransformFields.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
@@ -87,8 +88,15 @@ void RegisterTestComponents() {
         });
     engine::ComponentRegistry::Register<Marker>("Marker");
     engine::ComponentRegistry::Register<Frame>(
-        "Frame", [](Frame& t, const TemplateValue& f) { f.Read("width", t.width); },
-        [](const Frame& t, TemplateWriter& f) { f.Set("width", t.width); });
+        "Frame",
+        [](Frame& t, const TemplateValue& f) {
+            engine::ReadTransformFields(t, f);
+            f.Read("width", t.width);
+        },
+        [](const Frame& t, TemplateWriter& f) {
+            engine::WriteTransformFields(t, f);
+            f.Set("width", t.width);
+        });
 }
 
 std::shared_ptr<ObjectTemplate> Template(const std::string& json, const std::string& source = "Prefabs/Test") {
@@ -98,7 +106,7 @@ std::shared_ptr<ObjectTemplate> Template(const std::string& json, const std::str
 const char* kPanel = R"({"root": {
   "name": "Panel",
   "components": [
-    {"type": "Frame", "fields": {"width": 300}},
+    {"type": "Frame", "fields": {"width": 300, "localScale": [2, 2, 1]}},
     {"type": "Mover", "fields": {
         "speed": 2.5, "label": "main",
         "target": {"$ref": "Content/Item[1]"},
@@ -132,6 +140,7 @@ TEST_F(ObjectTemplateTest, BuildsTheTreeWithItsComponentsAndFields) {
     auto frame = std::dynamic_pointer_cast<Frame>(panel->transform());
     ASSERT_NE(frame, nullptr) << "a transform type of its own replaces the transform";
     EXPECT_EQ(frame->width, 300);
+    EXPECT_EQ(frame->localScale(), engine::Vector3(2, 2, 1));
 
     auto content = panel->transform()->Find("Content");
     ASSERT_NE(content, nullptr);
@@ -245,6 +254,8 @@ TEST_F(ObjectTemplateTest, CloneCopiesALiveObjectAndRemapsItsInnerReferences) {
     auto clone = Instantiate(original);
     EXPECT_EQ(clone->name(), "Panel(Clone)(Clone)");
     EXPECT_EQ(clone->transform()->position(), engine::Vector3(7, 8, 0)) << "stands where the original stands";
+    EXPECT_EQ(clone->transform()->lossyScale(), engine::Vector3(2, 2, 1));
+    EXPECT_EQ(clone->transform()->Find("Content")->localPosition(), engine::Vector3(1, 2, 3));
     EXPECT_EQ(std::dynamic_pointer_cast<Frame>(clone->transform())->width, 300);
     auto c = clone->GetComponent<Mover>();
     ASSERT_NE(c, mover);
