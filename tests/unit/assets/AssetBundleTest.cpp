@@ -46,7 +46,7 @@ AssetBundleWriter EveryKind(const std::string& bundleName = "ui/common.ab") {
     w.AddShaderVariantCollection("Assets/Shaders/All.shadervariants",
                                  {{"Custom/Glow", {"A"}}, {"Custom/Glow", {"B"}}, {"UI/Default", {}}});
     w.AddAudioClip("Assets/Audio/Click.wav", vela::test::MakeWav({1, 2, 22050, 16}, 11025));
-    w.AddSkeletonData("Assets/Spine/Hero.json", R"({"skeleton":{},"animations":{"idle":{}}})");
+    w.AddSkeletonData("Assets/Skeletons/Hero.json", R"({"skeleton":{},"animations":{"idle":{}}})");
     w.AddBehaviorTree("Assets/AI/Guard.asset", R"({"root":{"type":"Selector","children":[{"type":"Patrol"}]}})");
     return w;
 }
@@ -110,7 +110,7 @@ TEST_F(AssetBundleTest, EveryKindRoundTripsThroughTheWriterAndReader) {
     EXPECT_EQ(variants->warmUpCount(), 1);
 
     EXPECT_DOUBLE_EQ(bundle->LoadAsset<engine::AudioClip>("Assets/Audio/Click.wav")->length(), 0.5);
-    EXPECT_TRUE(bundle->LoadAsset<engine::SkeletonData>("Assets/Spine/Hero.json")->HasAnimation("idle"));
+    EXPECT_TRUE(bundle->LoadAsset<engine::SkeletonData>("Assets/Skeletons/Hero.json")->HasAnimation("idle"));
     EXPECT_EQ(bundle->LoadAsset<engine::BehaviorTree>("Assets/AI/Guard.asset")->nodeCount(), 2);
     EXPECT_TRUE(log.Messages(engine::LogType::Error).empty());
 }

@@ -72,13 +72,13 @@ TEST(AssetBundleManifest, StoredFormRoundTripsAndDamageIsReported) {
 
 TEST(FontMaterialRegistry, KeysByTheHashOfTheMaterialName) {
     struct Case { const char* name; int32_t hash; } cases[] = {
-        {"", 0}, {"a", 97}, {"ab", 3299}, {"LiberationSans SDF", 231247347}, {"Font SDF - Outline", -745793713}};
+        {"", 0}, {"a", 97}, {"ab", 3299}, {"Sans Regular SDF", 999737188}, {"Font SDF - Outline", -745793713}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(engine::FontMaterialRegistry::HashOf(c.name), c.hash);
     }
-    auto first = std::make_shared<engine::Material>("Font SDF", "TextMeshPro/Distance Field");
-    auto second = std::make_shared<engine::Material>("Font SDF", "TextMeshPro/Mobile");
+    auto first = std::make_shared<engine::Material>("Font SDF", "Text/Distance Field");
+    auto second = std::make_shared<engine::Material>("Font SDF", "Text/Mobile");
     const int32_t key = engine::FontMaterialRegistry::HashOf(first->name());
     EXPECT_EQ(engine::FontMaterialRegistry::Find(key), nullptr);
     engine::FontMaterialRegistry::Add(key, first);
