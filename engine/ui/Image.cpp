@@ -1,5 +1,6 @@
 #include "engine/ui/Image.h"
 
+#include "engine/assets/Sprite.h"
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
@@ -39,19 +40,11 @@ void Image::SetPreserveAspect(bool v) {
 
 } // namespace engine
 
-// TRANSITIONAL: until the asset types are on main.
-#if __has_include("engine/assets/Sprite.h")
-#include "engine/assets/Sprite.h"
 namespace engine {
-static Vector2 SpritePixelSize(const std::shared_ptr<Sprite>& s) { return s ? s->size() : Vector2{}; }
-} // namespace engine
-#else
-namespace engine {
-static Vector2 SpritePixelSize(const std::shared_ptr<Sprite>&) { return {}; }
-} // namespace engine
-#endif
 
-namespace engine {
+namespace {
+Vector2 SpritePixelSize(const std::shared_ptr<Sprite>& s) { return s ? s->size() : Vector2{}; }
+} // namespace
 
 float Image::preferredWidth() const { return SpritePixelSize(m_sprite).x; }
 float Image::preferredHeight() const { return SpritePixelSize(m_sprite).y; }
@@ -59,9 +52,8 @@ float Image::preferredHeight() const { return SpritePixelSize(m_sprite).y; }
 void Image::SetNativeSize() {
     auto rt = rectTransform();
     if (!rt || !m_sprite) return;
-    Vector2 size = SpritePixelSize(m_sprite);
     rt->SetAnchorMax(rt->anchorMin());
-    rt->SetSizeDelta(size);
+    rt->SetSizeDelta(SpritePixelSize(m_sprite));
 }
 
 } // namespace engine
