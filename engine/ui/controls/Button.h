@@ -9,6 +9,7 @@ namespace engine {
 class Button : public Selectable, public IPointerClickHandler {
 public:
     UIEvent<>& onClick() { return m_onClick; }
+    const UIEvent<>& onClick() const { return m_onClick; }
     // What a click does, without the pointer.
     void Press();
 

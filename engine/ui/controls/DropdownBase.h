@@ -36,6 +36,7 @@ public:
     void SetValue(int index) { Set(index, true); }
     void SetValueWithoutNotify(int index) { Set(index, false); }
     UIEvent<int>& onValueChanged() { return m_onValueChanged; }
+    const UIEvent<int>& onValueChanged() const { return m_onValueChanged; }
     // Shows the chosen option in the caption.
     void RefreshShownValue();
 

@@ -42,8 +42,11 @@ public:
     void DeactivateInputField();
 
     UIEvent<std::string>& onValueChanged() { return m_onValueChanged; }
+    const UIEvent<std::string>& onValueChanged() const { return m_onValueChanged; }
     UIEvent<std::string>& onEndEdit() { return m_onEndEdit; }
+    const UIEvent<std::string>& onEndEdit() const { return m_onEndEdit; }
     UIEvent<std::string>& onSubmit() { return m_onSubmit; }
+    const UIEvent<std::string>& onSubmit() const { return m_onSubmit; }
 
     void OnPointerClick(PointerEventData& eventData) override;
     void OnSelect(BaseEventData& eventData) override;

@@ -63,6 +63,7 @@ public:
     std::shared_ptr<Scrollbar> verticalScrollbar() const { return m_verticalScrollbar; }
     void SetVerticalScrollbar(std::shared_ptr<Scrollbar> s);
     UIEvent<Vector2>& onValueChanged() { return m_onValueChanged; }
+    const UIEvent<Vector2>& onValueChanged() const { return m_onValueChanged; }
 
     Vector2 velocity() const { return m_velocity; }
     void SetVelocity(Vector2 v) { m_velocity = v; }

@@ -30,6 +30,7 @@ public:
     Direction direction() const { return m_direction; }
     void SetDirection(Direction d);
     UIEvent<float>& onValueChanged() { return m_onValueChanged; }
+    const UIEvent<float>& onValueChanged() const { return m_onValueChanged; }
 
     std::shared_ptr<RectTransform> handleRect() const { return m_handleRect; }
     void SetHandleRect(std::shared_ptr<RectTransform> r);

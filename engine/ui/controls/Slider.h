@@ -31,6 +31,7 @@ public:
     float normalizedValue() const;
     void SetNormalizedValue(float v);
     UIEvent<float>& onValueChanged() { return m_onValueChanged; }
+    const UIEvent<float>& onValueChanged() const { return m_onValueChanged; }
 
     std::shared_ptr<RectTransform> fillRect() const { return m_fillRect; }
     void SetFillRect(std::shared_ptr<RectTransform> r);

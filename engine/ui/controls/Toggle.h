@@ -20,6 +20,7 @@ public:
     void SetIsOn(bool value) { Set(value, true); }
     void SetIsOnWithoutNotify(bool value) { Set(value, false); }
     UIEvent<bool>& onValueChanged() { return m_onValueChanged; }
+    const UIEvent<bool>& onValueChanged() const { return m_onValueChanged; }
 
     std::shared_ptr<Graphic> graphic() const { return m_graphic; }
     void SetGraphic(std::shared_ptr<Graphic> g);

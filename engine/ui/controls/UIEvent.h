@@ -1,8 +1,9 @@
 #pragma once
 // The event of a control (a click, a value change). It keeps two kinds of
 // listeners apart:
-//   saved listeners, which come with the object's template (a target object
-//     and the name of what is called on it, plus the call itself), and
+//   saved listeners, which come with the object's template (a target object,
+//     the name of what is called on it and an optional fixed argument, plus
+//     the call itself; PersistentMethods.h resolves names to calls), and
 //   run-time listeners, which code adds and removes.
 // Invoke calls the saved listeners whose target is alive, then the run-time
 // ones, over a snapshot (a listener may add or remove listeners; one added
@@ -16,9 +17,14 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace engine {
+
+// A fixed argument saved with a listener; none (monostate) when the listener
+// takes the event's own argument, or nothing.
+using PersistentArgument = std::variant<std::monostate, bool, int, float, std::string>;
 
 template <class... Args>
 class UIEvent {
@@ -29,6 +35,7 @@ public:
         std::weak_ptr<Object> target;
         std::string methodName;
         Listener call;
+        PersistentArgument argument;
     };
 
     void AddListener(const Listener& listener) { m_runtime.Add(listener); }
@@ -37,8 +44,9 @@ public:
     void RemoveAllListeners() { m_runtime.Clear(); }
     int runtimeListenerCount() const { return static_cast<int>(m_runtime.Count()); }
 
-    void AddPersistentListener(const std::shared_ptr<Object>& target, std::string methodName, Listener call) {
-        m_persistent.push_back({target, std::move(methodName), std::move(call)});
+    void AddPersistentListener(const std::shared_ptr<Object>& target, std::string methodName, Listener call,
+                               PersistentArgument argument = {}) {
+        m_persistent.push_back({target, std::move(methodName), std::move(call), std::move(argument)});
     }
     void RemovePersistentListener(int index) {
         if (index >= 0 && index < GetPersistentEventCount()) m_persistent.erase(m_persistent.begin() + index);
