@@ -28,12 +28,17 @@ struct InputState {
     int heldMask = 0;
 };
 
+int64_t Now() { return Time::frameCount(); }
+
 InputState& S() {
     static InputState s;
+    // The frame counter only goes back when the engine is reset: injected
+    // input of the old frames must not replay.
+    static int64_t lastSeen = 0;
+    if (Now() < lastSeen) s = InputState{};
+    lastSeen = Now();
     return s;
 }
-
-int64_t Now() { return Time::frameCount(); }
 // The first frame that input injected now can reach: the next one.
 int64_t NextFrame() { return Now() + 1; }
 

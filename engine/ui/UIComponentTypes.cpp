@@ -9,6 +9,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/assets/TransformFields.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
@@ -157,6 +158,20 @@ void RegisterRectsAndCanvases() {
             f.Set("ignoreParentGroups", g.ignoreParentGroups());
         });
     R::Register<GraphicRaycaster>("GraphicRaycaster");
+    R::Register<Camera>(
+        "Camera",
+        [](Camera& c, const TemplateValue& f) {
+            ReadField<bool>(f, "orthographic", c, &Camera::SetOrthographic);
+            ReadField<float>(f, "orthographicSize", c, &Camera::SetOrthographicSize);
+            ReadField<float>(f, "depth", c, &Camera::SetDepth);
+            ReadField<Color>(f, "backgroundColor", c, &Camera::SetBackgroundColor);
+        },
+        [](const Camera& c, TemplateWriter& f) {
+            f.Set("orthographic", c.orthographic());
+            f.Set("orthographicSize", c.orthographicSize());
+            f.Set("depth", c.depth());
+            f.Set("backgroundColor", c.backgroundColor());
+        });
     R::Register<EventSystem>(
         "EventSystem",
         [](EventSystem& e, const TemplateValue& f) { ReadField<int>(f, "pixelDragThreshold", e, &EventSystem::SetPixelDragThreshold); },

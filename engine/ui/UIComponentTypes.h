@@ -8,6 +8,7 @@
 //   CanvasScaler   uiScaleMode, referenceResolution, screenMatchMode, matchWidthOrHeight, scaleFactor, referencePixelsPerUnit
 //   CanvasGroup    alpha, interactable, blocksRaycasts, ignoreParentGroups
 //   GraphicRaycaster, EventSystem (pixelDragThreshold)
+//   Camera         orthographic, orthographicSize, depth, backgroundColor
 //   Image          graphic fields, sprite, type, fillMethod, fillAmount, preserveAspect
 //   RawImage       graphic fields, texture, uvRect
 //   Text, RichText graphic fields, text, fontSize, lineSpacing, alignment, wordWrap, richText

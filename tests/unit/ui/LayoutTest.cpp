@@ -174,3 +174,56 @@ TEST_F(LayoutTest, CanvasUpdateRunsLayoutThenGraphicPhasesShallowestFirst) {
 }
 
 } // namespace
+
+namespace {
+
+class HorizontalLayoutTest : public uitest::UiScene {};
+
+// A 400-wide row with padding 10 on both sides and spacing 10; children A and
+// B prefer 100 and 50, B is flexible (1).
+TEST_F(HorizontalLayoutTest, SurplusGoesToFlexibleChildrenOrToTheAlignment) {
+    auto canvas = MakeCanvas("Canvas");
+    auto row = MakeRect("Row", canvas->transform(), {0, 0}, {400, 60});
+    auto group = row->gameObject()->AddComponent<engine::HorizontalLayoutGroup>();
+    group->SetPadding({10, 10, 5, 5});
+    group->SetSpacing(10);
+    group->SetChildForceExpandWidth(false);
+    group->SetChildForceExpandHeight(false);
+    auto a = MakeRect("A", row, {0, 0}, {1, 1});
+    auto ea = a->gameObject()->AddComponent<engine::LayoutElement>();
+    ea->SetPreferredWidth(100);
+    ea->SetPreferredHeight(20);
+    auto b = MakeRect("B", row, {0, 0}, {1, 1});
+    auto eb = b->gameObject()->AddComponent<engine::LayoutElement>();
+    eb->SetPreferredWidth(50);
+    eb->SetFlexibleWidth(1);
+    auto left = [](const std::shared_ptr<engine::RectTransform>& r) { return r->localPosition().x + r->rect().xMin(); };
+
+    struct Case {
+        const char* name;
+        float bFlexible;
+        engine::TextAnchor alignment;
+        float aLeft, aWidth, bLeft, bWidth;
+    } cases[] = {
+        // Row spans -200..200 locally; 400 - 20 padding - 10 spacing - 150 preferred = 220 surplus.
+        {"the flexible child takes the surplus", 1, engine::TextAnchor::UpperLeft, -190, 100, -80, 270},
+        {"no flexible child: the block is aligned left", 0, engine::TextAnchor::UpperLeft, -190, 100, -80, 50},
+        {"... or centred", 0, engine::TextAnchor::MiddleCenter, -80, 100, 30, 50},
+        {"... or right", 0, engine::TextAnchor::UpperRight, 30, 100, 140, 50},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        eb->SetFlexibleWidth(c.bFlexible);
+        group->SetChildAlignment(c.alignment);
+        Frames(1);
+        EXPECT_FLOAT_EQ(left(a), c.aLeft);
+        EXPECT_FLOAT_EQ(a->rect().width, c.aWidth);
+        EXPECT_FLOAT_EQ(left(b), c.bLeft);
+        EXPECT_FLOAT_EQ(b->rect().width, c.bWidth);
+    }
+    EXPECT_FLOAT_EQ(a->rect().height, 20);
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*row), 20 + 100 + 10 + 50);
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredHeight(*row), 10 + 20);
+}
+
+} // namespace
