@@ -7,30 +7,11 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace engine {
 
 namespace {
-
-struct Registry {
-    std::vector<std::shared_ptr<ICanvasElement>> layoutQueue;
-    std::vector<std::shared_ptr<ICanvasElement>> graphicQueue;
-    bool performingLayout = false;
-    bool performingGraphics = false;
-    bool performing = false;
-    int enabledCanvases = 0;
-    int hookId = 0;
-};
-
-Registry& R() {
-    static Registry r;
-    return r;
-}
-
-bool Contains(const std::vector<std::shared_ptr<ICanvasElement>>& q, const ICanvasElement& e) {
-    const void* key = e.ElementKey();
-    return std::any_of(q.begin(), q.end(), [&](auto& x) { return x->ElementKey() == key; });
-}
 
 bool Valid(const std::shared_ptr<ICanvasElement>& e) {
     if (!e || e->IsElementDestroyed()) return false;
@@ -43,50 +24,112 @@ int ParentCount(const std::shared_ptr<Transform>& t) {
     return n;
 }
 
+// Elements in registration order, one per key.
+class ElementQueue {
+public:
+    bool Contains(const ICanvasElement& e) const { return m_keys.count(e.ElementKey()) != 0; }
+    void Add(const std::shared_ptr<ICanvasElement>& e) {
+        m_items.push_back(e);
+        m_keys.insert(e->ElementKey());
+    }
+    template <class P>
+    void RemoveIf(P pred) {
+        auto it = std::remove_if(m_items.begin(), m_items.end(), pred);
+        if (it == m_items.end()) return;
+        m_items.erase(it, m_items.end());
+        m_keys.clear();
+        for (auto& e : m_items) m_keys.insert(e->ElementKey());
+    }
+    // Without a canvas update (no canvas enabled) a queue is never emptied:
+    // the elements that are gone are dropped whenever it has doubled.
+    void PurgeIfLong() {
+        if (m_items.size() < m_purgeAt) return;
+        RemoveIf([](auto& e) { return !Valid(e); });
+        m_purgeAt = std::max<size_t>(64, m_items.size() * 2);
+    }
+    std::vector<std::shared_ptr<ICanvasElement>>& items() { return m_items; }
+    std::vector<std::shared_ptr<ICanvasElement>> Take() {
+        auto out = std::move(m_items);
+        m_items.clear();
+        m_keys.clear();
+        return out;
+    }
+
+private:
+    std::vector<std::shared_ptr<ICanvasElement>> m_items;
+    std::unordered_set<const void*> m_keys;
+    size_t m_purgeAt = 64;
+};
+
+struct Registry {
+    ElementQueue layout;
+    ElementQueue graphics;
+    bool performingLayout = false;
+    bool performingGraphics = false;
+    bool performing = false;
+    int enabledCanvases = 0;
+    int hookId = 0;
+};
+
+Registry& R() {
+    static Registry r;
+    return r;
+}
+
+// Runs the steps from..to over the queue, walking it by index: elements added
+// during a step are reached in the same walk.
+void RunSteps(ElementQueue& q, CanvasUpdate from, CanvasUpdate to, const char* what) {
+    for (int step = static_cast<int>(from); step <= static_cast<int>(to); ++step) {
+        for (size_t i = 0; i < q.items().size(); ++i) {
+            auto e = q.items()[i];
+            if (!Valid(e)) continue;
+            detail::SafeCall([&] { e->Rebuild(static_cast<CanvasUpdate>(step)); }, what);
+        }
+    }
+}
+
 } // namespace
 
 bool CanvasUpdateRegistry::TryRegisterCanvasElementForLayoutRebuild(const std::shared_ptr<ICanvasElement>& element) {
     if (!element) return false;
     auto& r = R();
-    if (Contains(r.layoutQueue, *element)) return false;
-    r.layoutQueue.push_back(element); // during a pass: walked by index, so it is reached
-
+    if (!r.performingLayout) r.layout.PurgeIfLong();
+    if (r.layout.Contains(*element)) return false;
+    r.layout.Add(element);
     return true;
 }
 
 bool CanvasUpdateRegistry::TryRegisterCanvasElementForGraphicRebuild(const std::shared_ptr<ICanvasElement>& element) {
     if (!element) return false;
     auto& r = R();
-    if (Contains(r.graphicQueue, *element)) return false;
+    if (!r.performingGraphics) r.graphics.PurgeIfLong();
+    if (r.graphics.Contains(*element)) return false;
     if (r.performingGraphics) {
         Debug::LogError("Trying to add an element for graphic rebuild while a graphic rebuild is running; it is not supported");
         return false;
     }
-    r.graphicQueue.push_back(element);
+    r.graphics.Add(element);
     return true;
 }
 
 void CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(const ICanvasElement* element) {
     if (!element) return;
     auto& r = R();
-    // While a queue is walked it is only marked: the walk skips destroyed
-    // elements and clears the queue at its end.
-    auto drop = [&](std::vector<std::shared_ptr<ICanvasElement>>& q, bool walking) {
-        if (walking) return;
-        q.erase(std::remove_if(q.begin(), q.end(), [&](auto& x) { return x.get() == element; }), q.end());
-    };
-    drop(r.layoutQueue, r.performingLayout);
-    drop(r.graphicQueue, r.performingGraphics);
+    // While a queue is walked it is left alone: the walk skips elements that
+    // are gone and empties the queue at its end.
+    auto same = [&](auto& x) { return x.get() == element; };
+    if (!r.performingLayout) r.layout.RemoveIf(same);
+    if (!r.performingGraphics) r.graphics.RemoveIf(same);
 }
 
 bool CanvasUpdateRegistry::IsRebuildingLayout() { return R().performingLayout; }
 bool CanvasUpdateRegistry::IsRebuildingGraphics() { return R().performingGraphics; }
 
 bool CanvasUpdateRegistry::IsQueuedForLayout(const ICanvasElement* element) {
-    return element && Contains(R().layoutQueue, *element);
+    return element && R().layout.Contains(*element);
 }
 bool CanvasUpdateRegistry::IsQueuedForGraphics(const ICanvasElement* element) {
-    return element && Contains(R().graphicQueue, *element);
+    return element && R().graphics.Contains(*element);
 }
 
 void CanvasUpdateRegistry::PerformUpdate() {
@@ -97,35 +140,20 @@ void CanvasUpdateRegistry::PerformUpdate() {
     Canvas::UpdateRootCanvases();
 
     r.performingLayout = true;
-    auto& lq = r.layoutQueue;
-    lq.erase(std::remove_if(lq.begin(), lq.end(), [](auto& e) { return !Valid(e); }), lq.end());
-    std::stable_sort(lq.begin(), lq.end(), [](auto& a, auto& b) {
+    r.layout.RemoveIf([](auto& e) { return !Valid(e); });
+    auto& items = r.layout.items();
+    std::stable_sort(items.begin(), items.end(), [](auto& a, auto& b) {
         return ParentCount(a->ElementTransform()) < ParentCount(b->ElementTransform());
     });
-    for (int step = static_cast<int>(CanvasUpdate::Prelayout); step <= static_cast<int>(CanvasUpdate::PostLayout); ++step) {
-        for (size_t i = 0; i < lq.size(); ++i) {
-            auto e = lq[i];
-            if (!Valid(e)) continue;
-            detail::SafeCall([&] { e->Rebuild(static_cast<CanvasUpdate>(step)); }, "canvas layout rebuild");
-        }
-    }
-    auto finishedLayout = std::move(lq);
-    lq.clear();
+    RunSteps(r.layout, CanvasUpdate::Prelayout, CanvasUpdate::PostLayout, "canvas layout rebuild");
+    auto finishedLayout = r.layout.Take();
     r.performingLayout = false;
     for (auto& e : finishedLayout)
         if (Valid(e)) detail::SafeCall([&] { e->LayoutComplete(); }, "LayoutComplete");
 
     r.performingGraphics = true;
-    auto& gq = r.graphicQueue;
-    for (int step = static_cast<int>(CanvasUpdate::PreRender); step <= static_cast<int>(CanvasUpdate::LatePreRender); ++step) {
-        for (size_t i = 0; i < gq.size(); ++i) {
-            auto e = gq[i];
-            if (!Valid(e)) continue;
-            detail::SafeCall([&] { e->Rebuild(static_cast<CanvasUpdate>(step)); }, "canvas graphic rebuild");
-        }
-    }
-    auto finishedGraphics = std::move(gq);
-    gq.clear();
+    RunSteps(r.graphics, CanvasUpdate::PreRender, CanvasUpdate::LatePreRender, "canvas graphic rebuild");
+    auto finishedGraphics = r.graphics.Take();
     r.performingGraphics = false;
     for (auto& e : finishedGraphics)
         if (Valid(e)) detail::SafeCall([&] { e->GraphicUpdateComplete(); }, "GraphicUpdateComplete");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -41,8 +42,9 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }
 
 void WrapParagraph(const std::string& paragraph, float fontSize, float width, std::vector<std::string>& lines) {
-    const float adv = Advance(fontSize);
-    const int perLine = std::max(1, static_cast<int>(std::floor((width + kFitTolerance) / adv)));
+    const double fit = std::floor((static_cast<double>(width) + kFitTolerance) / Advance(fontSize));
+    // Widths beyond any text (or not numbers at all) do not wrap.
+    const int perLine = !std::isfinite(fit) || fit >= INT_MAX ? INT_MAX : std::max(1, static_cast<int>(fit));
     std::string line;
     int lineChars = 0;
     bool lineEmpty = true;
