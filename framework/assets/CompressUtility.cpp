@@ -70,6 +70,7 @@ std::vector<uint8_t> CompressUtility::Decompress(const std::vector<uint8_t>& dat
     }
     std::vector<uint8_t> out(guess + kReadStep);
     size_t in = 0, produced = 0;
+    int membersDone = 0;
     for (;;) {
         if (zs.avail_in == 0 && in < data.size()) {
             size_t piece = std::min(kMaxPiece, data.size() - in);
@@ -86,13 +87,16 @@ std::vector<uint8_t> CompressUtility::Decompress(const std::vector<uint8_t>& dat
         if (rc == Z_STREAM_END) {
             if (zs.avail_in == 0 && in == data.size()) break;
             // Another member follows (RFC 1952 allows a series of members).
+            ++membersDone;
             if (inflateReset(&zs) != Z_OK) throw std::bad_alloc();
             continue;
         }
         if (rc == Z_MEM_ERROR) throw std::bad_alloc();
         if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            throw engine::InvalidDataException(
-                fmt::format("not a valid gzip stream: {}", zs.msg ? zs.msg : "damaged data"));
+            throw engine::InvalidDataException(fmt::format(
+                "not a valid gzip stream{}: {}",
+                membersDone > 0 ? fmt::format(" (in what follows member {})", membersDone) : std::string(),
+                zs.msg ? zs.msg : "damaged data"));
         }
         // Out of input with output room left: the stream ended early.
         if (zs.avail_in == 0 && in == data.size() && zs.avail_out != 0) {
