@@ -13,7 +13,7 @@ namespace vela {
 namespace {
 
 constexpr int kGzipWindowBits = 15 + 16; // 32 KiB window, gzip wrapper only
-constexpr size_t kReadStep = 4096;       // smallest output step of Decompress
+constexpr size_t kReadStep = 4096;       // smallest output room of one inflate call
 // zlib counts in uInt; feed and drain it in pieces below that.
 constexpr size_t kMaxPiece = std::numeric_limits<uInt>::max() / 2 + 1;
 
@@ -58,9 +58,9 @@ std::vector<uint8_t> CompressUtility::Decompress(const std::vector<uint8_t>& dat
         ~End() { inflateEnd(zs); }
     } end{&zs};
 
-    // Inflate straight into the result, growing it as needed, in steps of at
-    // least 4096 bytes. The last member's length field (ISIZE) is a good first
-    // guess of the size; it is only a hint, so a forged one is capped.
+    // Inflate straight into the result, doubling it whenever less than 4096
+    // bytes of room are left. The last member's length field (ISIZE) is a good
+    // first size; it is only a hint, so a forged one is capped.
     size_t guess = data.size() * 4;
     if (data.size() >= 18) {
         const uint8_t* t = data.data() + data.size() - 4;

@@ -3,6 +3,7 @@
 #include "engine/core/Errors.h"
 #include "framework/core/Base64.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <limits>
 #include <memory>
@@ -69,18 +70,19 @@ std::vector<uint8_t> Run(const std::vector<uint8_t>& input, const KeyMaterial& k
         throw engine::CryptographicException("AES: cannot set up the cipher");
     }
     EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
-    // Encryption adds at most one block; decryption never grows the data, but
-    // EVP may write up to one block more than it consumes in a piece.
+    // Encryption adds at most one block; decryption never grows the data. One
+    // zeroing pass over the result measured faster than growing it piecewise.
     std::vector<uint8_t> output(input.size() + kBlockSize);
-    constexpr size_t kPiece = size_t{1} << 30;
+    constexpr size_t kPiece = size_t{1} << 30; // EVP lengths are int
     size_t in = 0, out = 0;
     while (in < input.size()) {
-        int piece = static_cast<int>(std::min(kPiece, input.size() - in));
+        size_t piece = std::min(kPiece, input.size() - in);
         int written = 0;
-        if (EVP_CipherUpdate(ctx.get(), output.data() + out, &written, input.data() + in, piece) != 1) {
+        if (EVP_CipherUpdate(ctx.get(), output.data() + out, &written, input.data() + in, static_cast<int>(piece)) !=
+            1) {
             throw engine::CryptographicException("AES: cipher update failed");
         }
-        in += static_cast<size_t>(piece);
+        in += piece;
         out += static_cast<size_t>(written);
     }
     int written = 0;
@@ -91,6 +93,43 @@ std::vector<uint8_t> Run(const std::vector<uint8_t>& input, const KeyMaterial& k
     out += static_cast<size_t>(written);
     output.resize(out);
     return output;
+}
+
+void CheckCipherLength(size_t size) {
+    if (size % kBlockSize != 0 || size == 0) {
+        throw engine::CryptographicException(
+            fmt::format("AES cipher text must be a non-empty multiple of 16 bytes, not {} bytes", size));
+    }
+}
+
+// Decrypts `bytes` where they are, then checks and removes the PKCS#7
+// padding. EVP's own padding holds back a block between calls, which in-place
+// decryption in pieces cannot have, so padding is off and checked here.
+void DecryptInPlace(std::vector<uint8_t>& bytes, const KeyMaterial& km) {
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) throw std::bad_alloc();
+    if (EVP_DecryptInit_ex(ctx.get(), CipherForKeyLength(km.key.size()), nullptr, km.key.data(), km.iv.data()) != 1) {
+        throw engine::CryptographicException("AES: cannot set up the cipher");
+    }
+    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    constexpr size_t kPiece = size_t{1} << 30; // a multiple of the block size
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+        int piece = static_cast<int>(std::min(kPiece, bytes.size() - at));
+        int written = 0;
+        if (EVP_DecryptUpdate(ctx.get(), bytes.data() + at, &written, bytes.data() + at, piece) != 1 ||
+            written != piece) {
+            throw engine::CryptographicException("AES: cipher update failed");
+        }
+    }
+    uint8_t pad = bytes.back();
+    uint8_t bad = static_cast<uint8_t>(pad == 0 || pad > kBlockSize);
+    for (size_t i = 1; i <= kBlockSize; ++i) {
+        // Looks at the whole last block whatever the pad says.
+        uint8_t inPad = static_cast<uint8_t>(i <= pad);
+        bad |= static_cast<uint8_t>(inPad & (bytes[bytes.size() - i] != pad));
+    }
+    if (bad) throw engine::CryptographicException("AES: padding is invalid (wrong key or vector, or damaged data)");
+    bytes.resize(bytes.size() - pad);
 }
 
 } // namespace
@@ -106,11 +145,18 @@ std::vector<uint8_t> EncryptUtility::AesDecrypt(const std::vector<uint8_t>& ciph
                                                 std::string_view iv) {
     KeyMaterial km;
     DecodeKeyMaterial(key, iv, km);
-    if (cipherBytes.size() % kBlockSize != 0 || cipherBytes.empty()) {
-        throw engine::CryptographicException(fmt::format(
-            "AES cipher text must be a non-empty multiple of 16 bytes, not {} bytes", cipherBytes.size()));
-    }
+    CheckCipherLength(cipherBytes.size());
     return Run(cipherBytes, km, false);
+}
+
+std::vector<uint8_t> EncryptUtility::AesDecrypt(std::vector<uint8_t>&& cipherBytes, std::string_view key,
+                                                std::string_view iv) {
+    KeyMaterial km;
+    DecodeKeyMaterial(key, iv, km);
+    CheckCipherLength(cipherBytes.size());
+    std::vector<uint8_t> bytes = std::move(cipherBytes);
+    DecryptInPlace(bytes, km);
+    return bytes;
 }
 
 } // namespace vela

@@ -20,6 +20,11 @@ public:
                                            std::string_view iv);
     static std::vector<uint8_t> AesDecrypt(const std::vector<uint8_t>& cipherBytes, std::string_view key,
                                            std::string_view iv);
+    // The same, decrypting in the caller's buffer, which it gives up: no second
+    // buffer and one pass less over memory (for bytes just read from a file).
+    // On failure the buffer is gone too.
+    static std::vector<uint8_t> AesDecrypt(std::vector<uint8_t>&& cipherBytes, std::string_view key,
+                                           std::string_view iv);
 };
 
 } // namespace vela

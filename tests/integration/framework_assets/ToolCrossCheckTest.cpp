@@ -99,6 +99,7 @@ TEST_F(ToolCrossCheck, OpensslEncryptedFilesDecrypt) {
             Bytes cipher = Read("cipher");
             EXPECT_EQ(cipher.size(), size / 16 * 16 + 16);
             EXPECT_EQ(vela::EncryptUtility::AesDecrypt(cipher, c.key, c.iv), plain);
+            EXPECT_EQ(vela::EncryptUtility::AesDecrypt(std::move(cipher), c.key, c.iv), plain);
         }
     }
 }

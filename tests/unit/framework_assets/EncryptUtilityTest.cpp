@@ -24,14 +24,25 @@ Bytes Sequence(size_t n, uint8_t start = 0) {
     return b;
 }
 
-class EncryptUtilityTest : public ::testing::Test {
+// Every decryption case runs through both overloads: the one that keeps its
+// input and the one that decrypts in the caller's buffer.
+class EncryptUtilityTest : public ::testing::TestWithParam<bool> {
 protected:
     // Fresh key material for each test: tests carry no key literals.
     std::string key = vela::Base64Encode(RandomBytes(32));
     std::string iv = vela::Base64Encode(RandomBytes(16));
+
+    static Bytes Decrypt(const Bytes& cipher, const std::string& k, const std::string& v) {
+        if (!GetParam()) return EncryptUtility::AesDecrypt(cipher, k, v);
+        Bytes buffer = cipher;
+        return EncryptUtility::AesDecrypt(std::move(buffer), k, v);
+    }
 };
 
-TEST_F(EncryptUtilityTest, RoundTripsAndPadsToTheNextBlock) {
+INSTANTIATE_TEST_SUITE_P(Overloads, EncryptUtilityTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InPlace" : "Copying"; });
+
+TEST_P(EncryptUtilityTest, RoundTripsAndPadsToTheNextBlock) {
     struct Case {
         size_t plain;
         size_t cipher;
@@ -41,26 +52,26 @@ TEST_F(EncryptUtilityTest, RoundTripsAndPadsToTheNextBlock) {
         Bytes plain = Sequence(c.plain);
         Bytes cipher = EncryptUtility::AesEncrypt(plain, key, iv);
         EXPECT_EQ(cipher.size(), c.cipher);
-        EXPECT_EQ(EncryptUtility::AesDecrypt(cipher, key, iv), plain);
+        EXPECT_EQ(Decrypt(cipher, key, iv), plain);
     }
 }
 
-TEST_F(EncryptUtilityTest, KeyLengthSelectsTheVariant) {
+TEST_P(EncryptUtilityTest, KeyLengthSelectsTheVariant) {
     Bytes plain = Sequence(33);
     for (size_t keyBytes : {16, 24, 32}) {
         SCOPED_TRACE(keyBytes);
         std::string k = vela::Base64Encode(RandomBytes(keyBytes));
         Bytes cipher = EncryptUtility::AesEncrypt(plain, k, iv);
-        EXPECT_EQ(EncryptUtility::AesDecrypt(cipher, k, iv), plain);
+        EXPECT_EQ(Decrypt(cipher, k, iv), plain);
     }
 }
 
-TEST_F(EncryptUtilityTest, AnotherVectorChangesOnlyTheFirstBlock) {
+TEST_P(EncryptUtilityTest, AnotherVectorChangesOnlyTheFirstBlock) {
     Bytes plain = Sequence(40);
     Bytes cipher = EncryptUtility::AesEncrypt(plain, key, iv);
     Bytes ivBytes = vela::Base64Decode(iv);
     ivBytes[3] ^= 0x5A;
-    Bytes other = EncryptUtility::AesDecrypt(cipher, key, vela::Base64Encode(ivBytes));
+    Bytes other = Decrypt(cipher, key, vela::Base64Encode(ivBytes));
     ASSERT_EQ(other.size(), plain.size());
     EXPECT_NE(Bytes(other.begin(), other.begin() + 16), Bytes(plain.begin(), plain.begin() + 16));
     EXPECT_EQ(other[3], plain[3] ^ 0x5A);
@@ -70,10 +81,10 @@ TEST_F(EncryptUtilityTest, AnotherVectorChangesOnlyTheFirstBlock) {
     Bytes one = EncryptUtility::AesEncrypt(Sequence(15, 1), key, iv); // pad byte 0x01
     Bytes ivPad = vela::Base64Decode(iv);
     ivPad[15] ^= 0x02; // 0x01 -> 0x03, but byte 14 is not 0x03
-    EXPECT_THROW(EncryptUtility::AesDecrypt(one, key, vela::Base64Encode(ivPad)), engine::CryptographicException);
+    EXPECT_THROW(Decrypt(one, key, vela::Base64Encode(ivPad)), engine::CryptographicException);
 }
 
-TEST_F(EncryptUtilityTest, PaddingIsChecked) {
+TEST_P(EncryptUtilityTest, PaddingIsChecked) {
     // The first cipher block of a 16-byte message decrypts to the message
     // itself, so its last bytes play the padding.
     struct Case {
@@ -89,6 +100,8 @@ TEST_F(EncryptUtilityTest, PaddingIsChecked) {
         {"pad 17", {0x11}, false, 0},
         {"pad bytes disagree", {0x03, 0x02, 0x03}, false, 0},
         {"pad bytes disagree far", {0x01, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, false, 0},
+        {"pad 2, only the last byte says so", {0x01, 0x02}, false, 0},
+        {"pad 16, first byte differs", [] { Bytes b(16, 0x10); b[0] = 0x0F; return b; }(), false, 0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,15 +110,23 @@ TEST_F(EncryptUtilityTest, PaddingIsChecked) {
         Bytes cipher = EncryptUtility::AesEncrypt(block, key, iv);
         cipher.resize(16);
         if (c.valid) {
-            Bytes plain = EncryptUtility::AesDecrypt(cipher, key, iv);
+            Bytes plain = Decrypt(cipher, key, iv);
             EXPECT_EQ(plain, Bytes(block.begin(), block.begin() + static_cast<long>(c.length)));
         } else {
-            EXPECT_THROW(EncryptUtility::AesDecrypt(cipher, key, iv), engine::CryptographicException);
+            EXPECT_THROW(Decrypt(cipher, key, iv), engine::CryptographicException);
         }
     }
 }
 
-TEST_F(EncryptUtilityTest, BadKeysVectorsAndCipherTexts) {
+TEST_P(EncryptUtilityTest, InPlaceOverloadLeavesTheBufferAloneOnBadArguments) {
+    Bytes cipher = EncryptUtility::AesEncrypt(Sequence(20), key, iv);
+    Bytes buffer = cipher;
+    EXPECT_THROW(EncryptUtility::AesDecrypt(std::move(buffer), "", iv), engine::CryptographicException);
+    EXPECT_EQ(buffer, cipher);
+    EXPECT_EQ(EncryptUtility::AesDecrypt(std::move(buffer), key, iv), Sequence(20));
+}
+
+TEST_P(EncryptUtilityTest, BadKeysVectorsAndCipherTexts) {
     Bytes cipher = EncryptUtility::AesEncrypt(Sequence(100), key, iv);
     std::string otherKey = vela::Base64Encode(RandomBytes(32));
     struct Case {
@@ -126,8 +147,8 @@ TEST_F(EncryptUtilityTest, BadKeysVectorsAndCipherTexts) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.formatError) EXPECT_THROW(EncryptUtility::AesDecrypt(c.cipher, c.key, c.iv), engine::FormatException);
-        else EXPECT_THROW(EncryptUtility::AesDecrypt(c.cipher, c.key, c.iv), engine::CryptographicException);
+        if (c.formatError) EXPECT_THROW(Decrypt(c.cipher, c.key, c.iv), engine::FormatException);
+        else EXPECT_THROW(Decrypt(c.cipher, c.key, c.iv), engine::CryptographicException);
     }
     EXPECT_THROW(EncryptUtility::AesEncrypt(Sequence(3), vela::Base64Encode(RandomBytes(31)), iv),
                  engine::CryptographicException);
@@ -136,7 +157,7 @@ TEST_F(EncryptUtilityTest, BadKeysVectorsAndCipherTexts) {
     EXPECT_THROW(EncryptUtility::AesEncrypt(Sequence(3), "?", iv), engine::FormatException);
 }
 
-TEST_F(EncryptUtilityTest, WrongKeyOrDamagedDataNeverPassesSilently) {
+TEST_P(EncryptUtilityTest, WrongKeyOrDamagedDataNeverPassesSilently) {
     // With a wrong key the padding check fails, except by chance (about 1 in
     // 256 for a valid-looking last byte); then the bytes differ. Either way the
     // original is never returned.
@@ -146,7 +167,7 @@ TEST_F(EncryptUtilityTest, WrongKeyOrDamagedDataNeverPassesSilently) {
     for (int i = 0; i < 32; ++i) {
         std::string wrong = vela::Base64Encode(RandomBytes(32));
         try {
-            EXPECT_NE(EncryptUtility::AesDecrypt(cipher, wrong, iv), plain);
+            EXPECT_NE(Decrypt(cipher, wrong, iv), plain);
         } catch (const engine::CryptographicException&) {
             ++failures;
         }
@@ -155,7 +176,7 @@ TEST_F(EncryptUtilityTest, WrongKeyOrDamagedDataNeverPassesSilently) {
     Bytes damaged = cipher;
     damaged.back() ^= 0x80;
     try {
-        EXPECT_NE(EncryptUtility::AesDecrypt(damaged, key, iv), plain);
+        EXPECT_NE(Decrypt(damaged, key, iv), plain);
     } catch (const engine::CryptographicException&) {
     }
 }
