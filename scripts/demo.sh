@@ -2,4 +2,6 @@
 # The main job: runs the player headless from the release build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-exec "$root/build/release/bin/player" --frames 10
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$root/build/release/bin/player" --data "$work/data" --cache "$work/cache" --seconds 1

@@ -64,6 +64,7 @@ private:
     friend class Transform;
     friend class Engine;
     friend class Behaviour;
+    friend class Application;
 
     std::weak_ptr<GameObject> m_gameObject;
     bool m_awoken = false;

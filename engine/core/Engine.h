@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -55,6 +56,8 @@ public:
 
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
     void RemoveFrameHook(int id);
+    // False once the hook is removed, also by Reset.
+    bool HasFrameHook(int id) const { return m_hooks.count(id) != 0; }
 
     // Scene roots in creation order.
     const std::vector<std::shared_ptr<GameObject>>& rootObjects() const { return m_roots; }
@@ -63,6 +66,8 @@ public:
     void Reset();
 
     bool inFrame() const { return m_inFrame; }
+    // Seconds on the engine's clock since start (read live, not once per frame).
+    double RealtimeSinceStartup() const;
 
 private:
     Engine();
@@ -78,6 +83,8 @@ private:
     void AddRoot(const std::shared_ptr<GameObject>& go);
     void RemoveRoot(const GameObject* go);
     void QueueStart(Component* c);
+    void AddObject(const std::shared_ptr<GameObject>& go);
+    void RemoveObject(const GameObject* go);
     void AddToUpdateList(Component* c);
     void RemoveFromUpdateList(Component* c);
     void QueueDestroy(const std::shared_ptr<Object>& o);
@@ -97,7 +104,8 @@ private:
     double m_startNow = 0;
 
     std::vector<std::shared_ptr<GameObject>> m_roots;
-    std::vector<Component*> m_startQueue;
+    std::unordered_map<const GameObject*, std::shared_ptr<GameObject>> m_objects; // the scene owns every object
+    std::vector<std::weak_ptr<Component>> m_startQueue;
     std::vector<Component*> m_updateList;
     bool m_updateListHoles = false;
     int m_iterating = 0;

@@ -22,7 +22,7 @@ public:
     const std::shared_ptr<Transform>& transform() const { return m_transform; }
 
     bool activeSelf() const { return m_activeSelf; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return m_activeInHierarchy; }
     // Hooks (Awake/OnEnable/OnDisable) run only when the effective state changes.
     void SetActive(bool active);
 
@@ -88,12 +88,15 @@ private:
     std::vector<std::shared_ptr<Component>> CollectComponentsInChildren(bool includeInactive) const;
     std::vector<std::shared_ptr<Component>> CollectComponentsInParents() const;
     // Runs Awake/OnEnable or OnDisable over the subtree after an effective activation change.
-    void PropagateActivation(bool nowActive);
+    void UpdateActiveInHierarchy(bool parentActive);
+    void ActivateComponent(Component& c);
     void MarkSubtreeDestroyed();
 
     std::shared_ptr<Transform> m_transform;
     std::vector<std::shared_ptr<Component>> m_components;
     bool m_activeSelf = true;
+    bool m_activeInHierarchy = true;
+    bool m_finishing = false;
     bool m_survivesSceneChange = false;
 };
 

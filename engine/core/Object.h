@@ -9,6 +9,10 @@
 
 namespace engine {
 
+class GameObject;
+class Component;
+class Behaviour;
+
 class Object : public std::enable_shared_from_this<Object> {
 public:
     virtual ~Object() = default;
@@ -32,8 +36,13 @@ protected:
     virtual void FinishDestroy() {}
     void MarkDestroyed() { m_destroyed = true; }
     friend class Engine;
+    friend class GameObject;
+    friend class Component;
+    friend class Behaviour;
 
 private:
+    static void MarkForDestroy(Object& o);
+
     std::string m_name;
     int64_t m_instanceId;
     bool m_destroyed = false;

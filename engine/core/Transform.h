@@ -51,6 +51,8 @@ protected:
 private:
     friend class GameObject;
     void DetachFromParent();
+    static void NotifyParentChanged(const std::shared_ptr<Transform>& t);
+    static void NotifyChildrenChanged(const std::shared_ptr<Transform>& t);
 
     std::weak_ptr<Transform> m_parent;
     std::vector<std::shared_ptr<Transform>> m_children;

@@ -37,7 +37,8 @@ public:
     // 24 Base64 characters, 16 bytes.
     const std::string& aesIV() const { return m_aesIV; }
     const std::string& attributionApiKey() const { return m_attributionApiKey; }
-    // Empty until hot code is signed.
+    // Hex of the raw 32-byte Ed25519 key (CodeSignature::FromHex); empty until
+    // hot code is signed.
     const std::string& hotCodeSigningPublicKey() const { return m_hotCodeSigningPublicKey; }
 
 private:

@@ -105,10 +105,12 @@ public:
         engine::File::WriteAllText(filePath, text);
     }
 
+    // A table owns its collection; a copy would share it, so there is none.
+    LinesTxt(const LinesTxt&) = delete;
+    LinesTxt& operator=(const LinesTxt&) = delete;
+
 protected:
     LinesTxt() = default;
-    LinesTxt(const LinesTxt&) = default;
-    LinesTxt& operator=(const LinesTxt&) = default;
 
     // Starts an empty collection.
     virtual void OnInit() = 0;

@@ -1,0 +1,29 @@
+#pragma once
+// The player's command line: where the app package and the data directories
+// are, which platform to act as, offline mode, and how long to run.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vela::player {
+
+struct PlayerOptions {
+    std::string packageDir = "package";
+    std::string dataDir = "data/persistent";
+    std::string cacheDir = "data/cache";
+    std::string platform = "Android";
+    bool offline = false;
+    bool verbose = false;
+    bool help = false;
+    std::optional<int64_t> frames;
+    std::optional<double> seconds;
+};
+
+extern const char* const kPlayerUsage;
+
+// Throws engine::ArgumentException with a clear message for bad arguments.
+PlayerOptions ParsePlayerOptions(int argc, char** argv);
+// Sets the engine's Application from the options (directories are created).
+void ApplyPlayerOptions(const PlayerOptions& options);
+
+} // namespace vela::player
