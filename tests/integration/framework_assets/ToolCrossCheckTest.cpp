@@ -179,7 +179,8 @@ TEST_F(ToolCrossCheck, Crc32EqualsPythonZlib) {
     for (uint32_t seed = 0; seed < 8; ++seed) {
         for (size_t size : kSizes) {
             inputs.push_back(Noise(size, seed * 100 + 31));
-            args += " " + ShellQuote(Write("data" + std::to_string(inputs.size()), inputs.back()));
+            args += ' ';
+            args += ShellQuote(Write("data" + std::to_string(inputs.size()), inputs.back()));
         }
     }
     std::string out = Output("python3 -c " +
