@@ -1,5 +1,6 @@
 #include "framework/verupdate/VerUpdateCurInfoFetcher.h"
 
+#include "engine/assets/AppPackage.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
@@ -90,24 +91,25 @@ std::shared_ptr<VersionedResManifestTxt::ResList> VerUpdateCurInfoFetcher::GetCu
 }
 
 void VerUpdateCurInfoFetcher::TryLoadBuiltInVersionedResManifest() {
-    const std::string& path = VerUpdatePathUtility::builtInVersionedResManifestPath();
+    // Inside an installed package the file is reached through the package's
+    // assets, by its path relative to the package root.
+    const std::string relative = PackageRelativePath(VerUpdatePathUtility::builtInVersionedResManifestPath());
+    engine::Debug::Log("builtInVersionedResManifestPath: " + relative);
+    engine::Bytes bytes;
     if (engine::Application::platform() == engine::RuntimePlatform::Android) {
-        // Inside an installed package the file is reached through the package's assets.
-        const std::string relative = PackageRelativePath(path);
-        engine::Debug::Log("builtInVersionedResManifestPath: " + relative);
         const bool exists = AndroidUtil::ExistsFile(relative);
         engine::Debug::Log(std::string("AndroidUtil.ExistsFile: ") + TrueFalse(exists));
         if (!exists) return;
-        m_BuiltInVersionedResManifestTxt = std::make_shared<VersionedResManifestTxt>();
-        m_BuiltInVersionedResManifestTxt->ReadFromBytes(AndroidUtil::GetBytes(relative));
+        bytes = AndroidUtil::GetBytes(relative);
     } else {
-        engine::Debug::Log("builtInVersionedResManifestPath: " + path);
-        const bool exists = engine::File::Exists(path);
-        engine::Debug::Log(std::string("File.Exists: ") + TrueFalse(exists));
+        // The desktop player reads the same package (a directory or a zip) directly.
+        const bool exists = engine::AppPackage::Exists(relative);
+        engine::Debug::Log(std::string("AppPackage.Exists: ") + TrueFalse(exists));
         if (!exists) return;
-        m_BuiltInVersionedResManifestTxt = std::make_shared<VersionedResManifestTxt>();
-        m_BuiltInVersionedResManifestTxt->ReadFromPath(path);
+        bytes = engine::AppPackage::Read(relative);
     }
+    m_BuiltInVersionedResManifestTxt = std::make_shared<VersionedResManifestTxt>();
+    m_BuiltInVersionedResManifestTxt->ReadFromBytes(bytes);
 }
 
 void VerUpdateCurInfoFetcher::TryLoadPersistentVersionedResManifest() {

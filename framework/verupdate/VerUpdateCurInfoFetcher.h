@@ -10,7 +10,8 @@
 // version text, is treated as absent with a warning naming the file, so a
 // damaged file falls back to the package's manifest instead of stopping the
 // boot. Missing files are not failures. On Android the package's manifest is
-// read through AndroidUtil; elsewhere the package is a directory on disk.
+// read through AndroidUtil; the desktop player reads the same package
+// directly.
 #include "framework/verupdate/IVerUpdateCurInfoFetcher.h"
 
 #include <memory>
