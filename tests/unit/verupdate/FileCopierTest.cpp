@@ -87,7 +87,9 @@ TEST_F(FileCopierTest, FileSystemRefusalsReportIOErrorWithTheOsCode) {
         EXPECT_EQ(out.failures, 1) << "reported in the copy's first step";
         EXPECT_EQ(out.type, CopyFileErrorType::IOError);
         EXPECT_NE(out.code, 0);
-        if (c.code) EXPECT_EQ(out.code, c.code);
+        if (c.code) {
+            EXPECT_EQ(out.code, c.code);
+        }
         Frames(3);
         EXPECT_EQ(out.successes, 0);
         EXPECT_EQ(out.calls(), 1);

@@ -145,7 +145,9 @@ TEST_F(FileDownloaderTest, WriteFailuresReportIOErrorWithTheOsCode) {
         EXPECT_EQ(out.successes, 0);
         EXPECT_EQ(out.type, DownloadFileErrorType::IOError);
         EXPECT_NE(out.code, 0);
-        if (c.code != 0) EXPECT_EQ(out.code, c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(out.code, c.code);
+        }
         EXPECT_EQ(net->requests().size(), 1u) << "a write failure is not retried";
         TearDown();
     }
