@@ -18,7 +18,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -96,23 +95,30 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::string& outp
 }
 
 struct ChildExit {
-    int code = 0;             // 128 + signal when killed
-    double seconds = 0;       // from Spawn to exit
-    long peakRssKiB = 0;      // the child's own peak resident set
+    int code = 0;        // 128 + signal when killed
+    double seconds = 0;  // from start to exit
+    long peakRssKiB = 0; // the program's own peak resident set
 };
 
-// Runs a program to its end, with its peak memory.
+// Runs a program to its end under GNU time, which reports the program's own
+// peak memory: the peak a child inherits from a large parent through the
+// kernel's accounting would otherwise hide it.
 inline ChildExit RunChild(const std::vector<std::string>& args, const std::string& outputPath) {
+    const std::string peakPath = outputPath + ".peak";
+    std::vector<std::string> timed = {FindProgram("time", {"/usr/bin"}), "-f", "%M", "-o", peakPath};
+    timed.insert(timed.end(), args.begin(), args.end());
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = Spawn(args, outputPath);
+    pid_t pid = Spawn(timed, outputPath);
     int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     ChildExit e;
     e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     e.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    e.peakRssKiB = usage.ru_maxrss;
+    // time writes "Command exited with non-zero status N" before the value when the program failed.
+    std::istringstream peak(ReadText(peakPath));
+    for (std::string line; std::getline(peak, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) e.peakRssKiB = std::atol(line.c_str());
     return e;
 }
 

@@ -143,11 +143,20 @@ int RunChild(const std::string& listPath, const std::string& baseUrl, const std:
                              }));
     };
     const auto start = Clock::now();
+    // The longest frame: how long the main thread was away from everything else.
+    auto frameStart = start;
+    double longestFrame = 0;
+    engine.AddFrameHook(engine::FramePhase::Layout, [&] {
+        const auto now = Clock::now();
+        longestFrame = std::max(longestFrame, std::chrono::duration<double>(now - frameStart).count());
+        frameStart = now;
+    });
     const int64_t frame0 = engine::Time::frameCount();
     for (int i = 0; i < parallel; ++i) startNext();
     engine.Run({});
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("RESULT seconds=%.6f frames=%lld\n", seconds, static_cast<long long>(engine::Time::frameCount() - frame0));
+    std::printf("RESULT seconds=%.6f frames=%lld longest=%.6f\n", seconds,
+                static_cast<long long>(engine::Time::frameCount() - frame0), longestFrame);
     engine.Reset();
     if (failures > 0) {
         std::fprintf(stderr, "%d downloads failed; first: %s\n", failures, firstError.c_str());
@@ -162,6 +171,7 @@ struct Run {
     double seconds = 0;    // wall time of the whole process
     double inLoop = 0;     // ours: from the first download to the last, inside the process
     long long frames = 0;
+    double longestFrame = 0;
     long peakRssKiB = 0;
 };
 
@@ -199,21 +209,26 @@ Run RunCurl(const Nginx& nginx, const FileSet& set, const Options& o, const std:
                                         work + "/curl.log");
     if (e.code != 0) throw std::runtime_error("curl failed (" + std::to_string(e.code) + "):\n" + vela::bench::ReadText(work + "/curl.log"));
     CheckFiles(set, outDir);
-    return {e.seconds, e.seconds, 0, e.peakRssKiB};
+    Run r;
+    r.seconds = e.seconds;
+    r.peakRssKiB = e.peakRssKiB;
+    return r;
 }
 
 Run RunOurs(const Nginx& nginx, const FileSet& set, const Options& o, const std::string& work, int fps) {
     const std::string outDir = work + "/out-ours";
     CleanDir(outDir);
-    ChildExit e = vela::bench::RunChild({"/proc/self/exe", "--child", set.list, nginx.Url(set.dir), outDir,
+    ChildExit e = vela::bench::RunChild({std::filesystem::read_symlink("/proc/self/exe").string(), "--child", set.list, nginx.Url(set.dir), outDir,
                                          std::to_string(o.parallel), std::to_string(fps)},
                                         work + "/child.log");
     const std::string log = vela::bench::ReadText(work + "/child.log");
     if (e.code != 0) throw std::runtime_error("the downloaders failed (" + std::to_string(e.code) + "):\n" + log);
     CheckFiles(set, outDir);
-    Run r{e.seconds, 0, 0, e.peakRssKiB};
+    Run r;
+    r.seconds = e.seconds;
+    r.peakRssKiB = e.peakRssKiB;
     if (auto at = log.find("RESULT "); at != std::string::npos)
-        std::sscanf(log.c_str() + at, "RESULT seconds=%lf frames=%lld", &r.inLoop, &r.frames);
+        std::sscanf(log.c_str() + at, "RESULT seconds=%lf frames=%lld longest=%lf", &r.inLoop, &r.frames, &r.longestFrame);
     return r;
 }
 
@@ -297,7 +312,8 @@ int main(int argc, char** argv) {
                 const double mibPerSecond = MiB(static_cast<double>(set.totalBytes)) / run.seconds;
                 std::printf("    %-28s %8.3f s %8.0f files/s %8.1f MiB/s  ratio %.2f  peak memory %6.1f MiB", name,
                             run.seconds, filesPerSecond, mibPerSecond, curl.seconds / run.seconds, run.peakRssKiB / 1024.0);
-                if (run.frames > 0) std::printf("  %lld frames, %.3f s in the loop", run.frames, run.inLoop);
+                if (run.frames > 0)
+                    std::printf("  %lld frames, longest %.1f ms", run.frames, run.longestFrame * 1e3);
                 std::printf("\n");
             };
             line("curl --parallel", curl);
