@@ -94,6 +94,14 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::string& outp
     return pid;
 }
 
+// Waits for a started program; its exit code (128 + signal when killed).
+inline int WaitExit(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 struct ChildExit {
     int code = 0;        // 128 + signal when killed
     double seconds = 0;  // from start to exit
