@@ -108,8 +108,9 @@ void VerUpdateCurInfoFetcher::TryLoadBuiltInVersionedResManifest() {
         if (!exists) return;
         bytes = engine::AppPackage::Read(relative);
     }
-    m_BuiltInVersionedResManifestTxt = std::make_shared<VersionedResManifestTxt>();
-    m_BuiltInVersionedResManifestTxt->ReadFromBytes(bytes);
+    auto manifest = std::make_shared<VersionedResManifestTxt>();
+    manifest->ReadFromBytes(bytes); // a damaged package manifest is an error of the build: raised
+    m_BuiltInVersionedResManifestTxt = std::move(manifest);
 }
 
 void VerUpdateCurInfoFetcher::TryLoadPersistentVersionedResManifest() {
