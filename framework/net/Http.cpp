@@ -39,7 +39,8 @@ engine::FrameTask Http::Post(std::string url, engine::Bytes data, int32_t timeou
     request.SetRequestHeader("Content-Type", "application/json");
     request.SetRequestHeader("Accept", "application/json");
     request.SetTimeout(timeout);
-    co_await request.Send();
+    auto sent = request.Send();
+    co_await sent;
     engine::Debug::Log(engine::Format("request.result: {0}, request.responseCode: {1}",
                                       engine::WebRequestResultName(request.result()), request.responseCode()));
     // The request is a local of this task: it is released when the task ends,

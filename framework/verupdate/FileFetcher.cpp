@@ -82,9 +82,11 @@ engine::FrameTask FileFetcher::RetryAfterConnectionFailure() {
         ReportFailure(FetchFileErrorType::NoNetwork, 0);
         co_return;
     }
-    co_await engine::WaitUntil{[this] {
+    // A named awaiter: g++ 12 destroys a braced temporary in a co_await twice.
+    engine::WaitUntil coolDownOver{[this] {
         return !(m_LastRetryTime > 0) || engine::Time::time() - m_LastRetryTime >= kRetryCD;
     }};
+    co_await coolDownOver;
     Retry();
 }
 
@@ -113,7 +115,8 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     });
     request->SetDownloadHandler(std::move(handler));
     m_Request = request;
-    co_await request->Send();
+    auto sent = request->Send();
+    co_await sent;
     if (m_Request == request) m_Request.reset(); // the request is released when the attempt ends
 
     const int64_t status = request->responseCode();

@@ -47,10 +47,12 @@ engine::FrameTask VerUpdateTargetInfoFetcherAbstractBase::DownloadTargetVersione
                              record->responsed = true;
                          }));
 
-    co_await engine::WaitUntil{[this, record] {
+    // A named awaiter: g++ 12 destroys a braced temporary in a co_await twice.
+    engine::WaitUntil answeredOrTimedOut{[this, record] {
         record->waitTimeout = engine::Time::time() - m_DownloadStartTime > kDownloadWaitTimeout;
         return record->responsed || record->waitTimeout;
     }};
+    co_await answeredOrTimedOut;
 
     engine::Debug::Log(engine::Format("DownloadTargetVersionedResManifestTxt, responsed: {0}, errorType: {1}, waitTimeout: {2}",
                                       TrueFalse(record->responsed), DownloadFileErrorTypeName(record->errorType),

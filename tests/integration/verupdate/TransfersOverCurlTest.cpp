@@ -124,7 +124,9 @@ TEST_F(TransfersOverCurlTest, DownloadOutcomes) {
             EXPECT_EQ(out.code, c.code);
             EXPECT_FALSE(engine::File::Exists(savePath));
             const std::string saveDir = engine::Path::GetDirectoryName(savePath);
-            if (engine::Directory::Exists(saveDir)) EXPECT_TRUE(engine::Directory::GetFiles(saveDir).empty());
+            if (engine::Directory::Exists(saveDir)) {
+                EXPECT_TRUE(engine::Directory::GetFiles(saveDir).empty());
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/platform/JavaRuntime.h"
 #include "framework/verupdate/VerUpdateCurInfoFetcher.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
+#include "framework/verupdate/VersionText.h"
 #include "tests/unit/verupdate/VerUpdateFixture.h"
 
 #include <optional>
