@@ -76,10 +76,7 @@ TargetVerInfo VerUpdateTargetInfoFetcher::ReadTargetVerInfo(const std::string& r
             auto k = ParseVerUpdateInt32(key);
             auto v = ParseVerUpdateInt32(amount);
             if (!k || !v) throw engine::FormatException("reward entry \"" + key + "\": \"" + amount + "\" is not two integers");
-            auto same = std::find_if(info.appUpdateRewardDict.begin(), info.appUpdateRewardDict.end(),
-                                     [&](const auto& entry) { return entry.first == *k; });
-            if (same != info.appUpdateRewardDict.end()) throw engine::FormatException("reward key " + key + " appears twice");
-            info.appUpdateRewardDict.emplace_back(*k, *v);
+            if (!info.appUpdateRewardDict.TryAdd(*k, *v)) throw engine::FormatException("reward key " + key + " appears twice");
         }
         info.appUpdateNotice = force.notice_info;
     }

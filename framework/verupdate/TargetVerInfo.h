@@ -1,18 +1,17 @@
 #pragma once
 // What the player should have: the offered app update and the resource version
 // to reach, with the name and CRC-32 of its manifest on the resource server.
+#include "framework/core/OrderedDictionary.h"
 #include "framework/verupdate/VerUpdateType.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace vela {
 
-// Reward key to amount, in the order the service listed them; keys are unique.
-using AppUpdateRewardDict = std::vector<std::pair<int32_t, int32_t>>;
+// Reward key to amount, in the order the service listed them.
+using AppUpdateRewardDict = OrderedDictionary<int32_t, int32_t>;
 
 class TargetVerInfo {
 public:

@@ -51,7 +51,9 @@ TEST_F(HttpOverCurlTest, OutcomesReachTheCallbackExactlyOnce) {
         Http::Post(c.url, std::string(R"({"a":1})"), c.timeout,
                    Http::OnTextResponse([&](int64_t code, const std::string& text) { answers.emplace_back(code, text); }));
         ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return !answers.empty(); }, 10s));
-        if (c.code != 404) EXPECT_EQ(answers[0].second, c.body);
+        if (c.code != 404) {
+            EXPECT_EQ(answers[0].second, c.body); // the server's own 404 page is its business
+        }
         EXPECT_EQ(answers[0].first, c.code);
         vela::test::RunRealFramesFor(100ms);
         EXPECT_EQ(answers.size(), 1u);

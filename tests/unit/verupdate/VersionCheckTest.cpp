@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,7 +53,7 @@ protected:
 struct Offer {
     VerUpdateType appUpdateType = VerUpdateType::None;
     std::optional<std::string> targetAppVersion;
-    vela::AppUpdateRewardDict reward;
+    std::vector<std::pair<int32_t, int32_t>> reward; // in order
     std::optional<std::string> appUpdateNotice;
     VerUpdateType resUpdateType = VerUpdateType::None;
     std::optional<std::string> targetResVersion;
@@ -71,7 +73,9 @@ Offer Hot(std::string version, std::string name, int64_t crc) {
 void ExpectOffer(const TargetVerInfo& info, const Offer& o) {
     EXPECT_EQ(info.appUpdateType, o.appUpdateType);
     EXPECT_EQ(info.targetAppVersion, o.targetAppVersion);
-    EXPECT_EQ(info.appUpdateRewardDict, o.reward);
+    std::vector<std::pair<int32_t, int32_t>> reward;
+    for (const auto& [key, amount] : info.appUpdateRewardDict) reward.emplace_back(key, amount);
+    EXPECT_EQ(reward, o.reward);
     EXPECT_EQ(info.appUpdateNotice, o.appUpdateNotice);
     EXPECT_EQ(info.resUpdateType, o.resUpdateType);
     EXPECT_EQ(info.targetResVersion, o.targetResVersion);
