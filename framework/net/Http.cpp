@@ -32,20 +32,24 @@ void Http::Post(const std::string& url, const std::string& data, int32_t timeout
 }
 
 engine::FrameTask Http::Post(std::string url, engine::Bytes data, int32_t timeout, OnBufferResponse onResponse) {
-    auto request = engine::WebRequest::Post(std::move(url), std::move(data));
-    auto handler = std::make_unique<engine::DownloadHandlerBuffer>();
-    const engine::DownloadHandlerBuffer& buffer = *handler;
-    request.SetDownloadHandler(std::move(handler));
-    request.SetRequestHeader("Content-Type", "application/json");
-    request.SetRequestHeader("Accept", "application/json");
-    request.SetTimeout(timeout);
-    auto sent = request.Send();
-    co_await sent;
-    engine::Debug::Log(engine::Format("request.result: {0}, request.responseCode: {1}",
-                                      engine::WebRequestResultName(request.result()), request.responseCode()));
-    // The request is a local of this task: it is released when the task ends,
-    // also when the callback throws.
-    onResponse(request.responseCode(), buffer);
+    // The task is a captureless lambda's: clang 14 cannot emit the debug
+    // information of a static coroutine when coverage is on (the fuzz build).
+    return [](std::string url, engine::Bytes data, int32_t timeout, OnBufferResponse onResponse) -> engine::FrameTask {
+        auto request = engine::WebRequest::Post(std::move(url), std::move(data));
+        auto handler = std::make_unique<engine::DownloadHandlerBuffer>();
+        const engine::DownloadHandlerBuffer& buffer = *handler;
+        request.SetDownloadHandler(std::move(handler));
+        request.SetRequestHeader("Content-Type", "application/json");
+        request.SetRequestHeader("Accept", "application/json");
+        request.SetTimeout(timeout);
+        auto sent = request.Send();
+        co_await sent;
+        engine::Debug::Log(engine::Format("request.result: {0}, request.responseCode: {1}",
+                                          engine::WebRequestResultName(request.result()), request.responseCode()));
+        // The request is a local of this task: it is released when the task
+        // ends, also when the callback throws.
+        onResponse(request.responseCode(), buffer);
+    }(std::move(url), std::move(data), timeout, std::move(onResponse));
 }
 
 } // namespace vela
