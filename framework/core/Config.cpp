@@ -1,5 +1,7 @@
 #include "framework/core/Config.h"
 
+#include "framework/core/BuildSettings.h"
+
 #include "engine/core/Application.h"
 #include "engine/core/File.h"
 
@@ -21,6 +23,11 @@ ConfigValues MakeValues() {
     v.builtInResDir = engine::Path::Combine(engine::Application::streamingAssetsPath(), Config::kResRootDirName);
     v.hotUpdateResDir = engine::Path::Combine(engine::Application::persistentDataPath(), Config::kResRootDirName);
     v.tempCacheResDir = engine::Path::Combine(engine::Application::temporaryCachePath(), Config::kResRootDirName);
+    // The cipher's key material is a setting of the build, the same values
+    // the resource tools encrypted with.
+    const BuildSettings& settings = BuildSettings::Instance();
+    v.aesKey = settings.aesKey();
+    v.aesIV = settings.aesIV();
     return v;
 }
 
@@ -34,5 +41,7 @@ const ConfigValues& Values() {
 const std::string& Config::builtInResDir() { return Values().builtInResDir; }
 const std::string& Config::hotUpdateResDir() { return Values().hotUpdateResDir; }
 const std::string& Config::tempCacheResDir() { return Values().tempCacheResDir; }
+const std::string& Config::aesKey() { return Values().aesKey; }
+const std::string& Config::aesIV() { return Values().aesIV; }
 
 } // namespace vela
