@@ -56,6 +56,8 @@ public:
 
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
     void RemoveFrameHook(int id);
+    // False once the hook is removed, also by Reset.
+    bool HasFrameHook(int id) const { return m_hooks.count(id) != 0; }
 
     // Scene roots in creation order.
     const std::vector<std::shared_ptr<GameObject>>& rootObjects() const { return m_roots; }

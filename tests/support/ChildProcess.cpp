@@ -1,0 +1,87 @@
+#include "tests/support/ChildProcess.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vela::test {
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& logPath)
+    : m_logPath(logPath) {
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    m_pid = ::fork();
+    if (m_pid < 0) throw std::runtime_error("fork failed");
+    if (m_pid == 0) {
+        int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::close(fd);
+        }
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    if (!m_reaped && m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &m_status, 0);
+    }
+}
+
+int ChildProcess::Wait(std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (!m_reaped) {
+        int r = ::waitpid(m_pid, &m_status, WNOHANG);
+        if (r == m_pid) {
+            m_reaped = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= end) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (WIFEXITED(m_status)) return WEXITSTATUS(m_status);
+    if (WIFSIGNALED(m_status)) return 128 + WTERMSIG(m_status);
+    return -1;
+}
+
+void ChildProcess::Kill(int signal) {
+    if (!m_reaped && m_pid > 0) ::kill(m_pid, signal);
+}
+
+bool ChildProcess::running() {
+    if (m_reaped) return false;
+    return Wait(std::chrono::milliseconds(0)) == -1;
+}
+
+std::string ChildProcess::Output() const {
+    std::ifstream in(m_logPath);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string BuiltProgram(const std::string& name) { return std::string(VELA_BINARY_DIR) + "/bin/" + name; }
+
+std::string WaitForFileContent(const std::string& path, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream in(path);
+        std::string s;
+        if (in && std::getline(in, s) && !s.empty()) return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "";
+}
+
+} // namespace vela::test

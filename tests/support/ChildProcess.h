@@ -1,0 +1,39 @@
+#pragma once
+// Runs a program of the build as a child process for end-to-end tests, with
+// its output captured in a file; the child is killed when the object goes.
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace vela::test {
+
+class ChildProcess {
+public:
+    // Starts `program` with `args`; stdout and stderr go to `logPath`.
+    ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& logPath);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    int pid() const { return m_pid; }
+    // Waits for the exit and returns the exit code (128 + signal when killed);
+    // -1 when it did not end within the time-out.
+    int Wait(std::chrono::milliseconds timeout);
+    void Kill(int signal);
+    bool running();
+    std::string Output() const;
+
+private:
+    int m_pid = -1;
+    int m_status = -1;
+    bool m_reaped = false;
+    std::string m_logPath;
+};
+
+// The path of an executable built by this project ("bin/<name>").
+std::string BuiltProgram(const std::string& name);
+
+// Waits for a file to appear with content (for example a port file); empty on time-out.
+std::string WaitForFileContent(const std::string& path, std::chrono::milliseconds timeout);
+
+} // namespace vela::test
