@@ -26,7 +26,7 @@ protected:
         AddAppConfig(vela::ResUseMode::OnlyBuiltIn, vela::BuiltInResType::NoVersion);
         AddPackageFile("MyRes/AssetBundles/AssetBundles", vela::test::ManifestBundleBytes(bundles));
         for (const Deps& b : bundles) AddPackageFile("MyRes/AssetBundles/" + b.bundle, vela::test::BundleBytes(b.bundle));
-        InstallPackage(false);
+        InstallPackage();
         AssetManager::PrepareABManifest();
     }
 

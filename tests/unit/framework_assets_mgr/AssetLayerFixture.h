@@ -60,6 +60,14 @@ protected:
         engine::Directory::CreateDirectory(m_dir.Sub("data/MyRes"));
         engine::Directory::CreateDirectory(m_dir.Sub("cache/MyRes"));
         engine::JavaRuntime::SetPackageFileReader({&engine::AppPackage::Exists, &engine::AppPackage::Read});
+        UsePackage(false);
+    }
+
+    // The package's form and path; set before the first read of Config, which
+    // fixes its directories.
+    void UsePackage(bool zip) {
+        m_zip = zip;
+        engine::Application::SetStreamingAssetsPath(m_dir.Sub(zip ? "package.apk" : "package"));
     }
 
     // Package paths: "Resources/AppConfig.asset", "MyRes/...".
@@ -76,18 +84,16 @@ protected:
         AddPackageFile("Resources/AppConfig.asset", TextBytes(record.dump()));
     }
 
-    // Writes the package and makes it the app's package.
-    void InstallPackage(bool zip) {
-        std::string root;
-        if (!zip) {
-            root = m_dir.Sub("package");
+    // Writes the package where UsePackage put it.
+    void InstallPackage() {
+        const std::string root = engine::Application::streamingAssetsPath();
+        if (!m_zip) {
             for (auto& [path, content] : m_package) {
                 std::string full = root + "/" + path;
                 engine::Directory::CreateDirectory(engine::Path::GetDirectoryName(full));
                 engine::File::WriteAllBytes(full, content);
             }
         } else {
-            root = m_dir.Sub("package.apk");
             engine::detail::ZipWriter writer;
             std::set<std::string> folders;
             for (auto& [path, content] : m_package) {
@@ -97,7 +103,6 @@ protected:
             }
             engine::File::WriteAllBytes(root, writer.Finish());
         }
-        engine::Application::SetStreamingAssetsPath(root);
     }
 
     // A file among the downloaded resources.
@@ -107,6 +112,7 @@ protected:
 
     TempDir m_dir;
     std::map<std::string, engine::Bytes> m_package;
+    bool m_zip = false;
 };
 
 } // namespace vela::test

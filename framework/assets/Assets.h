@@ -1,0 +1,42 @@
+#pragma once
+// The loading facade that the UI, audio, localisation and the game use: it
+// prepares the asset layer once after the version update, and offers
+// one-call operations that load an asset (through AssetManager) and put it
+// into a component. None of them checks whether the load found something: a
+// missing asset leaves the component empty.
+//
+//   vela::Assets::PrepareABAssets();                         // once, by the shell
+//   std::string text = vela::Assets::GetString("Txts/Lang_EN.txt");
+#include "framework/core/VelaDebug.h"
+
+#include "engine/assets/BehaviorTree.h"
+#include "engine/assets/Material.h"
+
+#include <memory>
+#include <string>
+
+namespace vela {
+
+class Assets {
+public:
+    // The logger of asset messages, tagged "【Asset】".
+    static VelaDebug& s_AssetDebug();
+
+    // The bundle manifest, all shaders and the text component's font
+    // materials, in this order (not in the EditorAsset mode).
+    static void PrepareABAssets();
+
+    static std::shared_ptr<engine::BehaviorTree> InstBehaviorTree(const std::string& assetPath);
+
+    static void SetShader(const std::shared_ptr<engine::Material>& material, const std::string& shaderName);
+    static std::shared_ptr<engine::Material> CreaMaterial(const std::string& shaderName);
+
+    // The raw file's decrypted bytes as UTF-8 text.
+    static std::string GetString(const std::string& txtPath);
+
+    // Both managers' caches go, then a full collection and the engine's
+    // release of assets that nothing references.
+    static void ClearCachesAndUnloadUnusedAssets();
+};
+
+} // namespace vela
