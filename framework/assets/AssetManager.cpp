@@ -1,6 +1,7 @@
 #include "framework/assets/AssetManager.h"
 
 #include "framework/assets/Asset2ABTxt.h"
+#include "framework/assets/AtlasBinder.h"
 #include "framework/assets/EncryptUtility.h"
 #include "framework/assets/PathUtility.h"
 #include "framework/core/AppConfig.h"
@@ -41,6 +42,7 @@ struct AssetManagerState {
 AssetManagerState& S() {
     static AssetManagerState* state = [] {
         auto* s = new AssetManagerState();
+        AtlasBinder::Register();
         return s;
     }();
     return *state;

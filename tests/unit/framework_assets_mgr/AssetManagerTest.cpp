@@ -6,7 +6,11 @@
 #include "framework/core/AsciiCase.h"
 
 #include "engine/assets/FontMaterialRegistry.h"
+#include "engine/assets/SpriteAtlasManager.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "tests/support/SampleMedia.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +231,46 @@ TEST_F(AssetManagerTest, VersionedPathsComeFromTheMap) {
     EXPECT_THROW(AssetManager::ShortABPath2FullVersionedPath("AssetBundles/UI/Icons.vbundle"),
                  engine::KeyNotFoundException)
         << "bundle keys keep their case";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AssetManagerTest, EngineAtlasRequestsAreAnsweredAndLogged) {
+    engine::Engine::Instance().UseManualClock();
+    engine::Engine::Instance().RunFrames(3);
+    AssetManager::PrepareABManifest(); // the first use hooks the binder up
+    const std::string frame = std::to_string(engine::Time::frameCount());
+
+    engine::LogCapture log;
+    auto atlas = engine::SpriteAtlasManager::RequestAtlas("Other3");
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->tag(), "Other3");
+    EXPECT_EQ(AssetManager::LoadAtlas("Other3"), atlas) << "the answer came from the atlas cache";
+    EXPECT_EQ(log.Messages(engine::LogType::Log),
+              (Names{"### atlasRequested: Other3" + frame, "### atlasRegistered: Other3 (SpriteAtlas)" + frame}));
+}
+
+TEST(EditorAssetPathCase, ChecksTheCaseOfTheLastDirectoryAndFileName) {
+    vela::test::TempDir dir;
+    engine::Directory::CreateDirectory(dir.Sub("Project/Assets/GameRes/UI"));
+    engine::File::WriteAllText(dir.Sub("Project/Assets/GameRes/UI/Btn.png"), "png");
+    AssetManager::SetEditorAssetsDir(dir.Sub("Project/Assets"));
+
+    EXPECT_NO_THROW(AssetManager::AlertEditorAssetPathCase("Assets/GameRes/UI/Btn.png"));
+    EXPECT_EQ(AssetManager::GetExactPath(dir.Sub("Project/Assets/GameRes/UI/Btn.png")),
+              dir.Sub("Project/Assets/GameRes/UI/Btn.png"));
+    // This file system keeps case, so a path of another case names no file.
+    for (const char* path : {"Assets/GameRes/ui/Btn.png", "Assets/GameRes/UI/btn.png", "Assets/GameRes/UI/None.png"}) {
+        SCOPED_TRACE(path);
+        try {
+            AssetManager::AlertEditorAssetPathCase(path);
+            ADD_FAILURE() << "no error";
+        } catch (const engine::FileNotFoundException& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("文件未找到：", 0), 0u) << e.what();
+        }
+    }
 }
 
 } // namespace
