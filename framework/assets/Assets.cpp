@@ -4,6 +4,7 @@
 #include "framework/assets/AssetManager.h"
 #include "framework/core/Utf8.h"
 
+#include "engine/assets/ObjectTemplates.h"
 #include "engine/core/Application.h"
 
 namespace vela {
@@ -17,6 +18,10 @@ void Assets::PrepareABAssets() {
     AssetManager::PrepareABManifest();
     AssetManager::PrepareAllShaders();
     AssetManager::PrepareAllFontMaterials();
+}
+
+std::shared_ptr<engine::GameObject> Assets::InstSceneObject(const std::string& templatePath) {
+    return engine::Instantiate(AssetManager::LoadTemplate(templatePath));
 }
 
 std::shared_ptr<engine::BehaviorTree> Assets::InstBehaviorTree(const std::string& assetPath) {

@@ -11,6 +11,7 @@
 
 #include "engine/assets/BehaviorTree.h"
 #include "engine/assets/Material.h"
+#include "engine/core/GameObject.h"
 
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ public:
     // materials, in this order (not in the EditorAsset mode).
     static void PrepareABAssets();
 
+    // A new instance of the object template (the engine refuses a missing one).
+    static std::shared_ptr<engine::GameObject> InstSceneObject(const std::string& templatePath);
     static std::shared_ptr<engine::BehaviorTree> InstBehaviorTree(const std::string& assetPath);
 
     static void SetShader(const std::shared_ptr<engine::Material>& material, const std::string& shaderName);

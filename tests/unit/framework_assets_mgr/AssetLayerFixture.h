@@ -7,13 +7,11 @@
 #include "framework/core/AppConfig.h"
 #include "framework/core/Config.h"
 
-#include "engine/assets/AppPackage.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/ZipArchive.h"
 #include "engine/core/Application.h"
 #include "engine/core/File.h"
-#include "engine/platform/JavaRuntime.h"
 
 #include "tests/support/TempDir.h"
 
@@ -59,7 +57,6 @@ protected:
         engine::Application::SetTemporaryCachePath(m_dir.Sub("cache"));
         engine::Directory::CreateDirectory(m_dir.Sub("data/MyRes"));
         engine::Directory::CreateDirectory(m_dir.Sub("cache/MyRes"));
-        engine::JavaRuntime::SetPackageFileReader({&engine::AppPackage::Exists, &engine::AppPackage::Read});
         UsePackage(false);
     }
 

@@ -56,6 +56,10 @@ protected:
                 w.AddSprite("Assets/GameRes/UI/Btn.png", vela::test::MakePng(4, 2));
                 w.AddTexture("Assets/GameRes/UI/Bg.png", vela::test::MakePng(8, 8));
                 w.AddMaterial("Assets/GameRes/Mats/Glow.mat", "Custom/B");
+                w.AddObjectTemplate("Assets/GameRes/Prefabs/Panel.prefab", R"({"root": {"name": "Panel"}})");
+                w.AddBehaviorTree("Assets/GameRes/AI/Guard.asset", R"({"root": {"children": [{}, {}]}})");
+                w.AddSkeletonData("Assets/GameRes/Spine/Hero.json", R"({"animations": {"idle": {}, "run": {}}})");
+                w.AddAudioClip("Assets/GameRes/Audio/Click.wav", vela::test::MakeWav({}, 4410));
                 w.AddSpriteAtlas("Assets/GameRes/Altases/Common.spriteatlas", "Common", {"Assets/GameRes/UI/Btn.png"});
                 for (int i = 0; i < kOtherAtlases; ++i) {
                     std::string tag = "Other" + std::to_string(i);
@@ -68,6 +72,10 @@ protected:
                             "UI/Bg.png;ui/icons.vbundle;Assets/GameRes/UI/Bg.png\n"
                             "Mats/Glow.mat;ui/icons.vbundle;Assets/GameRes/Mats/Glow.mat\n"
                             "Mats/Missing.mat;ui/icons.vbundle;Assets/GameRes/Mats/Missing.mat\n"
+                            "Prefabs/Panel.prefab;ui/icons.vbundle;Assets/GameRes/Prefabs/Panel.prefab\n"
+                            "AI/Guard.asset;ui/icons.vbundle;Assets/GameRes/AI/Guard.asset\n"
+                            "Spine/Hero.json;ui/icons.vbundle;Assets/GameRes/Spine/Hero.json\n"
+                            "Audio/Click.wav;ui/icons.vbundle;Assets/GameRes/Audio/Click.wav\n"
                             "TMPAssets/Materials/Title.mat;tmpassets/materials.vbundle;Assets/TMPAssets/Materials/Title.mat\n"
                             "Altases/Common.spriteatlas;ui/icons.vbundle;Assets/GameRes/Altases/Common.spriteatlas\n";
         for (int i = 0; i < kOtherAtlases; ++i) {
@@ -75,6 +83,7 @@ protected:
             table += "Altases/" + tag + ".spriteatlas;ui/icons.vbundle;Assets/GameRes/Altases/" + tag + ".spriteatlas\n";
         }
         AddDownloadedRaw("Txts/Asset2AB.txt", "0005.txt", EncryptedText(table));
+        AddDownloadedRaw("Txts/Lang_CN.txt", "0006.txt", EncryptedText("标题;开始"));
         InstallPackage();
         for (auto& [name, bytes] : m_downloaded) AddHotFile(name, bytes);
         AssetManager::SetVersionedResMap(m_map);
@@ -155,6 +164,37 @@ TEST_F(AssetManagerTest, LoadsByTheAssetToBundleTable) {
     engine::File::Delete(vela::Config::hotUpdateResDir() + "/0005.txt");
     AssetManager::ClearCaches();
     EXPECT_NE(AssetManager::LoadSprite("UI/Btn.png"), nullptr);
+}
+
+TEST_F(AssetManagerTest, FacadeInstantiatesAndReadsTexts) {
+    AssetManager::PrepareABManifest();
+    auto panel = Assets::InstSceneObject("Prefabs/Panel.prefab");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->name(), "Panel(Clone)");
+    EXPECT_NE(Assets::InstSceneObject("Prefabs/Panel.prefab"), panel);
+
+    auto tree = AssetManager::LoadBehaviorTree("AI/Guard.asset");
+    ASSERT_NE(tree, nullptr);
+    auto instance = Assets::InstBehaviorTree("AI/Guard.asset");
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance, tree);
+    EXPECT_EQ(instance->nodeCount(), tree->nodeCount());
+
+    auto skeleton = AssetManager::LoadSkeletonData("Spine/Hero.json");
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->animationNames(), (Names{"idle", "run"}));
+    auto clip = AssetManager::LoadAudioClip("Audio/Click.wav");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_DOUBLE_EQ(clip->length(), 0.1);
+
+    EXPECT_EQ(Assets::GetString("Txts/Lang_CN.txt"), "标题;开始");
+
+    Assets::PrepareABAssets();
+    auto material = Assets::CreaMaterial("Custom/A");
+    EXPECT_EQ(material->shader(), AssetManager::FindShader("Custom/A"));
+    Assets::SetShader(material, "Custom/B");
+    EXPECT_EQ(material->shader(), AssetManager::FindShader("Custom/B"));
+    EXPECT_EQ(material->shaderName(), "Custom/B");
 }
 
 TEST_F(AssetManagerTest, SpritesAndTexturesAreCachedWhileSomethingHoldsThem) {
