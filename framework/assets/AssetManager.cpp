@@ -7,10 +7,10 @@
 #include "framework/core/AppConfig.h"
 #include "framework/core/AsciiCase.h"
 #include "framework/core/Config.h"
+#include "framework/platform/AndroidUtil.h"
 
 #include "engine/assets/FontMaterialRegistry.h"
 #include "engine/core/Application.h"
-#include "engine/platform/JavaBridge.h"
 #include "engine/core/Format.h"
 
 #include <algorithm>
@@ -75,11 +75,10 @@ std::string BundleFilePath(const std::string& abName) {
     return AssetManager::ShortABPath2FullVersionedPath(PathUtility::CombineByADS({Config::kAssetBundlesDirName, abName}));
 }
 
-// A file of the installed app package on Android, through the plug-in class
-// that reads the package: "MyRes" joined with the file's path under it.
+// A file of the installed app package on Android, by its path under the
+// package's asset root: "MyRes" joined with the file's path under it.
 engine::Bytes ReadPackageFile(const std::string& fileName) {
-    engine::AndroidJavaClass asset("com.velaframewrok.MyAsset");
-    return asset.CallStatic<engine::Bytes>("GetBytes", engine::Path::Combine(Config::kResRootDirName, fileName));
+    return AndroidUtil::GetBytes(engine::Path::Combine(Config::kResRootDirName, fileName));
 }
 
 std::string ShaderABName() {

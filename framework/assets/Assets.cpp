@@ -29,6 +29,24 @@ std::shared_ptr<engine::BehaviorTree> Assets::InstBehaviorTree(const std::string
     return tree ? tree->Instantiate() : nullptr;
 }
 
+void Assets::SetImage(const std::shared_ptr<engine::Image>& image, const std::string& spritePath) {
+    image->SetSprite(AssetManager::LoadSprite(spritePath));
+}
+
+void Assets::SetTextureImage(const std::shared_ptr<engine::RawImage>& image, const std::string& texturePath) {
+    image->SetTexture(AssetManager::LoadTexture(texturePath));
+}
+
+void Assets::SetSceneSkeleton(const std::shared_ptr<engine::SkeletonAnimation>& skeleton, const std::string& assetPath) {
+    skeleton->SetSkeletonDataAsset(AssetManager::LoadSkeletonData(assetPath));
+    skeleton->Initialize(true);
+}
+
+void Assets::SetUISkeleton(const std::shared_ptr<engine::SkeletonGraphic>& skeleton, const std::string& assetPath) {
+    skeleton->SetSkeletonDataAsset(AssetManager::LoadSkeletonData(assetPath));
+    skeleton->Initialize(true);
+}
+
 void Assets::SetShader(const std::shared_ptr<engine::Material>& material, const std::string& shaderName) {
     material->SetShader(AssetManager::FindShader(shaderName));
 }

@@ -11,7 +11,10 @@
 
 #include "engine/assets/BehaviorTree.h"
 #include "engine/assets/Material.h"
+#include "engine/anim/SkeletonAnimation.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
 
 #include <memory>
 #include <string>
@@ -30,6 +33,15 @@ public:
     // A new instance of the object template (the engine refuses a missing one).
     static std::shared_ptr<engine::GameObject> InstSceneObject(const std::string& templatePath);
     static std::shared_ptr<engine::BehaviorTree> InstBehaviorTree(const std::string& assetPath);
+
+    // Puts LoadSprite(spritePath) into the UI image.
+    static void SetImage(const std::shared_ptr<engine::Image>& image, const std::string& spritePath);
+    // Puts LoadTexture(texturePath) into the UI raw-texture image.
+    static void SetTextureImage(const std::shared_ptr<engine::RawImage>& image, const std::string& texturePath);
+    // Sets the skeleton data of a skeletal-animation component (scene kind /
+    // UI kind) and builds its state afresh from it.
+    static void SetSceneSkeleton(const std::shared_ptr<engine::SkeletonAnimation>& skeleton, const std::string& assetPath);
+    static void SetUISkeleton(const std::shared_ptr<engine::SkeletonGraphic>& skeleton, const std::string& assetPath);
 
     static void SetShader(const std::shared_ptr<engine::Material>& material, const std::string& shaderName);
     static std::shared_ptr<engine::Material> CreaMaterial(const std::string& shaderName);

@@ -11,6 +11,8 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "tests/support/SampleMedia.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +197,40 @@ TEST_F(AssetManagerTest, FacadeInstantiatesAndReadsTexts) {
     Assets::SetShader(material, "Custom/B");
     EXPECT_EQ(material->shader(), AssetManager::FindShader("Custom/B"));
     EXPECT_EQ(material->shaderName(), "Custom/B");
+}
+
+TEST_F(AssetManagerTest, FacadePutsLoadedAssetsIntoComponents) {
+    engine::Engine::Instance().UseManualClock();
+    AssetManager::PrepareABManifest();
+    auto canvas = engine::GameObject::Create("Canvas");
+    canvas->AddComponent<engine::RectTransform>();
+    canvas->AddComponent<engine::Canvas>();
+    auto MakeUI = [&](const std::string& name) {
+        auto go = engine::GameObject::Create(name);
+        go->AddComponent<engine::RectTransform>()->SetParent(canvas->transform(), false);
+        return go;
+    };
+
+    auto image = MakeUI("Image")->AddComponent<engine::Image>();
+    Assets::SetImage(image, "UI/Btn.png");
+    EXPECT_EQ(image->sprite(), AssetManager::LoadSprite("UI/Btn.png"));
+    auto raw = MakeUI("Raw")->AddComponent<engine::RawImage>();
+    Assets::SetTextureImage(raw, "UI/Bg.png");
+    EXPECT_EQ(raw->texture(), AssetManager::LoadTexture("UI/Bg.png"));
+
+    auto graphic = MakeUI("Hero")->AddComponent<engine::SkeletonGraphic>();
+    auto scene = engine::GameObject::Create("SceneHero")->AddComponent<engine::SkeletonAnimation>();
+    Assets::SetUISkeleton(graphic, "Spine/Hero.json");
+    Assets::SetSceneSkeleton(scene, "Spine/Hero.json");
+    for (const engine::SkeletonState* state : {&graphic->state(), &scene->state()}) {
+        ASSERT_NE(state->builtFrom(), nullptr) << "the state was built afresh from the new data";
+        EXPECT_EQ(state->builtFrom()->name(), "Hero");
+        EXPECT_TRUE(state->valid());
+    }
+
+    // A listed asset that its bundle lacks leaves the component empty.
+    Assets::SetImage(image, "Mats/Missing.mat");
+    EXPECT_EQ(image->sprite(), nullptr);
 }
 
 TEST_F(AssetManagerTest, SpritesAndTexturesAreCachedWhileSomethingHoldsThem) {
