@@ -1,0 +1,394 @@
+// The web transport against curl: 2,000 GETs of 16-64 KiB files with 10 in
+// flight, from nginx on loopback (started here from bench/nginx/transport.conf
+// with its own prefix), through frame tasks on the engine's frame loop unpaced
+// and at 60 frames per second, and through `curl --parallel --parallel-max 10`
+// on the same files in the same run. Prints files per second, the ratio to
+// curl, and the main-thread time per frame spent in the transport.
+//
+//   bench_transport [--files N] [--parallel N] [--rounds N] [--fps N] [--keep]
+#include "engine/core/Application.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Engine.h"
+#include "engine/core/File.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/net/Network.h"
+#include "engine/net/WebRequest.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int files = 2000;
+    int parallel = 10;
+    int rounds = 2;
+    int fps = 60;
+    size_t minSize = 16 * 1024;
+    size_t maxSize = 64 * 1024;
+    bool keep = false;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto number = [&](int& out) {
+            if (i + 1 >= argc) throw std::runtime_error(a + " needs a number");
+            out = std::atoi(argv[++i]);
+            if (out <= 0) throw std::runtime_error(a + " needs a positive number");
+        };
+        if (a == "--files") number(o.files);
+        else if (a == "--parallel") number(o.parallel);
+        else if (a == "--rounds") number(o.rounds);
+        else if (a == "--fps") number(o.fps);
+        else if (a == "--keep") o.keep = true;
+        else throw std::runtime_error("unknown argument \"" + a + "\"");
+    }
+    return o;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// ---- the files and nginx ------------------------------------------------
+
+struct FileSet {
+    std::vector<std::string> names;
+    std::vector<size_t> sizes;
+    uint64_t totalBytes = 0;
+};
+
+FileSet MakeFiles(const std::string& root, const Options& o) {
+    FileSet set;
+    std::filesystem::create_directories(root);
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < o.files; ++i) {
+        const size_t size = o.minSize + next() % (o.maxSize - o.minSize + 1);
+        bytes.resize(size);
+        for (auto& b : bytes) b = static_cast<uint8_t>(next());
+        char name[32];
+        std::snprintf(name, sizeof name, "f%05d.bin", i);
+        engine::File::WriteAllBytes(root + "/" + name, bytes);
+        set.names.push_back(name);
+        set.sizes.push_back(size);
+        set.totalBytes += size;
+    }
+    return set;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+}
+
+int FreeLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("no free port");
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool Accepts(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0) ::close(fd);
+    return ok;
+}
+
+std::string FindProgram(const std::string& name, const std::vector<std::string>& extra) {
+    std::vector<std::string> dirs;
+    if (const char* path = std::getenv("PATH")) {
+        std::stringstream ss(path);
+        for (std::string d; std::getline(ss, d, ':');) dirs.push_back(d);
+    }
+    dirs.insert(dirs.end(), extra.begin(), extra.end());
+    for (auto& d : dirs) {
+        std::string p = d + "/" + name;
+        if (::access(p.c_str(), X_OK) == 0) return p;
+    }
+    throw std::runtime_error(name + " is not installed (scripts/deps.sh installs it)");
+}
+
+// Starts a program; with `outputPath` its stdout and stderr go to that file.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& outputPath = {}) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!outputPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    pid_t pid = 0;
+    int rc = ::posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+int WaitExit(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class Nginx {
+public:
+    Nginx(const std::string& prefix, const std::string& root) : m_prefix(prefix) {
+        std::string conf = ReadText(std::string(VELA_SOURCE_DIR) + "/bench/nginx/transport.conf");
+        if (conf.empty()) throw std::runtime_error("bench/nginx/transport.conf is missing");
+        m_port = FreeLoopbackPort();
+        ReplaceAll(conf, "@PREFIX@", prefix);
+        ReplaceAll(conf, "@ROOT@", root);
+        ReplaceAll(conf, "@PORT@", std::to_string(m_port));
+        std::filesystem::create_directories(prefix + "/tmp");
+        engine::File::WriteAllText(prefix + "/nginx.conf", conf);
+        const std::string nginx = FindProgram("nginx", {"/usr/sbin", "/sbin"});
+        m_pid = Spawn({nginx, "-p", prefix, "-c", prefix + "/nginx.conf", "-e", prefix + "/error.log"});
+        for (int i = 0; i < 500 && !Accepts(m_port); ++i) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                throw std::runtime_error("nginx did not start:\n" + ReadText(prefix + "/error.log"));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!Accepts(m_port)) throw std::runtime_error("nginx does not listen on port " + std::to_string(m_port));
+    }
+    ~Nginx() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGQUIT); // graceful: workers finish, then the master exits
+        for (int i = 0; i < 500; ++i) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(m_pid, SIGKILL);
+        WaitExit(m_pid);
+    }
+    int port() const { return m_port; }
+    std::string Url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(m_port) + "/" + name; }
+
+private:
+    std::string m_prefix;
+    int m_port = 0;
+    pid_t m_pid = -1;
+};
+
+// ---- the two clients ----------------------------------------------------
+
+double RunCurl(const Nginx& nginx, const FileSet& files, const Options& o, const std::string& dir) {
+    const std::string config = dir + "/curl.cfg";
+    std::string text;
+    for (auto& name : files.names) text += "url = \"" + nginx.Url(name) + "\"\noutput = \"/dev/null\"\n";
+    engine::File::WriteAllText(config, text);
+    const std::string curl = FindProgram("curl", {});
+    const auto start = Clock::now();
+    // Its output goes to a file: curl draws a progress meter in parallel mode even when silent.
+    pid_t pid = Spawn({curl, "--parallel", "--parallel-max", std::to_string(o.parallel), "--silent", "--show-error",
+                       "--fail", "--config", config},
+                      dir + "/curl.log");
+    int rc = WaitExit(pid);
+    const double seconds = Seconds(Clock::now() - start);
+    if (rc != 0) throw std::runtime_error("curl failed with exit code " + std::to_string(rc) + ":\n" + ReadText(dir + "/curl.log"));
+    return seconds;
+}
+
+struct EngineRun {
+    double seconds = 0;
+    int64_t frames = 0;
+    std::vector<double> transportPerFrame; // seconds of main-thread time per frame
+};
+
+struct Work {
+    const Nginx* nginx = nullptr;
+    const FileSet* files = nullptr;
+    int next = 0;
+    int finished = 0;
+    int failures = 0;
+    uint64_t bytes = 0;
+    std::string firstError;
+};
+
+engine::FrameTask Fetcher(Work& w) {
+    while (w.next < static_cast<int>(w.files->names.size())) {
+        const int i = w.next++;
+        auto request = engine::WebRequest::Get(w.nginx->Url(w.files->names[i]));
+        request.SetTimeout(60);
+        co_await request.Send();
+        if (request.result() != engine::WebRequestResult::Success || request.data().size() != w.files->sizes[i]) {
+            if (w.failures++ == 0) w.firstError = w.files->names[i] + ": " + request.error();
+        }
+        w.bytes += request.data().size();
+        if (++w.finished == static_cast<int>(w.files->names.size())) engine::Application::Quit();
+    }
+}
+
+EngineRun RunEngine(const Nginx& nginx, const FileSet& files, const Options& o, int fps) {
+    auto& engine = engine::Engine::Instance();
+    engine.Reset();
+    engine::Application::ClearQuit();
+    engine::Application::SetTargetFrameRate(fps);
+    EngineRun run;
+    run.transportPerFrame.reserve(1 << 16);
+    double lastTransport = 0;
+    // Sampled at the end of every frame: the transport's time in this frame
+    // (its poll, and the starts made by the tasks that resumed).
+    engine.AddFrameHook(engine::FramePhase::Layout, [&] {
+        const auto& s = engine::Network::stats();
+        const double total = s.pollSeconds + s.startSeconds;
+        run.transportPerFrame.push_back(total - lastTransport);
+        lastTransport = total;
+    });
+    Work work;
+    work.nginx = &nginx;
+    work.files = &files;
+    auto host = engine::GameObject::Create("Fetchers")->AddComponent<engine::Behaviour>();
+    engine::Network::ResetStats();
+    const int64_t frame0 = engine::Time::frameCount();
+    const auto start = Clock::now();
+    for (int i = 0; i < o.parallel; ++i) host->StartFrameTask(Fetcher(work));
+    lastTransport = engine::Network::stats().startSeconds; // the first starts came before any frame
+    engine.Run({});
+    run.seconds = Seconds(Clock::now() - start);
+    run.frames = engine::Time::frameCount() - frame0;
+    engine::Application::ClearQuit();
+    engine.Reset();
+    if (work.failures > 0)
+        throw std::runtime_error(std::to_string(work.failures) + " downloads failed; first: " + work.firstError);
+    if (work.bytes != files.totalBytes) throw std::runtime_error("the downloads do not add up to the files' size");
+    return run;
+}
+
+struct FrameCost {
+    double mean = 0, p99 = 0, max = 0;
+};
+
+FrameCost Cost(std::vector<double> perFrame) {
+    FrameCost c;
+    if (perFrame.empty()) return c;
+    double sum = 0;
+    for (double v : perFrame) sum += v;
+    c.mean = sum / static_cast<double>(perFrame.size());
+    std::sort(perFrame.begin(), perFrame.end());
+    c.p99 = perFrame[std::min(perFrame.size() - 1, perFrame.size() * 99 / 100)];
+    c.max = perFrame.back();
+    return c;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    try {
+        o = ParseOptions(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_transport: %s\nusage: bench_transport [--files N] [--parallel N] [--rounds N] [--fps N] [--keep]\n", e.what());
+        return 2;
+    }
+    char pattern[] = "/tmp/vela-bench-transport-XXXXXX";
+    if (!::mkdtemp(pattern)) {
+        std::perror("bench_transport: mkdtemp");
+        return 1;
+    }
+    const std::string dir = pattern;
+    // nginx workers may run as another user when started by root.
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                          std::filesystem::perms::others_exec);
+    int rc = 0;
+    try {
+        const FileSet files = MakeFiles(dir + "/www", o);
+        Nginx nginx(dir, dir + "/www");
+        RunCurl(nginx, files, o, dir); // warms the page cache and nginx
+
+        double curlBest = 1e30;
+        std::optional<EngineRun> unpaced, paced;
+        for (int r = 0; r < o.rounds; ++r) {
+            curlBest = std::min(curlBest, RunCurl(nginx, files, o, dir));
+            EngineRun u = RunEngine(nginx, files, o, 0);
+            if (!unpaced || u.seconds < unpaced->seconds) unpaced = std::move(u);
+            EngineRun p = RunEngine(nginx, files, o, o.fps);
+            if (!paced || p.seconds < paced->seconds) paced = std::move(p);
+        }
+
+        const double n = o.files;
+        const double curlRate = n / curlBest;
+        std::printf("transport: %d GETs of %zu-%zu KiB files (%.1f MiB) from nginx on 127.0.0.1:%d, %d in flight, best of %d\n",
+                    o.files, o.minSize / 1024, o.maxSize / 1024, static_cast<double>(files.totalBytes) / (1024.0 * 1024.0),
+                    nginx.port(), o.parallel, o.rounds);
+        std::printf("  %-34s %8.3f s %9.0f files/s\n", "curl --parallel", curlBest, curlRate);
+        auto report = [&](const char* name, const EngineRun& run) {
+            const double rate = n / run.seconds;
+            const FrameCost c = Cost(run.transportPerFrame);
+            std::printf("  %-34s %8.3f s %9.0f files/s  ratio %.2f  %7lld frames  transport per frame: mean %.1f us, p99 %.1f us, max %.1f us\n",
+                        name, run.seconds, rate, rate / curlRate, static_cast<long long>(run.frames), c.mean * 1e6,
+                        c.p99 * 1e6, c.max * 1e6);
+        };
+        report("engine transport, unpaced frames", *unpaced);
+        const std::string pacedName = "engine transport, " + std::to_string(o.fps) + " fps";
+        report(pacedName.c_str(), *paced);
+        std::printf("  at %d fps the transport takes %.1f%% of a frame's time on the main thread; a request takes at least\n"
+                    "  one frame, so %d in flight cap the rate at %d files/s\n",
+                    o.fps, Cost(paced->transportPerFrame).mean * o.fps * 100.0, o.parallel, o.fps * o.parallel);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_transport: %s\n", e.what());
+        rc = 1;
+    }
+    if (!o.keep) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    } else {
+        std::printf("  files kept in %s\n", dir.c_str());
+    }
+    return rc;
+}

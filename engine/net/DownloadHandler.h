@@ -1,0 +1,81 @@
+#pragma once
+// Where a web request puts the response body. The transport hands each chunk
+// of the final response to the handler as it arrives (on the main thread); a
+// handler that cannot take a chunk fails the request with a data-processing
+// error. DownloadHandlerBuffer keeps the whole body in memory.
+//
+//   auto handler = std::make_unique<engine::DownloadHandlerBuffer>();
+//   handler->SetChunkHook([&](const uint8_t* p, size_t n) { crc = crc32(crc, p, n); });
+//   request.SetDownloadHandler(std::move(handler));
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class WebRequestResult;
+
+class DownloadHandler {
+public:
+    using ChunkHook = std::function<void(const uint8_t* data, size_t size)>;
+
+    virtual ~DownloadHandler() = default;
+
+    // Sees every chunk before the handler stores it (for a checksum on the way).
+    void SetChunkHook(ChunkHook hook) { m_chunkHook = std::move(hook); }
+
+    uint64_t receivedBytes() const { return m_received; }
+    // Why the handler refused data or could not finish; empty when it did not.
+    const std::string& error() const { return m_error; }
+    // The operating system's error code of a failed write; 0 when none.
+    int ioErrorCode() const { return m_ioErrorCode; }
+
+    // Transport side. Receive returns false when the handler refuses the
+    // chunk; the request then ends as a data-processing error.
+    bool Receive(const uint8_t* data, size_t size);
+    // The request has ended with `result`: the handler keeps the body (see
+    // KeepsBodyOf) or throws away what came. Returns false when the handler
+    // failed (a kept body could not be finished: the request becomes a
+    // data-processing error).
+    bool Complete(WebRequestResult result);
+
+protected:
+    // Called once before the first chunk (or at completion for an empty body).
+    virtual bool OnBegin() { return true; }
+    virtual bool OnReceive(const uint8_t* data, size_t size) = 0;
+    // keep: the body is the answer (store it); otherwise discard it.
+    virtual bool OnComplete(bool keep) = 0;
+    // Which results keep the body: by default success and HTTP error answers
+    // (an error page is part of the answer); no answer keeps nothing.
+    virtual bool KeepsBodyOf(WebRequestResult result) const;
+    // Records why the handler failed (and the OS error code of a failed write).
+    void Fail(std::string message, int ioErrorCode = 0);
+
+private:
+    ChunkHook m_chunkHook;
+    uint64_t m_received = 0;
+    bool m_begun = false;
+    bool m_failed = false;
+    bool m_completed = false;
+    std::string m_error;
+    int m_ioErrorCode = 0;
+};
+
+// Collects the whole body in memory.
+class DownloadHandlerBuffer final : public DownloadHandler {
+public:
+    const std::vector<uint8_t>& data() const { return m_data; }
+    // The body as text (bytes as they came; UTF-8 for text answers).
+    std::string text() const { return std::string(m_data.begin(), m_data.end()); }
+
+protected:
+    bool OnReceive(const uint8_t* data, size_t size) override;
+    bool OnComplete(bool keep) override;
+
+private:
+    std::vector<uint8_t> m_data;
+};
+
+} // namespace engine

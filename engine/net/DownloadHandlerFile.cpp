@@ -1,0 +1,102 @@
+#include "engine/net/DownloadHandlerFile.h"
+
+#include "engine/core/Errors.h"
+#include "engine/core/File.h"
+#include "engine/net/WebRequest.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+std::atomic<uint64_t> g_tempCounter{0};
+
+std::string WriteError(const std::string& what, const std::string& path, int code) {
+    return what + " \"" + path + "\": " + std::strerror(code);
+}
+
+} // namespace
+
+DownloadHandlerFile::DownloadHandlerFile(std::string path) : m_path(std::move(path)) {}
+
+DownloadHandlerFile::~DownloadHandlerFile() { Discard(); }
+
+bool DownloadHandlerFile::OnBegin() {
+    const std::string dir = Path::GetDirectoryName(m_path);
+    if (!dir.empty()) {
+        try {
+            Directory::CreateDirectory(dir);
+        } catch (const IOError& e) {
+            Fail(e.what(), e.code());
+            return false;
+        }
+    }
+    m_tempPath = m_path + ".download-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
+    m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        int code = errno;
+        Fail(WriteError("cannot write", m_path, code), code);
+        m_tempPath.clear();
+        return false;
+    }
+    return true;
+}
+
+bool DownloadHandlerFile::OnReceive(const uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(m_fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            Fail(WriteError("cannot write", m_path, code), code);
+            Discard();
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool DownloadHandlerFile::OnComplete(bool keep) {
+    if (!keep) {
+        Discard();
+        return true;
+    }
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        int code = errno;
+        Fail(WriteError("cannot write", m_path, code), code);
+        ::unlink(m_tempPath.c_str());
+        return false;
+    }
+    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        int code = errno;
+        Fail(WriteError("cannot write", m_path, code), code);
+        ::unlink(m_tempPath.c_str());
+        return false;
+    }
+    m_tempPath.clear();
+    return true;
+}
+
+bool DownloadHandlerFile::KeepsBodyOf(WebRequestResult result) const { return result == WebRequestResult::Success; }
+
+void DownloadHandlerFile::Discard() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+}
+
+} // namespace engine

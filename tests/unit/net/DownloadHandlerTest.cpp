@@ -1,0 +1,112 @@
+// Download handlers through the scripted transport: what each keeps of an
+// answer, streaming into files, and failed writes.
+#include "tests/unit/net/NetTestFixture.h"
+
+#include "engine/core/File.h"
+#include "engine/net/DownloadHandlerFile.h"
+#include "tests/support/TempDir.h"
+
+#include <cerrno>
+
+namespace {
+
+using engine::ScriptedResponse;
+using engine::WebRequest;
+using engine::WebRequestResult;
+
+class DownloadHandlerTest : public vela::test::ScriptedNetTest {
+protected:
+    void SetUp() override {
+        ScriptedNetTest::SetUp();
+        net->Respond("http://cdn.test/ok", ScriptedResponse::Ok(body));
+        net->Respond("http://cdn.test/missing", ScriptedResponse::Status(404, "error page"));
+        net->Respond("http://cdn.test/dropped", ScriptedResponse::Ok(body).DroppedAfter(20000));
+        net->Respond("http://cdn.test/slow", ScriptedResponse::Ok(body).After(30));
+    }
+    const std::string body = std::string(40000, 'a') + "end";
+    vela::test::TempDir dir;
+};
+
+TEST_F(DownloadHandlerTest, FileHandlerReplacesThePathOnlyOnSuccess) {
+    struct Case {
+        const char* name;
+        std::string url;
+        int timeout;
+        WebRequestResult result;
+        std::string fileAfter;
+    } cases[] = {
+        {"success", "http://cdn.test/ok", 0, WebRequestResult::Success, body},
+        {"error page", "http://cdn.test/missing", 0, WebRequestResult::ProtocolError, "old"},
+        {"broken connection", "http://cdn.test/dropped", 0, WebRequestResult::ConnectionError, "old"},
+        {"time-out", "http://cdn.test/slow", 10, WebRequestResult::ConnectionError, "old"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = dir.Sub(std::string(c.name) + "/f.bin");
+        engine::Directory::CreateDirectory(engine::Path::GetDirectoryName(target));
+        engine::File::WriteAllText(target, "old");
+        auto request = WebRequest::Get(c.url);
+        request.SetTimeout(c.timeout);
+        request.SetDownloadHandler(std::make_unique<engine::DownloadHandlerFile>(target));
+        request.Send();
+        TimeUntilDone(request);
+        EXPECT_EQ(request.result(), c.result) << request.error();
+        EXPECT_EQ(engine::File::ReadAllText(target), c.fileAfter);
+        EXPECT_EQ(engine::Directory::GetFiles(engine::Path::GetDirectoryName(target)).size(), 1u) << "no temporary file left";
+    }
+}
+
+TEST_F(DownloadHandlerTest, ChunkHookSeesTheWholeBodyInPieces) {
+    const std::string target = dir.Sub("new/dir/f.bin");
+    auto handler = std::make_unique<engine::DownloadHandlerFile>(target);
+    std::string seen;
+    int chunks = 0;
+    handler->SetChunkHook([&](const uint8_t* p, size_t n) {
+        seen.append(reinterpret_cast<const char*>(p), n);
+        ++chunks;
+    });
+    auto request = WebRequest::Get("http://cdn.test/ok");
+    request.SetDownloadHandler(std::move(handler));
+    request.Send();
+    TimeUntilDone(request);
+    EXPECT_EQ(request.result(), WebRequestResult::Success);
+    EXPECT_EQ(seen, body);
+    EXPECT_GT(chunks, 1);
+    EXPECT_EQ(request.downloadedBytes(), body.size());
+    EXPECT_EQ(engine::File::ReadAllText(target), body) << "missing directories are made";
+    EXPECT_TRUE(request.data().empty()) << "a file handler keeps nothing in memory";
+}
+
+TEST_F(DownloadHandlerTest, FailedWriteIsADataProcessingErrorWithTheOsCode) {
+    engine::File::WriteAllText(dir.Sub("plain"), "a file, not a directory");
+    auto request = WebRequest::Get("http://cdn.test/ok");
+    request.SetDownloadHandler(std::make_unique<engine::DownloadHandlerFile>(dir.Sub("plain/sub/f.bin")));
+    request.Send();
+    TimeUntilDone(request);
+    EXPECT_EQ(request.result(), WebRequestResult::DataProcessingError);
+    EXPECT_EQ(request.responseCode(), 200) << "the answer came; storing it failed";
+    EXPECT_EQ(request.downloadHandler()->ioErrorCode(), ENOTDIR);
+    EXPECT_FALSE(request.error().empty());
+}
+
+TEST_F(DownloadHandlerTest, BufferKeepsAnswersAndDropsBrokenBodies) {
+    struct Case {
+        const char* url;
+        WebRequestResult result;
+        std::string kept;
+    } cases[] = {
+        {"http://cdn.test/ok", WebRequestResult::Success, body},
+        {"http://cdn.test/missing", WebRequestResult::ProtocolError, "error page"},
+        {"http://cdn.test/dropped", WebRequestResult::ConnectionError, ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto request = WebRequest::Get(c.url);
+        request.Send();
+        TimeUntilDone(request);
+        EXPECT_EQ(request.result(), c.result);
+        EXPECT_EQ(request.text(), c.kept);
+    }
+}
+
+} // namespace
