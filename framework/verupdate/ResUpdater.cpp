@@ -88,11 +88,10 @@ ResUpdater::~ResUpdater() {
 }
 
 void ResUpdater::Init(std::shared_ptr<ResList> curVersionedResList, std::shared_ptr<ResList> targetVersionedResList,
-                      std::shared_ptr<IResUpdateErrorAlerter> errorAlerter,
-                      std::shared_ptr<IVerUpdateStateDisplayer> stateDisplayer) {
+                      IResUpdateErrorAlerter* errorAlerter, std::shared_ptr<IVerUpdateStateDisplayer> stateDisplayer) {
     m_CurVersionedResList = std::move(curVersionedResList);
     m_TargetVersionedResList = std::move(targetVersionedResList);
-    m_ErrorAlerter = std::move(errorAlerter);
+    m_ErrorAlerter = errorAlerter;
     m_StateDisplayer = std::move(stateDisplayer);
 }
 

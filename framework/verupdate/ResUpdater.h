@@ -62,10 +62,10 @@ public:
     ResUpdater& operator=(const ResUpdater&) = delete;
 
     // curVersionedResList may be null (no manifest installed); its entries carry
-    // their built-in marks. The error alerter is kept, never called.
+    // their built-in marks. The error alerter (the shell's process-wide one; may
+    // be null) is kept, never called.
     void Init(std::shared_ptr<ResList> curVersionedResList, std::shared_ptr<ResList> targetVersionedResList,
-              std::shared_ptr<IResUpdateErrorAlerter> errorAlerter,
-              std::shared_ptr<IVerUpdateStateDisplayer> stateDisplayer);
+              IResUpdateErrorAlerter* errorAlerter, std::shared_ptr<IVerUpdateStateDisplayer> stateDisplayer);
     // The frame task of one run; the caller waits for its end.
     engine::FrameTask DoStart();
     // True when the last run completed every step.
@@ -134,7 +134,7 @@ private:
     CopyFileErrorType m_CopyItemErrorType = CopyFileErrorType::None;
     int64_t m_CopyItemErrorCode = 0;
 
-    std::shared_ptr<IResUpdateErrorAlerter> m_ErrorAlerter;
+    IResUpdateErrorAlerter* m_ErrorAlerter = nullptr;
     std::shared_ptr<IVerUpdateStateDisplayer> m_StateDisplayer;
     bool m_IsFinalSuccess = false;
     bool m_WorkListWriteFailed = false;

@@ -41,6 +41,14 @@ std::string BundleFileName(const std::string& name) {
 
 } // namespace
 
+bool IsHotModulePath(const std::string& loadPath) {
+    std::string lower = AsciiLower(loadPath);
+    std::string dir = AsciiLower(vela::Config::kHotDllDirName) + "/";
+    std::string suffix = vela::kHotModuleSignatureSuffix;
+    bool isSignature = lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return lower.size() > dir.size() && lower.compare(0, dir.size(), dir) == 0 && !isSignature;
+}
+
 std::string AssetKindForExtension(const std::string& extension) {
     static const std::map<std::string, std::string> kKinds = {
         {".prefab", "ObjectTemplate"}, {".asset", "DataAsset"},
@@ -75,11 +83,10 @@ TreePlan PlanTree(const std::string& treeDir, const PackDescription& description
             raw.loadPath = RelativePath(file, rawDir);
             CheckTablePath(raw.loadPath, "raw file " + file);
             raw.manifestPath = std::string(vela::Config::kRawFilesDirName) + "/" + AsciiLower(raw.loadPath);
-            raw.hotModule = vela::HotModuleSignature::IsHotModulePath(raw.loadPath);
+            raw.hotModule = IsHotModulePath(raw.loadPath);
             claimRaw(raw.manifestPath, file);
             if (raw.hotModule) {
-                claimRaw(std::string(vela::Config::kRawFilesDirName) + "/" +
-                             AsciiLower(vela::HotModuleSignature::SignaturePath(raw.loadPath)),
+                claimRaw(std::string(vela::Config::kRawFilesDirName) + "/" + AsciiLower(vela::HotModuleSignaturePath(raw.loadPath)),
                          "the signature of " + file);
             }
             plan.rawFiles.push_back(std::move(raw));

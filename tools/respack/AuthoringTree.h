@@ -50,6 +50,10 @@ struct TreePlan {
 // cannot hold, or two things that would get the same name.
 TreePlan PlanTree(const std::string& treeDir, const PackDescription& description);
 
+// Whether a raw file (by its load path) is a hot module: under "HotDlls/", in
+// any case (raw-file keys ignore it), and not itself a signature.
+bool IsHotModulePath(const std::string& loadPath);
+
 // The asset kind of a file in a bundle, by its extension (lower-cased):
 // .prefab ObjectTemplate, .asset DataAsset, .png Sprite (with its texture),
 // .mat Material, .shader Shader, .shadervariants ShaderVariantCollection,

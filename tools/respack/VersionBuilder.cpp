@@ -5,6 +5,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
 #include "framework/assets/EncryptUtility.h"
+#include "framework/assets/CodeSignature.h"
 #include "framework/assets/HotModuleSignature.h"
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/core/Config.h"
@@ -126,7 +127,7 @@ BuiltVersion BuildVersion(const PackDescription& description, const BuildOptions
     TreePlan plan = PlanTree(options.treeDir, description);
     bool hasHotModules = std::any_of(plan.rawFiles.begin(), plan.rawFiles.end(), [](auto& r) { return r.hotModule; });
     if (hasHotModules && !options.signingKey)
-        throw PackError("the tree has hot modules under RawFiles/" + std::string(vela::HotModuleSignature::kHotModuleDirName) +
+        throw PackError("the tree has hot modules under RawFiles/" + std::string(vela::Config::kHotDllDirName) +
                         "/, which must be signed: give --signing-key (make one with: respack keygen)");
 
     PrepareOutDir(options.outDir, options.clean);
@@ -146,8 +147,9 @@ BuiltVersion BuildVersion(const PackDescription& description, const BuildOptions
     for (const auto& raw : plan.rawFiles) {
         engine::Bytes plain = ReadSource(raw.sourcePath);
         if (raw.hotModule) {
-            engine::Bytes signature = vela::HotModuleSignature::Sign(*options.signingKey, raw.loadPath, plain);
-            files.Add(rawDir + "/" + AsciiLower(vela::HotModuleSignature::SignaturePath(raw.loadPath)), encrypt(signature));
+            // The signature covers the module's plain bytes: what the shell loads after decryption.
+            engine::Bytes signature = vela::CodeSignature::Sign(*options.signingKey, plain);
+            files.Add(rawDir + "/" + AsciiLower(vela::HotModuleSignaturePath(raw.loadPath)), encrypt(signature));
         }
         files.Add(raw.manifestPath, encrypt(plain));
     }
