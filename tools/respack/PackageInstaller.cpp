@@ -2,13 +2,34 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
+#include "framework/core/AppConfig.h"
 #include "framework/core/Config.h"
+#include "framework/core/ResUseMode.h"
 #include "tools/respack/PackError.h"
 #include "tools/respack/VersionFolder.h"
+
+#include <nlohmann/json.hpp>
 
 #include <set>
 
 namespace respack {
+
+namespace {
+
+// Marks the package's configuration record as holding versioned resources.
+bool MarkRecordVersioned(const std::string& packageDir) {
+    const std::string path = packageDir + "/Resources/" + vela::AppConfig::kAppConfigFile + vela::AppConfig::kSuffix;
+    if (!engine::File::Exists(path)) return false;
+    nlohmann::ordered_json record = nlohmann::ordered_json::parse(engine::File::ReadAllText(path), nullptr, false);
+    if (record.is_discarded() || !record.is_object() || record.value("type", "") != "AppConfig" ||
+        !record.contains("data") || !record["data"].is_object())
+        throw PackError("the package's configuration record is not an AppConfig record: " + path);
+    record["data"]["builtInResType"] = static_cast<int>(vela::BuiltInResType::Versioned);
+    engine::File::WriteAllText(path, record.dump(2) + "\n");
+    return true;
+}
+
+} // namespace
 
 InstalledVersion InstallIntoPackage(const std::string& versionDir, const std::string& packageDir) {
     VersionFolder folder = VersionFolder::Open(versionDir);
@@ -26,6 +47,7 @@ InstalledVersion InstallIntoPackage(const std::string& versionDir, const std::st
         }
         engine::File::Copy(folder.manifestPath, out.resDir + "/" + vela::Config::kVersionedResManifestTxtName, true);
         ++out.files;
+        out.appConfigUpdated = MarkRecordVersioned(packageDir);
     } catch (const engine::IOError& e) {
         throw PackError(std::string("cannot install into the package: ") + e.what());
     }

@@ -4,6 +4,7 @@
 #include "engine/core/File.h"
 #include "framework/assets/IntegrityUtility.h"
 #include "tools/respack/PackError.h"
+#include "tools/respack/PackPaths.h"
 #include "tools/respack/VersionFolder.h"
 
 #include <nlohmann/json.hpp>
@@ -67,7 +68,8 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
             ++out.copied;
         }
         // The manifest went last: a server never offers a manifest whose files are not all there.
-        out.offerPath = serverRoot + "/_offers/" + out.channel + ".json";
+        // The version-check request names the channel in lower case.
+        out.offerPath = serverRoot + "/_offers/" + AsciiLower(out.channel) + ".json";
         nlohmann::ordered_json offer = nlohmann::ordered_json::object();
         if (engine::File::Exists(out.offerPath)) {
             offer = nlohmann::ordered_json::parse(engine::File::ReadAllText(out.offerPath), nullptr, false);

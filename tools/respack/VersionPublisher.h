@@ -5,8 +5,10 @@
 //   <root>/<channel>/<manifest name>         the manifest, named by its own
 //                                            content: MD5 of its bytes + ".txt"
 //   <root>/_offers/<channel>.json            the development version-check
-//                                            service's offer: its "hot" key is
-//                                            set, other keys are kept
+//                                            service's offer (the channel in
+//                                            lower case, as the app sends it):
+//                                            its "hot" key is set, other keys
+//                                            are kept
 //
 // The version-check service offers the manifest as md5_ver (its name) and
 // md5_pro (its CRC-32 as decimal text). Files are immutable under their

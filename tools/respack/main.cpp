@@ -106,6 +106,8 @@ int Build(const Args& args) {
 int Install(const Args& args) {
     respack::InstalledVersion installed = respack::InstallIntoPackage(args.Required("--version"), args.Required("--package"));
     std::printf("installed %d files into %s\n", installed.files, installed.resDir.c_str());
+    if (installed.appConfigUpdated) std::printf("the package's AppConfig record now reads builtInResType 1 (Versioned)\n");
+    else std::printf("the package has no AppConfig record yet: give it builtInResType 1 (Versioned)\n");
     return 0;
 }
 
