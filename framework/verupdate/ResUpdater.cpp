@@ -9,6 +9,7 @@
 #include "framework/verupdate/VerUpdatePathUtility.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <limits>
 #include <sys/stat.h>
@@ -292,14 +293,19 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     if (m_StateDisplayer) m_StateDisplayer->RefreshResUpdateDownloadFilesProgress(needed, 0, Clamp32(m_DownloadTotalSize), 0);
     for (int32_t i = 0; i < std::min(needed, kDownloadParallelLimit); ++i) DowloadAndThenDoNext();
 
-    bool hasItemError = false, waitTimeout = false, complete = false;
-    co_await engine::WaitUntil{[&, this] {
+    // The three conditions as the last check found them. (A named awaitable:
+    // g++ 12 destroys a temporary one of a co_await twice.)
+    auto check = std::make_shared<std::array<bool, 3>>();
+    engine::WaitUntil downloadsEnded{[this, check, needed] {
+        auto& [hasItemError, waitTimeout, complete] = *check;
         hasItemError = m_DownloadItemErrorType != DownloadFileErrorType::None;
         waitTimeout = m_DownloadCompeletedCount > 0 &&
                       static_cast<float>(engine::Time::time()) - m_LastDownloadItemOKTime > kDownloadWaitTimeout;
         complete = m_DownloadCompeletedCount >= needed;
         return hasItemError || waitTimeout || complete;
     }};
+    co_await downloadsEnded;
+    const auto [hasItemError, waitTimeout, complete] = *check;
     engine::Debug::Log(engine::Format("hasItemError: {0}, waitTimeout: {1}, complete:{2}", BoolText(hasItemError),
                                       BoolText(waitTimeout), BoolText(complete)));
     if (!complete) {
@@ -397,9 +403,10 @@ engine::FrameTask ResUpdater::DoCopyList() {
     if (m_StateDisplayer) m_StateDisplayer->RefreshResUpdateCopyFilesProgress(needed, 0, Clamp32(m_CopyTotalSize), 0);
     for (int32_t i = 0; i < std::min(needed, kCopyParallelLimit); ++i) CopyAndThenDoNext();
 
-    co_await engine::WaitUntil{[this, needed] {
+    engine::WaitUntil copiesEnded{[this, needed] {
         return m_CopyCompeletedCount >= needed || m_CopyItemErrorType != CopyFileErrorType::None;
     }};
+    co_await copiesEnded;
     if (m_CopyItemErrorType != CopyFileErrorType::None) {
         auto inFlight = m_FileCopierDict;
         for (auto& [name, copier] : inFlight) copier->Cancel();

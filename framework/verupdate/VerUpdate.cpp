@@ -27,6 +27,9 @@ void VerUpdate::RefreshPhase(VerUpdatePhase phase) {
     if (m_VerUpdateStateDisplayer) m_VerUpdateStateDisplayer->RefreshVerUpdatePhase(phase);
 }
 
+// The waits below use named awaitables: g++ 12 destroys a temporary awaitable
+// of a co_await twice when it owns a lambda with non-trivial captures.
+
 engine::FrameTask VerUpdate::DoStart() {
     m_TargetVersionedResManifestTxt.reset(); // nothing of an earlier run is taken for this one's
     RefreshPhase(VerUpdatePhase::Start);
@@ -62,7 +65,8 @@ engine::FrameTask VerUpdate::FetchTargetVerInfo() {
             result->reset();
             *answered = true;
         }));
-    co_await engine::WaitUntil{[answered] { return *answered; }};
+    engine::WaitUntil untilAnswered{[answered] { return *answered; }};
+    co_await untilAnswered;
     m_TargetVerInfo = *result;
 }
 
@@ -77,7 +81,8 @@ engine::FrameTask VerUpdate::CheckAppUpdate() {
                                    engine::Action<bool>([chosen](bool update) {
                                        if (!*chosen) *chosen = update;
                                    }));
-    co_await engine::WaitUntil{[chosen] { return chosen->has_value(); }};
+    engine::WaitUntil untilChosen{[chosen] { return chosen->has_value(); }};
+    co_await untilChosen;
     if (**chosen) engine::Application::OpenURL(AppConfig::Instance()->appDownloadURL);
 }
 
@@ -105,7 +110,8 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
                                    engine::Action<bool>([chosen](bool update) {
                                        if (!*chosen) *chosen = update;
                                    }));
-    co_await engine::WaitUntil{[chosen] { return chosen->has_value(); }};
+    engine::WaitUntil untilChosen{[chosen] { return chosen->has_value(); }};
+    co_await untilChosen;
     if (!**chosen) co_return;
 
     if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateStart();

@@ -3,7 +3,9 @@
 // template in the repository (config/nginx/resource-server.conf by default)
 // on a free port, with its own prefix: the pid file, logs and temporary files
 // stay in a folder of the caller's. nginx comes from scripts/deps.sh; the
-// server is stopped (gracefully, then killed) when the object goes.
+// server is stopped (gracefully, then killed) when the object goes. Started
+// by root, nginx runs its workers as another user: `root` must then be
+// readable by everybody.
 //
 //   vela::test::NginxServer nginx(dir.Sub("nginx"), dir.Sub("www"));
 //   std::string url = nginx.Url("/dev/manifest.txt");

@@ -57,7 +57,7 @@ TEST_F(ResourcePipelineTest, AVersionBuiltByRespackAndServedByNginxIsInstalledBy
     // Version 1.0.0, laid into the package.
     Write("tree/RawFiles/Txts/Hello.txt", "hello from 1.0.0");
     Write("tree/RawFiles/Txts/Gone.txt", "only in 1.0.0");
-    Write("tree/Assets/UI/Common/Notes.txt", "notes");
+    Write("tree/Assets/UI/Common/Notes.txt", "notes"); // makes the folder
     engine::File::WriteAllBytes(dir.Sub("tree/Assets/UI/Common/Btn.png"), vela::test::MakePng(4, 4));
     Write("tree/Assets/Shaders/AllShader/Basic.shader", R"({"name": "Vela/Basic"})");
     Write("tree/Assets/TMPAssets/Materials/Font.mat", R"({"shader": "Vela/Basic"})");
@@ -73,6 +73,10 @@ TEST_F(ResourcePipelineTest, AVersionBuiltByRespackAndServedByNginxIsInstalledBy
     Respack({"publish", "--version", dir.Sub("v101"), "--server-root", dir.Sub("www")});
     ASSERT_FALSE(vela::test::RespackOutputValue(lastOutput, "md5_ver").empty());
 
+    // nginx's workers run as another user when the tests run as root.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                                 std::filesystem::perms::others_exec);
     vela::test::NginxServer nginx(dir.Sub("nginx"), dir.Sub("www"));
     vela::test::ChildProcess devserver(vela::test::BuiltProgram("devserver"),
                                        {"--root", dir.Sub("www"), "--port-file", dir.Sub("devserver.port")},
@@ -98,7 +102,8 @@ TEST_F(ResourcePipelineTest, AVersionBuiltByRespackAndServedByNginxIsInstalledBy
     auto task = host->StartFrameTask(update.DoStart());
     ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return !task.IsRunning(); }, std::chrono::seconds(60)));
 
-    ASSERT_EQ(listener->events, (std::vector<std::string>{"start", "end 1"})) << nginx.ErrorLog();
+    ASSERT_EQ(listener->events, (std::vector<std::string>{"start", "end 1"}))
+        << ::testing::PrintToString(log.Messages()) << "\n" << nginx.ErrorLog();
     EXPECT_EQ(displayer->curResVersions.back(), "1.0.1");
 
     // The persistent manifest is the published one, line for line.

@@ -1,6 +1,7 @@
 // respack as its users run it: the version folder it builds, the package and
 // server layouts it writes, its keys, and the one-line errors for bad input.
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleManifest.h"
 #include "engine/core/File.h"
 #include "framework/assets/CodeSignature.h"
 #include "framework/assets/EncryptUtility.h"
@@ -37,9 +38,8 @@ protected:
     void MakeTree() {
         Write("tree/RawFiles/Txts/Hello.txt", "hello");
         Write("tree/RawFiles/HotDlls/Game.dll.bytes", "\x7f" "ELF module bytes");
-        auto png = vela::test::MakePng(2, 2);
-        engine::File::WriteAllBytes(dir.Sub("tree/Assets/UI/Common/Btn.png"), png);
         Write("tree/Assets/UI/Common/Notes.txt", "notes");
+        engine::File::WriteAllBytes(dir.Sub("tree/Assets/UI/Common/Btn.png"), vela::test::MakePng(2, 2));
         Write("tree/Assets/Shaders/AllShader/Basic.shader", R"({"name": "Vela/Basic"})");
         Write("tree/Assets/TMPAssets/Materials/Font.mat", R"({"shader": "Vela/Basic"})");
         vela::test::WriteDescription(dir.Sub("desc.json"), "GP", "1.0.1",
@@ -140,6 +140,7 @@ TEST_F(RespackTest, BuildsAVersionFolderOfVersionedFilesAndTheirManifest) {
 
 TEST_F(RespackTest, PublishesUnderTheChannelWithAnOfferAndInstallsIntoAPackage) {
     ASSERT_EQ(Build("v1").exitCode, 0);
+    auto manifest = Manifest("v1");
     Write("www/_offers/gp.json", R"({"force": {"update_version": "1.1.0", "update_type": 1, "reward": {}, "notice_info": "n"}})");
     auto published = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www")});
     ASSERT_EQ(published.exitCode, 0) << published.output;
@@ -150,7 +151,7 @@ TEST_F(RespackTest, PublishesUnderTheChannelWithAnOfferAndInstallsIntoAPackage) 
     EXPECT_EQ(md5Ver, vela::IntegrityUtility::CalcMD5(manifestBytes) + ".txt");
     EXPECT_EQ(md5Pro, std::to_string(vela::IntegrityUtility::CalcCrc32(manifestBytes)));
     EXPECT_EQ(engine::File::ReadAllBytes(dir.Sub("www/GP/" + md5Ver)), manifestBytes);
-    for (auto& e : *Manifest("v1")->GetResList()) EXPECT_TRUE(engine::File::Exists(dir.Sub("www/GP/" + e->versionedFileName())));
+    for (auto& e : *manifest->GetResList()) EXPECT_TRUE(engine::File::Exists(dir.Sub("www/GP/" + e->versionedFileName())));
 
     auto offer = nlohmann::json::parse(engine::File::ReadAllText(dir.Sub("www/_offers/gp.json")));
     EXPECT_EQ(offer["hot"], (nlohmann::json{{"hot_version", "1.0.1"}, {"md5_ver", md5Ver}, {"md5_pro", md5Pro}}));
@@ -160,7 +161,7 @@ TEST_F(RespackTest, PublishesUnderTheChannelWithAnOfferAndInstallsIntoAPackage) 
     auto again = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www")});
     ASSERT_EQ(again.exitCode, 0);
     EXPECT_NE(again.output.find("0 files copied"), std::string::npos) << again.output;
-    auto entry = Entry(*Manifest("v1"), "RawFiles/txts/hello.txt");
+    auto entry = Entry(*manifest, "RawFiles/txts/hello.txt");
     engine::File::WriteAllText(dir.Sub("www/GP/" + entry->versionedFileName()), "tampered");
     auto clash = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www")});
     EXPECT_EQ(clash.exitCode, 1);
@@ -172,7 +173,7 @@ TEST_F(RespackTest, PublishesUnderTheChannelWithAnOfferAndInstallsIntoAPackage) 
     ASSERT_EQ(installed.exitCode, 0) << installed.output;
     EXPECT_FALSE(engine::File::Exists(dir.Sub("package/MyRes/stale.bin")));
     EXPECT_EQ(engine::File::ReadAllBytes(dir.Sub("package/MyRes/VersionedResManifest.txt")), manifestBytes);
-    for (auto& e : *Manifest("v1")->GetResList()) EXPECT_TRUE(engine::File::Exists(dir.Sub("package/MyRes/" + e->versionedFileName())));
+    for (auto& e : *manifest->GetResList()) EXPECT_TRUE(engine::File::Exists(dir.Sub("package/MyRes/" + e->versionedFileName())));
     auto record = nlohmann::json::parse(engine::File::ReadAllText(dir.Sub("package/Resources/AppConfig.asset")));
     EXPECT_EQ(record["data"]["builtInResType"], 1);
     EXPECT_EQ(record["data"]["channel"], "GP");

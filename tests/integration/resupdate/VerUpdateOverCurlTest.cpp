@@ -153,9 +153,11 @@ TEST_F(VerUpdateOverCurlTest, PhaseSequencesOfTheDecisions) {
         EXPECT_EQ(listener->events, c.events);
         EXPECT_EQ(TipsSeen(), c.tips);
         EXPECT_EQ(engine::Application::openedURLs().size() - openedBefore, c.urlOpened ? 1u : 0u);
-        if (c.urlOpened) EXPECT_EQ(engine::Application::openedURLs().back(), config->appDownloadURL);
-        bool installed = engine::File::Exists(vela::VerUpdatePathUtility::persistentVersionedResManifestPath());
-        EXPECT_EQ(installed, c.events == std::vector<std::string>{"start", "end 1"});
+        if (c.urlOpened) {
+            EXPECT_EQ(engine::Application::openedURLs().back(), config->appDownloadURL);
+        }
+        const bool succeeded = (c.events == std::vector<std::string>{"start", "end 1"});
+        EXPECT_EQ(engine::File::Exists(vela::VerUpdatePathUtility::persistentVersionedResManifestPath()), succeeded);
         EXPECT_EQ(alerter.alerts, 0);
     }
 }
