@@ -11,6 +11,7 @@
 //   bench_resupdate [--scenario A|B|all] [--rounds N] [--fps N] [--keep]
 #include "engine/core/Application.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/File.h"
 #include "engine/core/GameObject.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -142,6 +144,8 @@ double PeakMiB() {
 }
 
 Measure UpdateInThisProcess(const std::string& dir, const std::string& resUpdateURL, const FileSet& files, int fps) {
+    // The update's log lines are made as in the app, but not printed.
+    engine::Debug::SetSink([](engine::LogType, const std::string&) {});
     engine::Application::SetPersistentDataPath(dir + "/data");
     engine::Application::SetTemporaryCachePath(dir + "/cache");
     engine::Application::SetStreamingAssetsPath(dir + "/package");
@@ -218,9 +222,15 @@ void RunProgram(const std::vector<std::string>& args, Measure& m) {
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const auto start = Clock::now();
+    // The programs' own output (curl's progress meter) is not part of the report.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
-    if (int rc = ::posix_spawnp(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ); rc != 0)
-        throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
+    int rc = ::posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
     int status = 0;
     rusage usage {};
     ::wait4(pid, &status, 0, &usage);
@@ -282,7 +292,9 @@ void RunScenario(const Scenario& s, const Options& o, const std::string& dir) {
     row("ResUpdater, unpaced frames", Best(unpaced), true);
     row("ResUpdater, " + std::to_string(o.fps) + " fps", Best(paced), true);
     std::printf("  ratio: wall time of the update over curl + cp (1.00 = as fast); peak RSS of the update includes the\n"
-                "  whole process, of curl + cp the larger of the two\n");
+                "  whole process, of curl + cp the larger of the two. Every transfer takes at least one frame, so at\n"
+                "  %d fps the floors alone take %.2f s (downloads) and %.2f s (copies)\n",
+                o.fps, static_cast<double>(downloadFloor) / o.fps, static_cast<double>(copyFloor) / o.fps);
 }
 
 } // namespace
