@@ -64,4 +64,15 @@ vela::Bytes LoadSigningKey(const std::string& path) {
     return key;
 }
 
+bool SigningKeyMatches(const vela::Bytes& privateKey, const std::string& publicKeyHex) {
+    vela::Bytes publicKey;
+    try {
+        publicKey = vela::CodeSignature::FromHex(publicKeyHex);
+    } catch (const engine::FormatException&) {
+        return false;
+    }
+    const vela::Bytes probe{'r', 'e', 's', 'p', 'a', 'c', 'k'};
+    return vela::CodeSignature::Verify(publicKey, probe, vela::CodeSignature::Sign(privateKey, probe));
+}
+
 } // namespace respack

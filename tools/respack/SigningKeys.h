@@ -26,5 +26,8 @@ GeneratedKeys GenerateSigningKeys(const std::string& dir, bool overwrite);
 // Reads a private key file. Throws PackError for a missing file or one that is
 // not 64 hexadecimal digits.
 vela::Bytes LoadSigningKey(const std::string& path);
+// Whether signatures made with `privateKey` verify with the public key given as
+// hexadecimal text (false for text that is not a key).
+bool SigningKeyMatches(const vela::Bytes& privateKey, const std::string& publicKeyHex);
 
 } // namespace respack

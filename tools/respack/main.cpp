@@ -86,14 +86,22 @@ int Build(const Args& args) {
     options.clean = args.Flag("--clean");
     options.now = args.Optional("--time") ? ParseTime(*args.Optional("--time")) : static_cast<int32_t>(std::time(nullptr));
     std::string settingsPath = args.Optional("--settings").value_or(vela::BuildSettings::DefaultPath());
+    std::string trustedKey;
     try {
         vela::BuildSettings settings = vela::BuildSettings::LoadFromFile(settingsPath);
         options.aesKey = settings.aesKey();
         options.aesIV = settings.aesIV();
+        trustedKey = settings.hotCodeSigningPublicKey();
     } catch (const engine::Exception& e) {
         throw respack::PackError(std::string("cannot use the build settings: ") + e.what());
     }
-    if (auto key = args.Optional("--signing-key")) options.signingKey = respack::LoadSigningKey(*key);
+    if (auto key = args.Optional("--signing-key")) {
+        options.signingKey = respack::LoadSigningKey(*key);
+        // Modules signed with a key the shell does not trust would never load.
+        if (!trustedKey.empty() && !respack::SigningKeyMatches(*options.signingKey, trustedKey))
+            throw respack::PackError("the signing key " + *key + " does not belong to the public key of the build settings " +
+                                     settingsPath + " (\"hotCodeSigningPublicKey\"): the shell would refuse its modules");
+    }
 
     respack::BuiltVersion built = respack::BuildVersion(description, options);
     for (const auto& w : built.warnings) std::fprintf(stderr, "respack: warning: %s\n", w.c_str());

@@ -9,7 +9,11 @@
 #include "engine/core/File.h"
 #include "engine/core/GameObject.h"
 #include "engine/net/Network.h"
+#include "framework/assets/CodeSignature.h"
+#include "framework/assets/EncryptUtility.h"
+#include "framework/assets/HotModuleSignature.h"
 #include "framework/assets/IntegrityUtility.h"
+#include "framework/core/BuildSettings.h"
 #include "framework/core/Config.h"
 #include "framework/verupdate/VerUpdate.h"
 #include "framework/verupdate/VerUpdateCurInfoFetcher.h"
@@ -45,7 +49,7 @@ protected:
         vela::test::WriteDescription(dir.Sub("desc.json"), "GP", resVersion,
                                      R"([{"name": "UI/Common", "dependencies": ["Shaders/AllShader"]}])");
         Respack({"build", "--desc", dir.Sub("desc.json"), "--tree", dir.Sub("tree"), "--out", dir.Sub(out), "--signing-key",
-                 dir.Sub("keys/hot-code-signing.key")});
+                 std::string(VELA_SOURCE_DIR) + "/config/dev-keys/hot-code-signing.key"});
     }
 
     vela::test::TempDir dir;
@@ -61,7 +65,6 @@ TEST_F(ResourcePipelineTest, AVersionBuiltByRespackAndServedByNginxIsInstalledBy
     engine::File::WriteAllBytes(dir.Sub("tree/Assets/UI/Common/Btn.png"), vela::test::MakePng(4, 4));
     Write("tree/Assets/Shaders/AllShader/Basic.shader", R"({"name": "Vela/Basic"})");
     Write("tree/Assets/TMPAssets/Materials/Font.mat", R"({"shader": "Vela/Basic"})");
-    Respack({"keygen", "--out", dir.Sub("keys")});
     Build("1.0.0", "v100");
 
     // Version 1.0.1: a changed table, a removed one, a new hot module and a large file.
@@ -132,6 +135,23 @@ TEST_F(ResourcePipelineTest, AVersionBuiltByRespackAndServedByNginxIsInstalledBy
         (entry->isBuiltIn() ? fromPackage : downloaded) += 1;
     }
     EXPECT_GT(fromPackage, 0) << "unchanged files are used from the package";
+
+    // The downloaded hot module decrypts and its signature holds for the key the build trusts.
+    auto installedFile = [&](const std::string& filePath) {
+        for (const auto& entry : *curInfo->GetCurVersionedResList())
+            if (entry->filePath() == filePath) {
+                const auto& settings = vela::BuildSettings::Instance();
+                return vela::EncryptUtility::AesDecrypt(
+                    engine::File::ReadAllBytes(vela::Config::hotUpdateResDir() + "/" + entry->versionedFileName()),
+                    settings.aesKey(), settings.aesIV());
+            }
+        ADD_FAILURE() << filePath << " is not installed";
+        return engine::Bytes{};
+    };
+    engine::Bytes module = installedFile("RawFiles/hotdlls/game.dll.bytes");
+    EXPECT_EQ(module.size(), 200000u);
+    EXPECT_TRUE(vela::CodeSignature::Verify(vela::CodeSignature::FromHex(vela::BuildSettings::Instance().hotCodeSigningPublicKey()),
+                                            module, installedFile(vela::HotModuleSignaturePath("RawFiles/hotdlls/game.dll.bytes"))));
     EXPECT_GT(downloaded, 0);
     // Only what changed was fetched from nginx (and the manifest).
     EXPECT_NE(nginx.AccessLog().find("GET /GP/"), std::string::npos);

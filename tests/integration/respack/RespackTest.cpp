@@ -55,7 +55,7 @@ protected:
     }
     vela::test::RespackResult Build(const std::string& out, std::vector<std::string> extra = {}) {
         std::vector<std::string> args{"build", "--desc", dir.Sub("desc.json"), "--tree", dir.Sub("tree"), "--out", dir.Sub(out),
-                                      "--signing-key", dir.Sub("keys/hot-code-signing.key"), "--time", "1700000000"};
+                                      "--signing-key", kDevKey, "--time", "1700000000"};
         args.insert(args.end(), extra.begin(), extra.end());
         return Respack(args);
     }
@@ -75,6 +75,8 @@ protected:
                                                 settings.aesKey(), settings.aesIV());
     }
 
+    // The development pair, whose public key the development build settings trust.
+    const std::string kDevKey = std::string(VELA_SOURCE_DIR) + "/config/dev-keys/hot-code-signing.key";
     vela::test::TempDir dir;
     int runs = 0;
 };
@@ -117,7 +119,7 @@ TEST_F(RespackTest, BuildsAVersionFolderOfVersionedFilesAndTheirManifest) {
     // The hot module carries a signature of its plain bytes that the public key checks.
     auto module = Plain("v1", *Entry(*manifest, "RawFiles/hotdlls/game.dll.bytes"));
     auto signature = Plain("v1", *Entry(*manifest, vela::HotModuleSignaturePath("RawFiles/hotdlls/game.dll.bytes")));
-    auto publicKey = vela::CodeSignature::FromHex(engine::File::ReadAllText(dir.Sub("keys/hot-code-signing.pub")).substr(0, 64));
+    auto publicKey = vela::CodeSignature::FromHex(vela::BuildSettings::Instance().hotCodeSigningPublicKey());
     EXPECT_TRUE(vela::CodeSignature::Verify(publicKey, module, signature));
 
     // Bundles load, and the manifest bundle knows every bundle's dependencies.
@@ -222,6 +224,8 @@ TEST_F(RespackTest, BadInputEndsWithOneClearLine) {
         {"a bad asset", [&] { Write("tree/Assets/UI/Common/Broken.png", "not a png"); }, {}, "is not a valid Sprite"},
         {"output folder not empty", [&] { Write("out/other.txt", "x"); }, {}, "is not empty"},
         {"hot modules without a key", [] {}, {"--signing-key", "/nonexistent/key"}, "cannot read the signing key"},
+        {"a key that the build settings do not trust", [] {}, {"--signing-key", dir.Sub("keys/hot-code-signing.key")},
+         "does not belong to the public key of the build settings"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
