@@ -1,7 +1,7 @@
 #pragma once
-// What can show a resource-update error to the player and offer a retry. The
-// update flow hands it to the manifest download and the resource updater,
-// which keep it; the flow itself reports failures as values and raises no alert.
+// How a resource update could tell the player that a download or a copy
+// failed and offer a retry. The update stores its alerter but raises no alert
+// itself.
 #include "engine/core/Delegate.h"
 #include "framework/verupdate/CopyFileErrorType.h"
 #include "framework/verupdate/DownloadFileErrorType.h"
@@ -16,7 +16,8 @@ public:
 
     virtual void AlertResUpdateDownloadError(DownloadFileErrorType errorType, int64_t errorCode,
                                              engine::Action<> onUserRetry) = 0;
-    virtual void AlertResUpdateCopyError(CopyFileErrorType errorType, int64_t errorCode, engine::Action<> onUserRetry) = 0;
+    virtual void AlertResUpdateCopyError(CopyFileErrorType errorType, int64_t errorCode,
+                                         engine::Action<> onUserRetry) = 0;
 };
 
 } // namespace vela
