@@ -1,0 +1,489 @@
+#include "framework/verupdate/ResUpdater.h"
+
+#include "engine/core/Debug.h"
+#include "engine/core/Errors.h"
+#include "engine/core/File.h"
+#include "engine/core/Format.h"
+#include "engine/core/Time.h"
+#include "framework/core/Config.h"
+#include "framework/verupdate/VerUpdatePathUtility.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <limits>
+#include <sys/stat.h>
+#include <unordered_set>
+
+namespace vela {
+
+namespace {
+
+const char* BoolText(bool value) { return value ? "True" : "False"; }
+
+int32_t Clamp32(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
+}
+
+std::string CachePath(const std::string& versionedFileName) {
+    return engine::Path::Combine(Config::tempCacheResDir(), versionedFileName);
+}
+
+std::string HotUpdatePath(const std::string& versionedFileName) {
+    return engine::Path::Combine(Config::hotUpdateResDir(), versionedFileName);
+}
+
+// Whether a file is there with the given size; never throws.
+bool FileHasSize(const std::string& path, int64_t size) {
+    try {
+        return engine::File::Exists(path) && engine::File::Length(path) == size;
+    } catch (const engine::Exception&) {
+        return false;
+    }
+}
+
+// The entries of a list indexed by versioned file name, the first of a name winning, in list order.
+std::vector<std::shared_ptr<VersionedRes>> IndexByName(const ResUpdater::ResList& list,
+                                                      std::unordered_set<std::string>& names) {
+    std::vector<std::shared_ptr<VersionedRes>> indexed;
+    for (const auto& entry : list) {
+        if (entry && names.insert(entry->versionedFileName()).second) indexed.push_back(entry);
+    }
+    return indexed;
+}
+
+// The nearest existing directory at or above `path`, for asking its file system.
+std::string ExistingAncestor(std::string path) {
+    while (!path.empty() && !engine::Directory::Exists(path)) {
+        std::string parent = engine::Path::GetDirectoryName(path);
+        if (parent == path) break;
+        path = parent;
+    }
+    return path.empty() ? "." : path;
+}
+
+// Reads a previous work list; none (with a warning) when it is missing or cannot be read.
+template <class List>
+std::unique_ptr<List> ReadPreviousWorkList(const std::string& path) {
+    if (!engine::File::Exists(path)) return nullptr;
+    auto list = std::make_unique<List>();
+    try {
+        list->ReadFromPath(path);
+    } catch (const engine::Exception& e) {
+        engine::Debug::LogWarning("The previous work list cannot be read and is ignored: " + path + " (" + e.what() + ")");
+        return nullptr;
+    }
+    return list;
+}
+
+} // namespace
+
+ResUpdater::ResUpdater() : m_Alive(std::make_shared<char>()) {
+    m_NewDownloadListTxt.Init();
+    m_NewCopyListTxt.Init();
+}
+
+ResUpdater::~ResUpdater() {
+    m_Alive.reset();
+    CancelTransfers();
+}
+
+void ResUpdater::Init(std::shared_ptr<ResList> curVersionedResList, std::shared_ptr<ResList> targetVersionedResList,
+                      IResUpdateErrorAlerter* errorAlerter, std::shared_ptr<IVerUpdateStateDisplayer> stateDisplayer) {
+    m_CurVersionedResList = std::move(curVersionedResList);
+    m_TargetVersionedResList = std::move(targetVersionedResList);
+    m_ErrorAlerter = errorAlerter;
+    m_StateDisplayer = std::move(stateDisplayer);
+}
+
+bool ResUpdater::IsSafeVersionedFileName(const std::string& name) {
+    if (name.empty() || name.front() == '.') return false; // also "." and ".."
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0') return false;
+    }
+    return true;
+}
+
+engine::FrameTask ResUpdater::DoStart() {
+    m_IsFinalSuccess = false;
+    m_WorkListWriteFailed = false;
+    m_DownloadItemErrorType = DownloadFileErrorType::None;
+    m_DownloadItemErrorCode = 0;
+    m_CopyItemErrorType = CopyFileErrorType::None;
+    m_CopyItemErrorCode = 0;
+    if (!CheckVersionedFileNames()) co_return;
+
+    co_await CalcDifference();
+    co_await CalcDownloadList();
+    if (m_WorkListWriteFailed || !CheckFreeSpace()) co_return;
+
+    if (m_StateDisplayer) m_StateDisplayer->RefreshVerUpdatePhase(VerUpdatePhase::DownloadFileList);
+    co_await DoDownloadList();
+    if (m_WorkListWriteFailed || m_DownloadCompeletedCount < static_cast<int32_t>(m_NeedDowloadItemList.size())) co_return;
+
+    co_await CalcCopyList();
+    if (m_WorkListWriteFailed) co_return;
+
+    if (m_StateDisplayer) m_StateDisplayer->RefreshVerUpdatePhase(VerUpdatePhase::CopyFileList);
+    co_await DoCopyList();
+    if (m_WorkListWriteFailed || m_CopyCompeletedCount < static_cast<int32_t>(m_NeedCopyItemList.size())) co_return;
+
+    co_await DoDeleteUnused();
+    m_IsFinalSuccess = true;
+}
+
+void ResUpdater::Clear() {
+    CancelTransfers();
+    const std::string& dir = Config::tempCacheResDir();
+    try {
+        if (engine::Directory::Exists(dir)) engine::Directory::Delete(dir, true);
+    } catch (const engine::IOError& e) {
+        engine::Debug::LogWarning(std::string("The temporary cache directory cannot be deleted: ") + e.what());
+    }
+    m_NewList.clear();
+    m_ObsoleteList.clear();
+    m_NewDownloadListTxt.Init();
+    m_NeedDowloadItemList.clear();
+    m_NewCopyListTxt.Init();
+    m_NeedCopyItemList.clear();
+}
+
+bool ResUpdater::CheckVersionedFileNames() const {
+    bool safe = true;
+    auto check = [&](const std::shared_ptr<ResList>& list, const char* which) {
+        if (!list) return;
+        for (const auto& entry : *list) {
+            if (!entry) continue;
+            if (!IsSafeVersionedFileName(entry->versionedFileName())) {
+                engine::Debug::LogError(engine::Format(
+                    "Refusing the resource update: the {0} manifest entry \"{1}\" has the versioned file name \"{2}\", "
+                    "which is not a plain file name",
+                    which, entry->filePath(), entry->versionedFileName()));
+                safe = false;
+            }
+        }
+    };
+    check(m_TargetVersionedResList, "target");
+    check(m_CurVersionedResList, "current");
+    return safe;
+}
+
+engine::FrameTask ResUpdater::CalcDifference() {
+    m_NewList.clear();
+    m_ObsoleteList.clear();
+    std::unordered_set<std::string> targetNames;
+    std::vector<std::shared_ptr<VersionedRes>> target =
+        m_TargetVersionedResList ? IndexByName(*m_TargetVersionedResList, targetNames) : std::vector<std::shared_ptr<VersionedRes>>{};
+    if (!m_CurVersionedResList) {
+        m_NewList = std::move(target);
+    } else {
+        std::unordered_set<std::string> curNames;
+        std::vector<std::shared_ptr<VersionedRes>> cur = IndexByName(*m_CurVersionedResList, curNames);
+        for (const auto& entry : target)
+            if (!curNames.count(entry->versionedFileName())) m_NewList.push_back(entry);
+        for (const auto& entry : cur)
+            if (!targetNames.count(entry->versionedFileName())) m_ObsoleteList.push_back(entry);
+    }
+    co_await engine::NextFrame{};
+}
+
+template <class List>
+int ResUpdater::SaveWorkList(List& list, const std::string& path) {
+    try {
+        list.WriteToPath(path);
+        return 0;
+    } catch (const engine::Exception& e) {
+        const auto* io = dynamic_cast<const engine::IOError*>(&e);
+        int code = io && io->code() != 0 ? io->code() : EIO;
+        engine::Debug::LogError("The work list cannot be written, the resource update ends: " + path + " (" + e.what() + ")");
+        m_WorkListWriteFailed = true;
+        return code;
+    }
+}
+
+engine::FrameTask ResUpdater::CalcDownloadList() {
+    m_NewDownloadListTxt.Init();
+    auto& dict = *m_NewDownloadListTxt.GetDict();
+    for (const auto& entry : m_NewList) {
+        dict.Add(entry->versionedFileName(),
+                 std::make_shared<DowloadItem>(entry->versionedFileName(), entry->size(), entry->crc32()));
+    }
+    const std::string& path = VerUpdatePathUtility::downloadListTxtPath();
+    if (auto previous = ReadPreviousWorkList<DownloadListTxt>(path)) {
+        for (const auto& [key, previousItem] : *previous->GetDict()) {
+            auto* item = dict.Find(key);
+            if (!item || !previousItem->completed()) continue;
+            // A completed download is trusted only while its file is still in the cache.
+            std::string cached = CachePath(key);
+            if (FileHasSize(cached, (*item)->size())) {
+                (*item)->MarkAsCompleted();
+            } else {
+                engine::Debug::Log("The downloaded file is missing or has changed, it is downloaded again: " + cached);
+            }
+        }
+    }
+    if (SaveWorkList(m_NewDownloadListTxt, path) != 0) co_return;
+    co_await engine::NextFrame{};
+}
+
+bool ResUpdater::CheckFreeSpace() {
+    int64_t downloadBytes = 0;
+    for (const auto& [key, item] : *m_NewDownloadListTxt.GetDict())
+        if (!item->completed()) downloadBytes += item->size();
+    int64_t copyBytes = 0;
+    for (const auto& entry : m_NewList)
+        if (!FileHasSize(HotUpdatePath(entry->versionedFileName()), entry->size())) copyBytes += entry->size();
+    if (downloadBytes == 0 && copyBytes == 0) return true;
+
+    struct Need {
+        std::string dir;
+        int64_t bytes;
+    };
+    std::vector<Need> needs;
+    try {
+        std::string cacheDir = ExistingAncestor(Config::tempCacheResDir());
+        std::string hotDir = ExistingAncestor(Config::hotUpdateResDir());
+        struct stat cacheStat {}, hotStat {};
+        bool sameFileSystem = ::stat(cacheDir.c_str(), &cacheStat) == 0 && ::stat(hotDir.c_str(), &hotStat) == 0 &&
+                              cacheStat.st_dev == hotStat.st_dev;
+        if (sameFileSystem) {
+            needs.push_back({cacheDir, downloadBytes + copyBytes});
+        } else {
+            needs.push_back({cacheDir, downloadBytes});
+            needs.push_back({hotDir, copyBytes});
+        }
+        bool fits = true;
+        for (const auto& need : needs) {
+            int64_t free = engine::Directory::FreeSpace(need.dir);
+            if (need.bytes > free) {
+                engine::Debug::LogError(engine::Format(
+                    "Not enough free space for the resource update: {0} bytes needed in {1}, {2} bytes free", need.bytes,
+                    need.dir, free));
+                fits = false;
+            }
+        }
+        if (!fits) {
+            m_DownloadItemErrorType = DownloadFileErrorType::IOError;
+            m_DownloadItemErrorCode = ENOSPC;
+        }
+        return fits;
+    } catch (const engine::IOError& e) {
+        engine::Debug::LogWarning(std::string("The free space cannot be checked: ") + e.what());
+        return true;
+    }
+}
+
+engine::FrameTask ResUpdater::DoDownloadList() {
+    m_DownloadTotalSize = 0;
+    m_DownloadStartedIndex = 0;
+    m_DownloadCompeletedCount = 0;
+    m_DownloadCompeletedSize = 0;
+    m_DownloadItemErrorType = DownloadFileErrorType::None;
+    m_DownloadItemErrorCode = 0;
+    m_LastDownloadItemOKTime = 0;
+    m_NeedDowloadItemList.clear();
+    m_FileDownloaderDict.clear();
+    for (const auto& [key, item] : *m_NewDownloadListTxt.GetDict()) {
+        if (item->completed()) continue;
+        m_NeedDowloadItemList.push_back(item);
+        m_DownloadTotalSize += item->size();
+    }
+    const int32_t needed = static_cast<int32_t>(m_NeedDowloadItemList.size());
+    engine::Debug::Log("dowloadItemList.Count: " + std::to_string(needed));
+    if (m_StateDisplayer) m_StateDisplayer->RefreshResUpdateDownloadFilesProgress(needed, 0, Clamp32(m_DownloadTotalSize), 0);
+    for (int32_t i = 0; i < std::min(needed, kDownloadParallelLimit); ++i) DowloadAndThenDoNext();
+
+    // The three conditions as the last check found them. (A named awaitable:
+    // g++ 12 destroys a temporary one of a co_await twice.)
+    auto check = std::make_shared<std::array<bool, 3>>();
+    engine::WaitUntil downloadsEnded{[this, check, needed] {
+        auto& [hasItemError, waitTimeout, complete] = *check;
+        hasItemError = m_DownloadItemErrorType != DownloadFileErrorType::None;
+        waitTimeout = m_DownloadCompeletedCount > 0 &&
+                      static_cast<float>(engine::Time::time()) - m_LastDownloadItemOKTime > kDownloadWaitTimeout;
+        complete = m_DownloadCompeletedCount >= needed;
+        return hasItemError || waitTimeout || complete;
+    }};
+    co_await downloadsEnded;
+    const auto [hasItemError, waitTimeout, complete] = *check;
+    engine::Debug::Log(engine::Format("hasItemError: {0}, waitTimeout: {1}, complete:{2}", BoolText(hasItemError),
+                                      BoolText(waitTimeout), BoolText(complete)));
+    if (!complete) {
+        auto inFlight = m_FileDownloaderDict; // Cancel reports at once; walk a snapshot
+        for (auto& [name, downloader] : inFlight) downloader->Cancel();
+        m_FileDownloaderDict.clear();
+    }
+}
+
+void ResUpdater::DowloadAndThenDoNext() {
+    std::shared_ptr<DowloadItem> item = m_NeedDowloadItemList[static_cast<size_t>(m_DownloadStartedIndex)];
+    item->MarkAsDownloading();
+    ++m_DownloadStartedIndex;
+    const std::string name = item->versionedFileName();
+    const std::string url = VerUpdatePathUtility::GetResDownloadURL(name);
+    const std::string savePath = CachePath(name);
+    engine::Debug::Log("【↓↓↓】Downloading item... : " + url + " => " + savePath);
+    auto downloader = std::make_shared<FileDownloader>(url, savePath, item->crc32(), kDownloadMaxRetryTimes);
+    m_FileDownloaderDict[name] = downloader;
+    std::weak_ptr<char> alive = m_Alive;
+    downloader->Download(
+        [this, alive, item] {
+            if (!alive.expired()) OnDownloadItemCompleted(item);
+        },
+        [this, alive, name](DownloadFileErrorType type, int64_t code) {
+            if (alive.expired() || type == DownloadFileErrorType::Cancel) return;
+            m_DownloadItemErrorType = type;
+            m_DownloadItemErrorCode = code;
+            m_FileDownloaderDict.erase(name);
+        });
+}
+
+void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& item) {
+    ++m_DownloadCompeletedCount;
+    m_DownloadCompeletedSize += item->size();
+    m_LastDownloadItemOKTime = static_cast<float>(engine::Time::time());
+    item->MarkAsCompleted();
+    if (m_DownloadCompeletedCount % kSaveManifestEveryCompletedNum == 0) {
+        if (int code = SaveWorkList(m_NewDownloadListTxt, VerUpdatePathUtility::downloadListTxtPath())) {
+            m_DownloadItemErrorType = DownloadFileErrorType::IOError;
+            m_DownloadItemErrorCode = code;
+        }
+    }
+    const int32_t needed = static_cast<int32_t>(m_NeedDowloadItemList.size());
+    if (m_StateDisplayer) {
+        m_StateDisplayer->RefreshResUpdateDownloadFilesProgress(needed, m_DownloadCompeletedCount,
+                                                                Clamp32(m_DownloadTotalSize),
+                                                                Clamp32(m_DownloadCompeletedSize));
+    }
+    m_FileDownloaderDict.erase(item->versionedFileName());
+    engine::Debug::Log(engine::Format("【√√√】Download item completed! countProgress: {0}/{1}, sizeProgress: {2}/{3}",
+                                      m_DownloadCompeletedCount, needed, m_DownloadCompeletedSize, m_DownloadTotalSize));
+    if (m_DownloadStartedIndex < needed) DowloadAndThenDoNext();
+}
+
+engine::FrameTask ResUpdater::CalcCopyList() {
+    m_NewCopyListTxt.Init();
+    auto& dict = *m_NewCopyListTxt.GetDict();
+    for (const auto& entry : m_NewList)
+        dict.Add(entry->versionedFileName(), std::make_shared<CopyItem>(entry->versionedFileName(), entry->size()));
+    const std::string& path = VerUpdatePathUtility::copyListTxtPath();
+    if (auto previous = ReadPreviousWorkList<CopyListTxt>(path)) {
+        for (const auto& [key, previousItem] : *previous->GetDict()) {
+            auto* item = dict.Find(key);
+            if (!item || !previousItem->completed()) continue;
+            // A completed copy is trusted only while its file is still in place.
+            std::string dest = HotUpdatePath(key);
+            if (FileHasSize(dest, (*item)->size())) {
+                (*item)->MarkAsCompleted();
+            } else {
+                engine::Debug::Log("The copied file is missing or has changed, it is copied again: " + dest);
+            }
+        }
+    }
+    if (SaveWorkList(m_NewCopyListTxt, path) != 0) co_return;
+    co_await engine::NextFrame{};
+}
+
+engine::FrameTask ResUpdater::DoCopyList() {
+    m_CopyTotalSize = 0;
+    m_CopyStartedIndex = 0;
+    m_CopyCompeletedCount = 0;
+    m_CopyCompeletedSize = 0;
+    m_CopyItemErrorType = CopyFileErrorType::None;
+    m_CopyItemErrorCode = 0;
+    m_NeedCopyItemList.clear();
+    m_FileCopierDict.clear();
+    for (const auto& [key, item] : *m_NewCopyListTxt.GetDict()) {
+        if (item->completed()) continue;
+        m_NeedCopyItemList.push_back(item);
+        m_CopyTotalSize += item->size();
+    }
+    const int32_t needed = static_cast<int32_t>(m_NeedCopyItemList.size());
+    engine::Debug::Log("copyItemList.Count: " + std::to_string(needed));
+    if (m_StateDisplayer) m_StateDisplayer->RefreshResUpdateCopyFilesProgress(needed, 0, Clamp32(m_CopyTotalSize), 0);
+    for (int32_t i = 0; i < std::min(needed, kCopyParallelLimit); ++i) CopyAndThenDoNext();
+
+    engine::WaitUntil copiesEnded{[this, needed] {
+        return m_CopyCompeletedCount >= needed || m_CopyItemErrorType != CopyFileErrorType::None;
+    }};
+    co_await copiesEnded;
+    if (m_CopyItemErrorType != CopyFileErrorType::None) {
+        auto inFlight = m_FileCopierDict;
+        for (auto& [name, copier] : inFlight) copier->Cancel();
+        m_FileCopierDict.clear();
+    }
+    // The copy list keeps what was copied, also when the phase failed.
+    if (needed > 0) SaveWorkList(m_NewCopyListTxt, VerUpdatePathUtility::copyListTxtPath());
+}
+
+void ResUpdater::CopyAndThenDoNext() {
+    std::shared_ptr<CopyItem> item = m_NeedCopyItemList[static_cast<size_t>(m_CopyStartedIndex)];
+    item->MarkAsCopying();
+    ++m_CopyStartedIndex;
+    const std::string name = item->versionedFileName();
+    const std::string src = CachePath(name);
+    const std::string dest = HotUpdatePath(name);
+    engine::Debug::Log("【→→→】Copying item... : " + src + " => " + dest);
+    auto copier = std::make_shared<FileCopier>(src, dest, false);
+    m_FileCopierDict[name] = copier;
+    std::weak_ptr<char> alive = m_Alive;
+    copier->Copy(
+        [this, alive, item] {
+            if (!alive.expired()) OnCopyItemCompleted(item);
+        },
+        [this, alive, name](CopyFileErrorType type, int64_t code) {
+            if (alive.expired() || type == CopyFileErrorType::Cancel) return;
+            m_CopyItemErrorType = type;
+            m_CopyItemErrorCode = code;
+            m_FileCopierDict.erase(name);
+        });
+}
+
+void ResUpdater::OnCopyItemCompleted(const std::shared_ptr<CopyItem>& item) {
+    ++m_CopyCompeletedCount;
+    m_CopyCompeletedSize += item->size();
+    item->MarkAsCompleted();
+    if (m_CopyCompeletedCount % kSaveManifestEveryCompletedNum == 0) {
+        if (int code = SaveWorkList(m_NewCopyListTxt, VerUpdatePathUtility::copyListTxtPath())) {
+            m_CopyItemErrorType = CopyFileErrorType::IOError;
+            m_CopyItemErrorCode = code;
+        }
+    }
+    const int32_t needed = static_cast<int32_t>(m_NeedCopyItemList.size());
+    if (m_StateDisplayer) {
+        m_StateDisplayer->RefreshResUpdateCopyFilesProgress(needed, m_CopyCompeletedCount, Clamp32(m_CopyTotalSize),
+                                                            Clamp32(m_CopyCompeletedSize));
+    }
+    m_FileCopierDict.erase(item->versionedFileName());
+    engine::Debug::Log(engine::Format("【√√√】Copy item completed! countProgress: {0}/{1}, sizeProgress: {2}/{3}",
+                                      m_CopyCompeletedCount, needed, m_CopyCompeletedSize, m_CopyTotalSize));
+    if (m_CopyStartedIndex < needed) CopyAndThenDoNext();
+}
+
+engine::FrameTask ResUpdater::DoDeleteUnused() {
+    if (m_ObsoleteList.empty()) co_return;
+    for (const auto& entry : m_ObsoleteList) {
+        if (entry->isBuiltIn()) continue;
+        std::string path = HotUpdatePath(entry->versionedFileName());
+        if (!engine::File::Exists(path)) continue;
+        engine::Debug::Log("【×××】Delete item... : " + path);
+        try {
+            engine::File::Delete(path);
+        } catch (const engine::IOError& e) {
+            // An obsolete file left behind wastes space but breaks nothing.
+            engine::Debug::LogWarning(std::string("The obsolete file cannot be deleted: ") + e.what());
+        }
+    }
+    co_await engine::NextFrame{};
+}
+
+void ResUpdater::CancelTransfers() {
+    auto downloaders = std::move(m_FileDownloaderDict);
+    m_FileDownloaderDict.clear();
+    for (auto& [name, downloader] : downloaders) downloader->Cancel();
+    auto copiers = std::move(m_FileCopierDict);
+    m_FileCopierDict.clear();
+    for (auto& [name, copier] : copiers) copier->Cancel();
+}
+
+} // namespace vela

@@ -1,0 +1,145 @@
+#pragma once
+// ResUpdater brings the hot-update resource directory from the current
+// resource version to a target version. One updater serves one run:
+//
+//   auto updater = std::make_shared<vela::ResUpdater>();
+//   updater->Init(curList, targetList, errorAlerter, stateDisplayer);
+//   co_await updater->DoStart();
+//   if (updater->IsFinalSuccess()) ... install the target manifest ...
+//
+// A run works out, by versioned file name, which target files are new and
+// which current files are obsolete; downloads the new ones into the temporary
+// cache (at most 10 in flight, each checked against its CRC-32); copies them
+// into the hot-update directory (at most 20 in flight); then deletes the
+// obsolete files that do not ship in the package. Progress is kept in
+// "DownloadList.txt" and "CopyList.txt" in the temporary cache, so a later run
+// neither downloads nor copies again what an earlier run saved as completed.
+// The download phase gives up when a download fails or when more than 10
+// seconds pass after the latest completion without another one.
+//
+// Before anything is touched, a run refuses a manifest entry whose versioned
+// file name is not a plain file name (a separator, empty, "." or "..", a
+// leading "."), so a server cannot make it write or delete outside its
+// directories; and it checks that the bytes still to download and to copy fit
+// into the free space (IOError with ENOSPC when they do not). A previous work
+// list that cannot be read is ignored with a warning; a work list that cannot
+// be written ends the run as failed. Failures end the run as a value
+// (IsFinalSuccess false); no step raises an error or an alert.
+#include "framework/verupdate/CopyFileErrorType.h"
+#include "framework/verupdate/CopyListTxt.h"
+#include "framework/verupdate/DownloadFileErrorType.h"
+#include "framework/verupdate/DownloadListTxt.h"
+#include "framework/verupdate/FileCopier.h"
+#include "framework/verupdate/FileDownloader.h"
+#include "framework/verupdate/IResUpdateErrorAlerter.h"
+#include "framework/verupdate/IVerUpdateStateDisplayer.h"
+#include "framework/verupdate/VersionedResManifestTxt.h"
+
+#include "engine/core/FrameTask.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vela {
+
+class ResUpdater {
+public:
+    using ResList = VersionedResManifestTxt::ResList;
+
+    static constexpr int32_t kDownloadMaxRetryTimes = 0;
+    static constexpr int32_t kDownloadParallelLimit = 10;
+    static constexpr int32_t kCopyParallelLimit = 20;
+    static constexpr int32_t kSaveManifestEveryCompletedNum = 10;
+    static constexpr float kDownloadWaitTimeout = 10.0f;
+
+    ResUpdater();
+    // Transfers still in flight are cancelled; their reports are ignored.
+    ~ResUpdater();
+    ResUpdater(const ResUpdater&) = delete;
+    ResUpdater& operator=(const ResUpdater&) = delete;
+
+    // curVersionedResList may be null (no manifest installed); its entries carry
+    // their built-in marks. The error alerter (the shell's process-wide one; may
+    // be null) is kept, never called.
+    void Init(std::shared_ptr<ResList> curVersionedResList, std::shared_ptr<ResList> targetVersionedResList,
+              IResUpdateErrorAlerter* errorAlerter, std::shared_ptr<IVerUpdateStateDisplayer> stateDisplayer);
+    // The frame task of one run; the caller waits for its end.
+    engine::FrameTask DoStart();
+    // True when the last run completed every step.
+    bool IsFinalSuccess() const { return m_IsFinalSuccess; }
+    // Deletes the temporary cache directory with everything in it and drops the
+    // lists and maps of the run. The update flow itself never calls it.
+    void Clear();
+
+    // The latest failure of each phase (None when there was none).
+    DownloadFileErrorType downloadItemErrorType() const { return m_DownloadItemErrorType; }
+    int64_t downloadItemErrorCode() const { return m_DownloadItemErrorCode; }
+    CopyFileErrorType copyItemErrorType() const { return m_CopyItemErrorType; }
+    int64_t copyItemErrorCode() const { return m_CopyItemErrorCode; }
+    const std::vector<std::shared_ptr<VersionedRes>>& newList() const { return m_NewList; }
+    const std::vector<std::shared_ptr<VersionedRes>>& obsoleteList() const { return m_ObsoleteList; }
+
+    // A versioned file name that can only name a file directly inside its directory.
+    static bool IsSafeVersionedFileName(const std::string& name);
+
+private:
+    engine::FrameTask CalcDifference();
+    engine::FrameTask CalcDownloadList();
+    engine::FrameTask DoDownloadList();
+    engine::FrameTask CalcCopyList();
+    engine::FrameTask DoCopyList();
+    engine::FrameTask DoDeleteUnused();
+    void DowloadAndThenDoNext();
+    void CopyAndThenDoNext();
+    void OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& item);
+    void OnCopyItemCompleted(const std::shared_ptr<CopyItem>& item);
+
+    // False (with a log line per entry) when an entry names anything but a plain file.
+    bool CheckVersionedFileNames() const;
+    // False (with ENOSPC recorded as a download IOError) when the rest does not fit.
+    bool CheckFreeSpace();
+    // Writes a work list; on failure logs it, records it and returns the OS code (0 on success).
+    template <class List>
+    int SaveWorkList(List& list, const std::string& path);
+    void CancelTransfers();
+
+    std::shared_ptr<ResList> m_CurVersionedResList;
+    std::shared_ptr<ResList> m_TargetVersionedResList;
+    std::vector<std::shared_ptr<VersionedRes>> m_NewList;
+    std::vector<std::shared_ptr<VersionedRes>> m_ObsoleteList;
+
+    DownloadListTxt m_NewDownloadListTxt;
+    std::vector<std::shared_ptr<DowloadItem>> m_NeedDowloadItemList;
+    std::unordered_map<std::string, std::shared_ptr<FileDownloader>> m_FileDownloaderDict;
+    // Byte counts are summed in 64 bits and reported clamped to 32 bits, so a
+    // version of more than 2 GiB never shows negative progress.
+    int64_t m_DownloadTotalSize = 0;
+    int32_t m_DownloadStartedIndex = 0;
+    int32_t m_DownloadCompeletedCount = 0;
+    int64_t m_DownloadCompeletedSize = 0;
+    DownloadFileErrorType m_DownloadItemErrorType = DownloadFileErrorType::None;
+    int64_t m_DownloadItemErrorCode = 0;
+    float m_LastDownloadItemOKTime = 0;
+
+    CopyListTxt m_NewCopyListTxt;
+    std::vector<std::shared_ptr<CopyItem>> m_NeedCopyItemList;
+    std::unordered_map<std::string, std::shared_ptr<FileCopier>> m_FileCopierDict;
+    int64_t m_CopyTotalSize = 0;
+    int32_t m_CopyStartedIndex = 0;
+    int32_t m_CopyCompeletedCount = 0;
+    int64_t m_CopyCompeletedSize = 0;
+    CopyFileErrorType m_CopyItemErrorType = CopyFileErrorType::None;
+    int64_t m_CopyItemErrorCode = 0;
+
+    IResUpdateErrorAlerter* m_ErrorAlerter = nullptr;
+    std::shared_ptr<IVerUpdateStateDisplayer> m_StateDisplayer;
+    bool m_IsFinalSuccess = false;
+    bool m_WorkListWriteFailed = false;
+    // Transfer callbacks hold a weak reference: an updater that is gone ignores them.
+    std::shared_ptr<char> m_Alive;
+};
+
+} // namespace vela

@@ -1,0 +1,167 @@
+#include "framework/verupdate/VerUpdate.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Errors.h"
+#include "framework/core/AppConfig.h"
+#include "framework/verupdate/ResUpdater.h"
+#include "framework/verupdate/VerUpdatePathUtility.h"
+#include "framework/verupdate/VersionText.h"
+
+namespace vela {
+
+void VerUpdate::Init(std::shared_ptr<IVerUpdateCurInfoFetcher> verUpdateCurInfoFetcher,
+                     std::shared_ptr<IVerUpdateTargetInfoFetcher> verUpdateTargetInfoFetcher,
+                     IVerUpdateTiper* verUpdateTiper, IResUpdateErrorAlerter* resUpdateErrorAlerter,
+                     std::shared_ptr<IVerUpdateStateDisplayer> verUpdateStateDisplayer,
+                     std::shared_ptr<IVerUpdateStateListener> verUpdateStateListener) {
+    m_VerUpdateCurInfoFetcher = std::move(verUpdateCurInfoFetcher);
+    m_VerUpdateTargetInfoFetcher = std::move(verUpdateTargetInfoFetcher);
+    m_VerUpdateTiper = verUpdateTiper;
+    m_ResUpdateErrorAlerter = resUpdateErrorAlerter;
+    m_VerUpdateStateDisplayer = std::move(verUpdateStateDisplayer);
+    m_VerUpdateStateListener = std::move(verUpdateStateListener);
+}
+
+void VerUpdate::RefreshPhase(VerUpdatePhase phase) {
+    if (m_VerUpdateStateDisplayer) m_VerUpdateStateDisplayer->RefreshVerUpdatePhase(phase);
+}
+
+// The waits below use named awaitables: g++ 12 destroys a temporary awaitable
+// of a co_await twice when it owns a lambda with non-trivial captures.
+
+engine::FrameTask VerUpdate::DoStart() {
+    m_TargetVersionedResManifestTxt.reset(); // nothing of an earlier run is taken for this one's
+    RefreshPhase(VerUpdatePhase::Start);
+    co_await FetchCurVerInfo();
+    co_await FetchTargetVerInfo();
+    co_await CheckAppUpdate();
+    co_await CheckResUpdate();
+    RefreshPhase(VerUpdatePhase::Finish);
+}
+
+engine::FrameTask VerUpdate::FetchCurVerInfo() {
+    RefreshPhase(VerUpdatePhase::FetchCurVerInfo);
+    m_CurVerInfo = m_VerUpdateCurInfoFetcher->Fetch();
+    m_CurVersionedResList = m_VerUpdateCurInfoFetcher->GetCurVersionedResList();
+    if (m_VerUpdateStateDisplayer) {
+        m_VerUpdateStateDisplayer->RefreshCurAppVersion(m_CurVerInfo.curAppVersion);
+        m_VerUpdateStateDisplayer->RefreshCurResVersion(m_CurVerInfo.curNonNullResVersion());
+    }
+    co_await engine::NextFrame{};
+}
+
+engine::FrameTask VerUpdate::FetchTargetVerInfo() {
+    RefreshPhase(VerUpdatePhase::FetchTargetVerInfo);
+    // Shared with the callbacks, which a misbehaving fetcher might call late.
+    auto answered = std::make_shared<bool>(false);
+    auto result = std::make_shared<std::optional<TargetVerInfo>>();
+    m_VerUpdateTargetInfoFetcher->Fetch(
+        IVerUpdateTargetInfoFetcher::OnFetched([answered, result](const TargetVerInfo& info) {
+            *result = info;
+            *answered = true;
+        }),
+        IVerUpdateTargetInfoFetcher::OnFetchFailure([answered, result](int64_t) {
+            result->reset();
+            *answered = true;
+        }));
+    engine::WaitUntil untilAnswered{[answered] { return *answered; }};
+    co_await untilAnswered;
+    m_TargetVerInfo = *result;
+}
+
+engine::FrameTask VerUpdate::CheckAppUpdate() {
+    RefreshPhase(VerUpdatePhase::CheckAppUpdate);
+    auto appConfig = AppConfig::Instance();
+    if (!appConfig->allowAppUpdate || !m_TargetVerInfo || m_TargetVerInfo->appUpdateType == VerUpdateType::None) co_return;
+
+    auto chosen = std::make_shared<std::optional<bool>>();
+    m_VerUpdateTiper->TipAppUpdate(m_TargetVerInfo->appUpdateNotice, m_TargetVerInfo->appUpdateRewardDict,
+                                   m_TargetVerInfo->appUpdateType == VerUpdateType::Optional,
+                                   engine::Action<bool>([chosen](bool update) {
+                                       if (!*chosen) *chosen = update;
+                                   }));
+    engine::WaitUntil untilChosen{[chosen] { return chosen->has_value(); }};
+    co_await untilChosen;
+    if (**chosen) engine::Application::OpenURL(AppConfig::Instance()->appDownloadURL);
+}
+
+engine::FrameTask VerUpdate::CheckResUpdate() {
+    if (AppConfig::Instance()->resUseMode != ResUseMode::AllowHotUpdate || !m_TargetVerInfo ||
+        m_TargetVerInfo->resUpdateType == VerUpdateType::None || !m_TargetVerInfo->targetResVersion ||
+        m_TargetVerInfo->targetResVersion->empty())
+        co_return;
+
+    const std::string current = m_CurVerInfo.curNonNullResVersion();
+    const std::string target = *m_TargetVerInfo->targetResVersion;
+    engine::Debug::Log("m_CurVerInfo.curNonNullResVersion: " + current + ", m_TargetVerInfo.targetResVersion: " + target);
+    for (const std::string* version : {&current, &target}) {
+        if (!VersionText::IsValid(*version)) {
+            engine::Debug::LogWarning("The resource update is skipped: \"" + *version +
+                                      "\" is not a version text and cannot be compared");
+            co_return;
+        }
+    }
+    if (VersionText::Compare(current, target) >= 0) co_return;
+
+    auto chosen = std::make_shared<std::optional<bool>>();
+    m_VerUpdateTiper->TipResUpdate(m_TargetVerInfo->resUpdateNotice,
+                                   m_TargetVerInfo->resUpdateType == VerUpdateType::Optional,
+                                   engine::Action<bool>([chosen](bool update) {
+                                       if (!*chosen) *chosen = update;
+                                   }));
+    engine::WaitUntil untilChosen{[chosen] { return chosen->has_value(); }};
+    co_await untilChosen;
+    if (!**chosen) co_return;
+
+    if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateStart();
+    RefreshPhase(VerUpdatePhase::DownloadTargetManifestTxt);
+    co_await m_VerUpdateTargetInfoFetcher->DownloadTargetVersionedResManifestTxt(
+        m_TargetVerInfo->targetManifestName.value_or(""), m_TargetVerInfo->targetMenifestCrc32, m_ResUpdateErrorAlerter);
+    m_TargetVersionedResManifestTxt = m_VerUpdateTargetInfoFetcher->GetTargetVersionedResManifestTxt();
+    if (!m_TargetVersionedResManifestTxt) {
+        if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateEnd(0);
+        co_return;
+    }
+    if (m_VerUpdateStateDisplayer) m_VerUpdateStateDisplayer->RefreshTargetResVersion(target);
+
+    bool succeeded = false;
+    co_await RunResUpdater(succeeded);
+    if (succeeded) {
+        if (m_VerUpdateStateDisplayer) m_VerUpdateStateDisplayer->RefreshCurResVersion(target);
+        if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateEnd(1);
+        co_await engine::NextFrame{};
+    } else {
+        if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateEnd(0);
+    }
+}
+
+engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
+    succeeded = false;
+    auto updater = std::make_shared<ResUpdater>();
+    updater->Init(m_CurVersionedResList, m_TargetVersionedResManifestTxt->GetResList(), m_ResUpdateErrorAlerter,
+                  m_VerUpdateStateDisplayer);
+    // Failures travel as values: an error escaping the updater ends this update
+    // as failed, never the boot.
+    std::optional<std::string> escaped;
+    try {
+        co_await updater->DoStart();
+    } catch (const std::exception& e) {
+        escaped = e.what();
+    }
+    if (escaped) {
+        engine::Debug::LogError("The resource update failed: " + *escaped);
+        co_return;
+    }
+    if (!updater->IsFinalSuccess()) co_return;
+    try {
+        m_TargetVersionedResManifestTxt->WriteToPath(VerUpdatePathUtility::persistentVersionedResManifestPath());
+    } catch (const engine::Exception& e) {
+        // Without its manifest the update is not installed; the next run resumes from the work lists.
+        engine::Debug::LogError(std::string("The target manifest cannot be installed: ") + e.what());
+        co_return;
+    }
+    succeeded = true;
+}
+
+} // namespace vela

@@ -1,0 +1,80 @@
+#pragma once
+// VerUpdate runs one version update from start to end as a frame task: it
+// learns the current version, asks for the target version, offers an app
+// update when the target information asks for one, and, when the resources
+// are older than the target, downloads the target manifest and runs a
+// ResUpdater. Only after a successful run is the target manifest installed as
+// the persistent one. The phases go to the state displayer in order, always
+// ending with Finish; the listener hears when a resource update starts and
+// how it ended. Failures end as values: DoStart ends normally whatever
+// happened, and the app goes on with the resources in place.
+//
+//   auto& update = vela::VerUpdate::GetInstance();
+//   update.Init(curInfoFetcher, targetInfoFetcher, &theApp, &theApp, launchPanel, listener);
+//   co_await update.DoStart();
+//
+// A current or target resource version that is not a version text cannot be
+// compared: the resource update is skipped with a log line.
+#include "engine/core/FrameTask.h"
+#include "framework/core/Singleton.h"
+#include "framework/verupdate/CurVerInfo.h"
+#include "framework/verupdate/IResUpdateErrorAlerter.h"
+#include "framework/verupdate/IVerUpdateCurInfoFetcher.h"
+#include "framework/verupdate/IVerUpdateStateDisplayer.h"
+#include "framework/verupdate/IVerUpdateStateListener.h"
+#include "framework/verupdate/IVerUpdateTargetInfoFetcher.h"
+#include "framework/verupdate/IVerUpdateTiper.h"
+#include "framework/verupdate/TargetVerInfo.h"
+#include "framework/verupdate/VersionedResManifestTxt.h"
+
+#include <memory>
+#include <optional>
+
+namespace vela {
+
+class VerUpdate : public Singleton<VerUpdate> {
+    friend class Singleton<VerUpdate>;
+
+public:
+    // Stores the six collaborators; nothing else. The tiper and the alerter are
+    // the shell's process-wide objects and must outlive every run.
+    void Init(std::shared_ptr<IVerUpdateCurInfoFetcher> verUpdateCurInfoFetcher,
+              std::shared_ptr<IVerUpdateTargetInfoFetcher> verUpdateTargetInfoFetcher, IVerUpdateTiper* verUpdateTiper,
+              IResUpdateErrorAlerter* resUpdateErrorAlerter,
+              std::shared_ptr<IVerUpdateStateDisplayer> verUpdateStateDisplayer,
+              std::shared_ptr<IVerUpdateStateListener> verUpdateStateListener);
+    // The frame task of one version update; the caller runs it to its end.
+    engine::FrameTask DoStart();
+
+    // What the last run found; kept after it.
+    const CurVerInfo& curVerInfo() const { return m_CurVerInfo; }
+    const std::shared_ptr<VersionedResManifestTxt::ResList>& curVersionedResList() const { return m_CurVersionedResList; }
+    const std::optional<TargetVerInfo>& targetVerInfo() const { return m_TargetVerInfo; }
+    const std::shared_ptr<VersionedResManifestTxt>& targetVersionedResManifestTxt() const {
+        return m_TargetVersionedResManifestTxt;
+    }
+
+private:
+    VerUpdate() = default;
+
+    engine::FrameTask FetchCurVerInfo();
+    engine::FrameTask FetchTargetVerInfo();
+    engine::FrameTask CheckAppUpdate();
+    engine::FrameTask CheckResUpdate();
+    // Runs the resource updater and installs the target manifest; true when both succeeded.
+    engine::FrameTask RunResUpdater(bool& succeeded);
+    void RefreshPhase(VerUpdatePhase phase);
+
+    std::shared_ptr<IVerUpdateCurInfoFetcher> m_VerUpdateCurInfoFetcher;
+    std::shared_ptr<IVerUpdateTargetInfoFetcher> m_VerUpdateTargetInfoFetcher;
+    IVerUpdateTiper* m_VerUpdateTiper = nullptr;
+    IResUpdateErrorAlerter* m_ResUpdateErrorAlerter = nullptr;
+    std::shared_ptr<IVerUpdateStateDisplayer> m_VerUpdateStateDisplayer;
+    std::shared_ptr<IVerUpdateStateListener> m_VerUpdateStateListener;
+    CurVerInfo m_CurVerInfo;
+    std::shared_ptr<VersionedResManifestTxt::ResList> m_CurVersionedResList;
+    std::optional<TargetVerInfo> m_TargetVerInfo;
+    std::shared_ptr<VersionedResManifestTxt> m_TargetVersionedResManifestTxt;
+};
+
+} // namespace vela

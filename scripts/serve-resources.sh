@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Serves a published server root (respack publish --server-root ROOT) with nginx
+# on 127.0.0.1, in the foreground, until Ctrl-C:  scripts/serve-resources.sh ROOT [PORT]
+# nginx runs without root: its pid, logs and temporary files go to a folder of its own.
+set -euo pipefail
+if [ $# -lt 1 ]; then
+  echo "usage: $0 ROOT [PORT]" >&2
+  exit 2
+fi
+repo=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$1" && pwd)
+port=${2:-8081}
+prefix=$(mktemp -d /tmp/vela-nginx-XXXXXX)
+trap 'rm -rf "$prefix"' EXIT
+mkdir -p "$prefix/tmp"
+sed -e "s|@PREFIX@|$prefix|g" -e "s|@ROOT@|$root|g" -e "s|@PORT@|$port|g" \
+  "$repo/config/nginx/resource-server.conf" > "$prefix/nginx.conf"
+nginx=$(command -v nginx || echo /usr/sbin/nginx)
+echo "serving $root on http://127.0.0.1:$port (logs in $prefix)"
+"$nginx" -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log"

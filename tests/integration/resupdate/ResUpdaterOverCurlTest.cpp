@@ -1,0 +1,263 @@
+// The resource updater's runs over libcurl: what is downloaded, copied and
+// deleted, when the work lists are saved, and how a later run resumes.
+#include "tests/integration/resupdate/ResUpdateFixture.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vela::DownloadFileErrorType;
+using vela::VerUpdatePhase;
+using vela::test::Progress;
+using vela::test::ResListOf;
+using vela::test::TestRes;
+
+class ResUpdaterOverCurlTest : public vela::test::ResUpdateOverCurlTest {};
+
+TEST_F(ResUpdaterOverCurlTest, FirstInstallDownloadsAndCopiesEveryDistinctFile) {
+    TestRes a = Serve("RawFiles/a.txt", "alpha");
+    TestRes b = Serve("AssetBundles/ui.vbundle", vela::test::Pattern(3000, 1));
+    TestRes sameAsA = vela::test::MakeTestRes("RawFiles/copy/of-a.txt", "alpha"); // one versioned file for both
+    Start(nullptr, ResListOf({a, b, sameAsA}));
+    ASSERT_TRUE(RunToEnd());
+
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    EXPECT_EQ(server.RequestCount(ServedPath(a)), 1u);
+    EXPECT_EQ(server.RequestCount(ServedPath(b)), 1u);
+    for (const TestRes* res : {&a, &b}) {
+        SCOPED_TRACE(res->entry->filePath());
+        EXPECT_EQ(engine::File::ReadAllText(HotPath(*res)), res->content);
+    }
+    EXPECT_EQ(displayer->phases, (std::vector<VerUpdatePhase>{VerUpdatePhase::DownloadFileList, VerUpdatePhase::CopyFileList}));
+    const int32_t bytes = static_cast<int32_t>(a.content.size() + b.content.size());
+    EXPECT_EQ(displayer->downloadProgress.front(), (Progress{2, 0, bytes, 0}));
+    EXPECT_EQ(displayer->downloadProgress.back(), (Progress{2, 2, bytes, bytes}));
+    EXPECT_EQ(displayer->copyProgress.back(), (Progress{2, 2, bytes, bytes}));
+    EXPECT_TRUE(updater->obsoleteList().empty());
+    EXPECT_FALSE(log.Contains("【×××】"));
+    EXPECT_EQ(alerter.alerts, 0);
+}
+
+TEST_F(ResUpdaterOverCurlTest, UpdateDownloadsNewFilesAndDeletesObsoleteOnesButNeverBuiltInOnes) {
+    TestRes kept = Serve("RawFiles/kept.txt", "kept");
+    TestRes builtIn = vela::test::MakeTestRes("RawFiles/builtin.txt", "ships in the package");
+    TestRes obsolete = vela::test::MakeTestRes("RawFiles/old.txt", "old content");
+    TestRes added = Serve("RawFiles/new.txt", "new content");
+    TestRes moved = vela::test::MakeTestRes("RawFiles/elsewhere/kept.txt", "kept"); // only its path changed
+    for (const TestRes* res : {&kept, &builtIn, &obsolete}) engine::File::WriteAllText(HotPath(*res), res->content);
+
+    auto cur = ResListOf({kept, builtIn, obsolete});
+    (*cur)[1]->isBuiltIn(true);
+    Start(cur, ResListOf({moved, added}));
+    ASSERT_TRUE(RunToEnd());
+
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.RequestCount(ServedPath(added)), 1u);
+    EXPECT_EQ(engine::File::ReadAllText(HotPath(added)), added.content);
+    EXPECT_TRUE(engine::File::Exists(HotPath(kept)));
+    EXPECT_TRUE(engine::File::Exists(HotPath(builtIn)));
+    EXPECT_FALSE(engine::File::Exists(HotPath(obsolete)));
+    EXPECT_TRUE(log.Contains("【×××】Delete item... : " + HotPath(obsolete)));
+    EXPECT_FALSE(log.Contains("【×××】Delete item... : " + HotPath(builtIn)));
+}
+
+TEST_F(ResUpdaterOverCurlTest, NothingToDoReportsZeroOfZeroAndSucceeds) {
+    TestRes a = vela::test::MakeTestRes("RawFiles/a.txt", "a");
+    TestRes b = vela::test::MakeTestRes("RawFiles/b.txt", "b");
+    Start(ResListOf({a, b}), ResListOf({b, a}));
+    ASSERT_TRUE(RunToEnd());
+
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(displayer->downloadProgress, (std::vector<Progress>{{0, 0, 0, 0}}));
+    EXPECT_EQ(displayer->copyProgress, (std::vector<Progress>{{0, 0, 0, 0}}));
+    EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: False, complete:True"));
+}
+
+TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndSaveAfterTheTenthAndTwentieth) {
+    std::vector<TestRes> files = ServeMany(25, true);
+    Start(nullptr, ResListOf(files));
+    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return server.requests().size() >= 10; }));
+    vela::test::RunRealFramesFor(150ms);
+    EXPECT_EQ(server.requests().size(), 10u) << "ten downloads in flight, no more";
+    EXPECT_EQ(SavedDownloads(), 0);
+
+    for (int i = 0; i < 25; ++i) {
+        SCOPED_TRACE("completion " + std::to_string(i + 1));
+        server.OpenGate("g" + std::to_string(i));
+        ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return displayer->downloadsCompleted() == i + 1; }));
+        EXPECT_EQ(SavedDownloads(), (i + 1) / 10 * 10);
+        EXPECT_LE(server.requests().size(), static_cast<size_t>(std::min(25, i + 1 + 10)));
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    EXPECT_EQ(SavedDownloads(), 20) << "the list is not written after the 25th";
+    EXPECT_EQ(SavedCopies(), 25);
+    EXPECT_TRUE(log.Contains("【√√√】Download item completed! countProgress: 25/25"));
+}
+
+TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheNextRunFetchesOnlyWhatWasNotSaved) {
+    std::vector<TestRes> files = ServeMany(30, true);
+    // The 26th is started at the 16th completion and fails at once.
+    server.Respond(ServedPath(files[25]), vela::test::TestResponse::Status(404, "gone"));
+    Start(nullptr, ResListOf(files));
+    for (int i = 0; i < 16; ++i) {
+        server.OpenGate("g" + std::to_string(i));
+        ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return displayer->downloadsCompleted() == i + 1; }));
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_FALSE(updater->IsFinalSuccess());
+    EXPECT_EQ(updater->downloadItemErrorType(), DownloadFileErrorType::HttpError);
+    EXPECT_EQ(updater->downloadItemErrorCode(), 404);
+    EXPECT_TRUE(log.Contains("hasItemError: True, waitTimeout: False, complete:False"));
+    EXPECT_EQ(displayer->phases, (std::vector<VerUpdatePhase>{VerUpdatePhase::DownloadFileList}));
+    EXPECT_EQ(SavedDownloads(), 10);
+
+    // The cancelled downloads write nothing, even when their answers come later.
+    for (int i = 16; i < 30; ++i) server.OpenGate("g" + std::to_string(i));
+    vela::test::RunRealFramesFor(200ms);
+    for (int i = 16; i < 30; ++i) EXPECT_FALSE(engine::File::Exists(CachePath(files[i]))) << i;
+
+    std::vector<size_t> before;
+    for (const auto& f : files) before.push_back(server.RequestCount(ServedPath(f)));
+    server.Respond(ServedPath(files[25]), vela::test::TestResponse::Ok(files[25].content));
+    Start(nullptr, ResListOf(files));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(server.RequestCount(ServedPath(files[i])) - before[i], i < 10 ? 0u : 1u);
+        EXPECT_EQ(engine::File::ReadAllText(HotPath(files[i])), files[i].content);
+    }
+    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 20);
+    EXPECT_EQ(displayer->copyProgress.front().totalCount, 30) << "saved downloads are still copied";
+}
+
+TEST_F(ResUpdaterOverCurlTest, AnInterruptedRunIsResumedFromTheSavedList) {
+    std::vector<TestRes> files = ServeMany(25, true);
+    Start(nullptr, ResListOf(files));
+    for (int i = 0; i < 15; ++i) {
+        server.OpenGate("g" + std::to_string(i));
+        ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return displayer->downloadsCompleted() == i + 1; }));
+    }
+    Abandon();
+    EXPECT_EQ(SavedDownloads(), 10);
+
+    for (int i = 15; i < 25; ++i) server.OpenGate("g" + std::to_string(i));
+    std::vector<size_t> before;
+    for (const auto& f : files) before.push_back(server.RequestCount(ServedPath(f)));
+    Start(nullptr, ResListOf(files));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 15);
+    EXPECT_EQ(displayer->copyProgress.front().totalCount, 25);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(server.RequestCount(ServedPath(files[i])) - before[i], i < 10 ? 0u : 1u) << i;
+}
+
+TEST_F(ResUpdaterOverCurlTest, ACompletedDownloadWhoseCachedFileIsGoneOrChangedIsDownloadedAgain) {
+    TestRes present = Serve("RawFiles/present.txt", "still in the cache");
+    TestRes missing = Serve("RawFiles/missing.txt", "removed from the cache");
+    TestRes changed = Serve("RawFiles/changed.txt", "cut short in the cache");
+    vela::DownloadListTxt previous;
+    previous.Init();
+    for (const TestRes* res : {&present, &missing, &changed}) {
+        auto item = std::make_shared<vela::DowloadItem>(res->name(), res->entry->size(), res->entry->crc32());
+        item->MarkAsCompleted();
+        previous.GetDict()->Add(res->name(), item);
+    }
+    previous.WriteToPath(vela::VerUpdatePathUtility::downloadListTxtPath());
+    engine::File::WriteAllText(CachePath(present), present.content);
+    engine::File::WriteAllText(CachePath(changed), "cut");
+
+    Start(nullptr, ResListOf({present, missing, changed}));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    EXPECT_EQ(server.RequestCount(ServedPath(present)), 0u);
+    EXPECT_EQ(server.RequestCount(ServedPath(missing)), 1u);
+    EXPECT_EQ(server.RequestCount(ServedPath(changed)), 1u);
+    for (const TestRes* res : {&present, &missing, &changed})
+        EXPECT_EQ(engine::File::ReadAllText(HotPath(*res)), res->content) << res->entry->filePath();
+    EXPECT_TRUE(log.Contains("downloaded again: " + CachePath(missing)));
+}
+
+TEST_F(ResUpdaterOverCurlTest, CopyProgressIsSavedSoThatAFailedCopyPhaseResumesWhereItStopped) {
+    std::vector<TestRes> files = ServeMany(25, false);
+    Start(nullptr, ResListOf(files));
+    // The last file's download vanishes from the cache before the copies start.
+    displayer->onPhase = [&](VerUpdatePhase phase) {
+        if (phase == VerUpdatePhase::CopyFileList) engine::File::Delete(CachePath(files[24]));
+    };
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_FALSE(updater->IsFinalSuccess());
+    EXPECT_EQ(updater->copyItemErrorType(), vela::CopyFileErrorType::IOError);
+    EXPECT_NE(updater->copyItemErrorCode(), 0);
+    EXPECT_EQ(SavedCopies(), 20);
+
+    Start(nullptr, ResListOf(files));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 5);
+    EXPECT_EQ(displayer->copyProgress.front().totalCount, 5);
+    for (const auto& f : files) EXPECT_EQ(engine::File::ReadAllText(HotPath(f)), f.content);
+}
+
+TEST_F(ResUpdaterOverCurlTest, UnsafeVersionedFileNamesEndTheRunBeforeAnythingIsTouched) {
+    TestRes safe = Serve("RawFiles/a.txt", "a");
+    TestRes obsolete = vela::test::MakeTestRes("RawFiles/old.txt", "old");
+    engine::File::WriteAllText(HotPath(obsolete), obsolete.content);
+    const std::string previousList = "previous;1;2;2";
+    engine::File::WriteAllText(vela::VerUpdatePathUtility::downloadListTxtPath(), previousList);
+
+    struct Case {
+        const char* name;
+        std::string md5;
+        std::string path;
+        bool inTarget;
+    } cases[] = {
+        {"hidden name in the target", ".hidden", "RawFiles/x", true},
+        {"extension only in the target", "", "RawFiles/x.txt", true},
+        {"hidden name in the current list", ".config", "RawFiles/y", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        auto bad = std::make_shared<vela::VersionedRes>(c.path, 10, c.md5, 1);
+        auto target = ResListOf({safe});
+        auto cur = ResListOf({obsolete});
+        (c.inTarget ? target : cur)->push_back(bad);
+        Start(cur, target);
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_FALSE(updater->IsFinalSuccess());
+        EXPECT_TRUE(log.Contains(engine::LogType::Error, "\"" + c.path + "\" has the versioned file name \"" +
+                                                              bad->versionedFileName() + "\""));
+        EXPECT_TRUE(displayer->phases.empty());
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(engine::File::ReadAllText(vela::VerUpdatePathUtility::downloadListTxtPath()), previousList);
+    EXPECT_TRUE(engine::File::Exists(HotPath(obsolete)));
+}
+
+TEST_F(ResUpdaterOverCurlTest, AnUnreadablePreviousListIsIgnoredAndAnUnwritableListFailsTheRun) {
+    TestRes a = Serve("RawFiles/a.txt", "a");
+    engine::File::WriteAllText(vela::VerUpdatePathUtility::downloadListTxtPath(), "damaged;not-a-size;1;2");
+    Start(nullptr, ResListOf({a}));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "cannot be read and is ignored: " +
+                                                          vela::VerUpdatePathUtility::downloadListTxtPath()));
+
+    // A folder where the copy list should go cannot be replaced by the list.
+    TestRes b = Serve("RawFiles/b.txt", "b");
+    engine::File::Delete(vela::VerUpdatePathUtility::copyListTxtPath());
+    engine::Directory::CreateDirectory(vela::VerUpdatePathUtility::copyListTxtPath() + "/blocked");
+    Start(ResListOf({a}), ResListOf({a, b}));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_FALSE(updater->IsFinalSuccess());
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "cannot be written"));
+    EXPECT_EQ(displayer->phases, (std::vector<VerUpdatePhase>{VerUpdatePhase::DownloadFileList}));
+    EXPECT_FALSE(engine::File::Exists(HotPath(b)));
+}
+
+} // namespace

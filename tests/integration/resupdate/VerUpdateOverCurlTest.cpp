@@ -1,0 +1,215 @@
+// The version-update orchestrator with the shell's real fetchers over libcurl:
+// the version-check service and the resource server are the loopback test
+// server; the tiper, displayer and listener record what they are told.
+#include "app/VerUpdateTargetInfoFetcher.h"
+#include "framework/assets/IntegrityUtility.h"
+#include "framework/core/AppConfig.h"
+#include "framework/verupdate/VerUpdate.h"
+#include "framework/verupdate/VerUpdateCurInfoFetcher.h"
+#include "tests/integration/resupdate/ResUpdateFixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace {
+
+using vela::VerUpdatePhase;
+using vela::test::MakeTestRes;
+using vela::test::TestRes;
+using vela::test::TestResponse;
+
+const std::vector<VerUpdatePhase> kNoResUpdate = {VerUpdatePhase::Start, VerUpdatePhase::FetchCurVerInfo,
+                                                  VerUpdatePhase::FetchTargetVerInfo, VerUpdatePhase::CheckAppUpdate,
+                                                  VerUpdatePhase::Finish};
+const std::vector<VerUpdatePhase> kFullResUpdate = {
+    VerUpdatePhase::Start,        VerUpdatePhase::FetchCurVerInfo,           VerUpdatePhase::FetchTargetVerInfo,
+    VerUpdatePhase::CheckAppUpdate, VerUpdatePhase::DownloadTargetManifestTxt, VerUpdatePhase::DownloadFileList,
+    VerUpdatePhase::CopyFileList, VerUpdatePhase::Finish};
+const std::vector<VerUpdatePhase> kManifestFailed = {
+    VerUpdatePhase::Start, VerUpdatePhase::FetchCurVerInfo, VerUpdatePhase::FetchTargetVerInfo,
+    VerUpdatePhase::CheckAppUpdate, VerUpdatePhase::DownloadTargetManifestTxt, VerUpdatePhase::Finish};
+
+std::vector<std::string> Phases(const std::vector<VerUpdatePhase>& phases) {
+    std::vector<std::string> names;
+    for (auto p : phases) names.push_back(vela::VerUpdatePhaseName(p));
+    return names;
+}
+
+class VerUpdateOverCurlTest : public vela::test::ResUpdateOverCurlTest {
+protected:
+    void SetUp() override {
+        ResUpdateOverCurlTest::SetUp();
+        builtInFile = Serve("RawFiles/builtin.txt", "ships in the package"); // needed when nothing is installed
+        newFile = Serve("RawFiles/new.txt", "arrives with the update");
+    }
+
+    // The current resources: a built-in manifest of `version` with one file.
+    void InstallBuiltIn(const std::string& version) {
+        vela::test::VerUpdatePlayer::WriteBuiltInManifest(vela::test::ManifestTextOf(version, {builtInFile}));
+        engine::File::WriteAllText(vela::Config::builtInResDir() + "/" + builtInFile.name(), builtInFile.content);
+    }
+    // Serves the target manifest of `version` (the built-in file and a new one)
+    // and returns the "hot" offer that names it.
+    nlohmann::json ServeTarget(const std::string& version, bool served = true) {
+        targetText = vela::test::ManifestTextOf(version, {builtInFile, newFile});
+        const std::string name = "target-" + version + ".txt";
+        server.Respond("/res/GP/" + name, served ? TestResponse::Ok(targetText) : TestResponse::Status(404, "no such manifest"));
+        int64_t crc = vela::IntegrityUtility::CalcCrc32(engine::Bytes(targetText.begin(), targetText.end()));
+        return {{"hot_version", version}, {"md5_ver", name}, {"md5_pro", std::to_string(crc)}};
+    }
+    void Answer(const nlohmann::json& force, const nlohmann::json& hot, int status = 200) {
+        nlohmann::json body = {{"code", 1000}, {"data", {{"force", force}, {"hot", hot}}}};
+        server.Respond("/api/ver/update", TestResponse::Status(status, status == 200 ? body.dump() : "down"));
+    }
+
+    bool RunVerUpdate() {
+        listener = std::make_shared<vela::test::RecordingListener>();
+        displayer = std::make_shared<vela::test::RecordingDisplayer>();
+        auto& update = vela::VerUpdate::GetInstance();
+        update.Init(std::make_shared<vela::VerUpdateCurInfoFetcher>(), std::make_shared<vela::VerUpdateTargetInfoFetcher>(),
+                    &tiper, &alerter, displayer, listener);
+        task = host->StartFrameTask(update.DoStart());
+        return RunToEnd(std::chrono::seconds(30));
+    }
+
+    std::vector<std::string> TipsSeen() const {
+        std::vector<std::string> seen;
+        for (const auto& t : tiper.tips) seen.push_back(t.kind + (t.allowIgnore ? " ignorable" : " forced"));
+        return seen;
+    }
+    static std::vector<std::string> LinesOf(const std::string& manifestText) {
+        vela::VersionedResManifestTxt manifest;
+        manifest.ReadFromContent(manifestText);
+        std::vector<std::string> lines{manifest.GetSummary()->CombineLine()};
+        for (const auto& e : *manifest.GetResList()) lines.push_back(e->CombineLine());
+        return lines;
+    }
+
+    TestRes builtInFile;
+    TestRes newFile;
+    std::string targetText;
+    vela::test::RecordingTiper tiper;
+    std::shared_ptr<vela::test::RecordingListener> listener;
+};
+
+TEST_F(VerUpdateOverCurlTest, PhaseSequencesOfTheDecisions) {
+    const nlohmann::json forced = {{"update_version", "1.1.0"}, {"update_type", 2}, {"reward", {{"1", "100"}}}, {"notice_info", "n"}};
+    const nlohmann::json optional = {{"update_version", "1.1.0"}, {"update_type", 1}, {"reward", nlohmann::json::object()}, {"notice_info", "n"}};
+    struct Case {
+        const char* name;
+        std::optional<std::string> builtInVersion;
+        nlohmann::json force = false;
+        std::optional<std::string> hotVersion; // none: the service offers no resources
+        int status = 200;
+        bool manifestServed = true;
+        bool allowAppUpdate = true;
+        vela::ResUseMode mode = vela::ResUseMode::AllowHotUpdate;
+        std::optional<bool> appChoice = true;
+        std::optional<bool> resChoice = true;
+        std::vector<VerUpdatePhase> phases;
+        std::vector<std::string> events;
+        std::vector<std::string> tips;
+        bool urlOpened = false;
+    } cases[] = {
+        {"app updates not allowed, the service forces one", "1.0.5", forced, "1.0.6", 200, true, false,
+         vela::ResUseMode::AllowHotUpdate, true, true, kFullResUpdate, {"start", "end 1"}, {"res forced"}, false},
+        {"optional app update ignored", "1.0.5", optional, std::nullopt, 200, true, true, vela::ResUseMode::AllowHotUpdate,
+         false, true, kNoResUpdate, {}, {"app ignorable"}, false},
+        {"forced app update accepted, the resource check still runs", "1.0.5", forced, "1.0.6", 200, true, true,
+         vela::ResUseMode::AllowHotUpdate, true, true, kFullResUpdate, {"start", "end 1"}, {"app forced", "res forced"}, true},
+        {"resources already at the target", "1.0.5", false, "1.0.5", 200, true, true, vela::ResUseMode::AllowHotUpdate,
+         true, true, kNoResUpdate, {}, {}, false},
+        {"the target manifest download fails", "1.0.5", false, "1.0.6", 200, false, true,
+         vela::ResUseMode::AllowHotUpdate, true, true, kManifestFailed, {"start", "end 0"}, {"res forced"}, false},
+        {"no current manifest: the app version with .0 is current", std::nullopt, false, "1.0.1", 200, true, true,
+         vela::ResUseMode::AllowHotUpdate, true, true, kFullResUpdate, {"start", "end 1"}, {"res forced"}, false},
+        {"the version check fails", "1.0.5", forced, "1.0.6", 500, true, true, vela::ResUseMode::AllowHotUpdate, true,
+         true, kNoResUpdate, {}, {}, false},
+        {"the target version is not a version text", "1.0.5", false, "1.0.x", 200, true, true,
+         vela::ResUseMode::AllowHotUpdate, true, true, kNoResUpdate, {}, {}, false},
+        {"the resource update is declined", "1.0.5", false, "1.0.6", 200, true, true, vela::ResUseMode::AllowHotUpdate,
+         true, false, kNoResUpdate, {}, {"res forced"}, false},
+        {"built-in resources only", "1.0.5", false, "1.0.6", 200, true, true, vela::ResUseMode::OnlyBuiltIn, true, true,
+         kNoResUpdate, {}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        tiper = {};
+        tiper.appChoice = c.appChoice;
+        tiper.resChoice = c.resChoice;
+        if (c.builtInVersion) InstallBuiltIn(*c.builtInVersion);
+        auto config = vela::AppConfig::Instance();
+        config->allowAppUpdate = c.allowAppUpdate;
+        config->resUseMode = c.mode;
+        const size_t openedBefore = engine::Application::openedURLs().size();
+        nlohmann::json hot = c.hotVersion ? ServeTarget(*c.hotVersion, c.manifestServed) : nlohmann::json(false);
+        Answer(c.force, hot, c.status);
+
+        ASSERT_TRUE(RunVerUpdate());
+        EXPECT_EQ(Phases(displayer->phases), Phases(c.phases));
+        EXPECT_EQ(listener->events, c.events);
+        EXPECT_EQ(TipsSeen(), c.tips);
+        EXPECT_EQ(engine::Application::openedURLs().size() - openedBefore, c.urlOpened ? 1u : 0u);
+        if (c.urlOpened) {
+            EXPECT_EQ(engine::Application::openedURLs().back(), config->appDownloadURL);
+        }
+        const bool succeeded = (c.events == std::vector<std::string>{"start", "end 1"});
+        EXPECT_EQ(engine::File::Exists(vela::VerUpdatePathUtility::persistentVersionedResManifestPath()), succeeded);
+        EXPECT_EQ(alerter.alerts, 0);
+    }
+}
+
+TEST_F(VerUpdateOverCurlTest, ASuccessfulUpdateInstallsTheTargetManifest) {
+    InstallBuiltIn("1.0.5");
+    Answer(false, ServeTarget("1.0.6"));
+    ASSERT_TRUE(RunVerUpdate());
+
+    EXPECT_EQ(listener->events, (std::vector<std::string>{"start", "end 1"}));
+    ASSERT_TRUE(engine::File::Exists(vela::VerUpdatePathUtility::persistentVersionedResManifestPath()));
+    EXPECT_EQ(LinesOf(engine::File::ReadAllText(vela::VerUpdatePathUtility::persistentVersionedResManifestPath())),
+              LinesOf(targetText));
+    EXPECT_EQ(displayer->curAppVersions, (std::vector<std::string>{"1.0.0"}));
+    EXPECT_EQ(displayer->curResVersions, (std::vector<std::string>{"1.0.5", "1.0.6"}));
+    EXPECT_EQ(displayer->targetResVersions, (std::vector<std::string>{"1.0.6"}));
+    // The built-in file is read from the package; only the new one came down.
+    EXPECT_EQ(server.RequestCount(ServedPath(newFile)), 1u);
+    EXPECT_EQ(server.RequestCount(ServedPath(builtInFile)), 0u);
+    EXPECT_EQ(engine::File::ReadAllText(HotPath(newFile)), newFile.content);
+    EXPECT_TRUE(log.Contains("m_CurVerInfo.curNonNullResVersion: 1.0.5, m_TargetVerInfo.targetResVersion: 1.0.6"));
+}
+
+TEST_F(VerUpdateOverCurlTest, AFailedUpdateLeavesThePersistentManifestAsItWas) {
+    const std::string installed = vela::test::ManifestTextOf("1.0.5", {builtInFile});
+    vela::test::VerUpdatePlayer::WritePersistentManifest(installed);
+    Answer(false, ServeTarget("1.0.6"));
+    server.Respond(ServedPath(newFile), TestResponse::Status(404, "gone"));
+    ASSERT_TRUE(RunVerUpdate());
+
+    EXPECT_EQ(listener->events, (std::vector<std::string>{"start", "end 0"}));
+    EXPECT_EQ(engine::File::ReadAllText(vela::VerUpdatePathUtility::persistentVersionedResManifestPath()), installed);
+    EXPECT_EQ(displayer->phases.back(), VerUpdatePhase::Finish);
+}
+
+TEST_F(VerUpdateOverCurlTest, AManifestNamingPathsOutsideItsDirectoriesIsRefused) {
+    InstallBuiltIn("1.0.5");
+    for (const char* md5 : {"../../escaped", "sub/dir", "..\\up"}) {
+        SCOPED_TRACE(md5);
+        listener.reset();
+        const std::string text = vela::test::ManifestTextOf("1.0.6", {newFile}) + "\nRawFiles/evil.txt;4;" + md5 + ";0";
+        server.Respond("/res/GP/evil.txt", TestResponse::Ok(text));
+        int64_t crc = vela::IntegrityUtility::CalcCrc32(engine::Bytes(text.begin(), text.end()));
+        Answer(false, {{"hot_version", "1.0.6"}, {"md5_ver", "evil.txt"}, {"md5_pro", std::to_string(crc)}});
+        server.Respond(std::string("/res/GP/") + md5 + ".txt", TestResponse::Ok("evil"));
+        ASSERT_TRUE(RunVerUpdate());
+        EXPECT_EQ(listener->events, (std::vector<std::string>{"start", "end 0"}));
+        EXPECT_EQ(server.RequestCount(ServedPath(newFile)), 0u);
+        EXPECT_FALSE(engine::File::Exists(vela::VerUpdatePathUtility::persistentVersionedResManifestPath()));
+    }
+    for (auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(vela::Config::hotUpdateResDir()).parent_path().parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find("escaped"), std::string::npos) << entry.path();
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// Resource files for update tests: a file's content with the manifest entry
+// that describes it (size, MD5, CRC-32 of the content), and lists of entries.
+#include "framework/verupdate/VersionedRes.h"
+#include "framework/verupdate/VersionedResManifestTxt.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vela::test {
+
+struct TestRes {
+    std::string content;
+    std::shared_ptr<VersionedRes> entry;
+    const std::string& name() const { return entry->versionedFileName(); }
+};
+
+// The entry of `content` at `filePath`.
+TestRes MakeTestRes(const std::string& filePath, const std::string& content);
+// Deterministic bytes of a given length.
+std::string Pattern(size_t size, uint32_t seed);
+// A new list of the entries (fresh objects, so that built-in marks stay per list).
+std::shared_ptr<VersionedResManifestTxt::ResList> ResListOf(const std::vector<TestRes>& files);
+// A manifest's text: the summary line for `resVersion`, then one line per entry.
+std::string ManifestTextOf(const std::string& resVersion, const std::vector<TestRes>& files);
+
+} // namespace vela::test

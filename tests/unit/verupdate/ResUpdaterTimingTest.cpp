@@ -1,0 +1,119 @@
+// The resource updater's timing on the manual clock with the scripted
+// transport: the stall rule of the download phase, the copies in flight, and
+// the free-space check that runs before any transfer.
+#include "engine/core/Behaviour.h"
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "framework/core/Config.h"
+#include "framework/verupdate/ResUpdater.h"
+#include "tests/support/TestResources.h"
+#include "tests/support/VerUpdateRecorders.h"
+#include "tests/unit/verupdate/VerUpdateFixture.h"
+
+#include <cerrno>
+#include <limits>
+
+namespace {
+
+using vela::test::ResListOf;
+using vela::test::TestRes;
+
+class ResUpdaterTimingTest : public vela::test::VerUpdateTest {
+protected:
+    void SetUp() override {
+        VerUpdateTest::SetUp();
+        host = engine::GameObject::Create("UpdateHost")->AddComponent<engine::Behaviour>();
+    }
+    void TearDown() override {
+        updater.reset();
+        host.reset();
+        VerUpdateTest::TearDown();
+    }
+
+    TestRes Serve(const std::string& path, const std::string& content, double seconds) {
+        TestRes res = vela::test::MakeTestRes(path, content);
+        net->Respond(std::string(kResUpdateURL) + "/GP/" + res.name(), engine::ScriptedResponse::Ok(content).After(seconds));
+        return res;
+    }
+    void Start(std::shared_ptr<vela::VersionedResManifestTxt::ResList> target) {
+        updater = std::make_shared<vela::ResUpdater>();
+        updater->Init(nullptr, std::move(target), nullptr, displayer);
+        task = host->StartFrameTask(updater->DoStart());
+    }
+    // Runs until the run ends; the clock's time then.
+    double RunToEnd(double maxSeconds = 600) {
+        EXPECT_TRUE(RunUntil([&] { return !task.IsRunning(); }, maxSeconds));
+        return engine::Time::time();
+    }
+
+    engine::LogCapture log;
+    std::shared_ptr<engine::Behaviour> host;
+    std::shared_ptr<vela::ResUpdater> updater;
+    std::shared_ptr<vela::test::RecordingDisplayer> displayer = std::make_shared<vela::test::RecordingDisplayer>();
+    engine::FrameTaskHandle task;
+};
+
+TEST_F(ResUpdaterTimingTest, DownloadsGiveUpTenSecondsAfterTheLatestCompletion) {
+    TestRes first = Serve("RawFiles/a.txt", "a", 1.0);
+    TestRes second = Serve("RawFiles/b.txt", "b", 2.0);
+    TestRes stuck = Serve("RawFiles/c.txt", "c", 40.0);
+    Start(ResListOf({first, second, stuck}));
+    double end = RunToEnd();
+
+    EXPECT_FALSE(updater->IsFinalSuccess());
+    EXPECT_GT(end, 12.0);
+    EXPECT_LT(end, 12.0 + 6 * kDt);
+    EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: True, complete:False"));
+    EXPECT_EQ(displayer->downloadsCompleted(), 2);
+    // The stuck download was cancelled: its answer, when it comes, is not stored.
+    RunSeconds(40);
+    EXPECT_FALSE(engine::File::Exists(vela::Config::tempCacheResDir() + "/" + stuck.name()));
+}
+
+TEST_F(ResUpdaterTimingTest, BeforeTheFirstCompletionThereIsNoTimeLimit) {
+    TestRes slow = Serve("RawFiles/slow.txt", "slow", 30.0);
+    Start(ResListOf({slow}));
+    double end = RunToEnd();
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    EXPECT_GT(end, 30.0);
+}
+
+TEST_F(ResUpdaterTimingTest, TwentyCopiesRunAtATime) {
+    std::vector<TestRes> files;
+    for (int i = 0; i < 25; ++i) files.push_back(Serve("RawFiles/f" + std::to_string(i) + ".txt", vela::test::Pattern(100, i), 0.5));
+    Start(ResListOf(files));
+    RunToEnd();
+    ASSERT_TRUE(updater->IsFinalSuccess());
+
+    int started = 0, maxInFlight = 0;
+    for (const auto& line : log.Messages()) {
+        if (line.rfind("【→→→】Copying item", 0) == 0) maxInFlight = std::max(maxInFlight, ++started);
+        if (line.rfind("【√√√】Copy item completed", 0) == 0) --started;
+    }
+    EXPECT_EQ(maxInFlight, 20);
+    EXPECT_EQ(displayer->copiesCompleted(), 25);
+}
+
+TEST_F(ResUpdaterTimingTest, ARunThatCannotFitIntoTheFreeSpaceFailsBeforeAnyTransfer) {
+    // Sizes are what the manifest says; no such files are ever fetched.
+    const int64_t free = engine::Directory::FreeSpace(vela::Config::tempCacheResDir());
+    const int count = static_cast<int>(free / std::numeric_limits<int32_t>::max()) + 2;
+    auto target = std::make_shared<vela::VersionedResManifestTxt::ResList>();
+    for (int i = 0; i < count; ++i) {
+        char md5[33];
+        std::snprintf(md5, sizeof md5, "%032x", i);
+        target->push_back(std::make_shared<vela::VersionedRes>("RawFiles/huge" + std::to_string(i) + ".bin",
+                                                               std::numeric_limits<int32_t>::max(), md5, 1));
+    }
+    Start(target);
+    RunToEnd();
+
+    EXPECT_FALSE(updater->IsFinalSuccess());
+    EXPECT_EQ(updater->downloadItemErrorType(), vela::DownloadFileErrorType::IOError);
+    EXPECT_EQ(updater->downloadItemErrorCode(), ENOSPC);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "Not enough free space for the resource update"));
+    EXPECT_TRUE(net->requests().empty());
+    EXPECT_TRUE(displayer->phases.empty());
+}
+
+} // namespace
