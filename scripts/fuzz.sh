@@ -5,6 +5,8 @@ set -euo pipefail
 bin_dir=${1:-build/fuzz/bin}
 seconds=${2:-10}
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Each target runs in a scratch directory, so the binaries are named absolutely.
+[ -d "$bin_dir" ] && bin_dir=$(cd "$bin_dir" && pwd)
 shopt -s nullglob
 targets=("$bin_dir"/fuzz_*)
 if [ ${#targets[@]} -eq 0 ]; then

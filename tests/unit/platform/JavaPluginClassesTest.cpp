@@ -87,6 +87,7 @@ TEST_F(JavaPluginClasses, AssetClassNeverLeavesThePackage) {
 }
 
 TEST_F(JavaPluginClasses, AssetClassWithoutPackageReaderOrWithBadArgumentsFails) {
+    JavaRuntime::SetPackageFileReader({}); // the engine installs the app package as the reader
     AndroidJavaClass asset(engine::kJavaAssetClassName);
     EXPECT_EQ(JavaErrorOf([&] { asset.CallStatic<bool>("ExistsFile", "MyRes/a.txt"); }),
               "java.lang.IllegalStateException");

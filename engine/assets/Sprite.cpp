@@ -1,0 +1,20 @@
+#include "engine/assets/Sprite.h"
+
+#include "engine/core/Errors.h"
+
+namespace engine {
+
+Sprite::Sprite(std::string name, std::shared_ptr<Texture2D> texture)
+    : Sprite(std::move(name), texture,
+             texture ? Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())) : Rect(),
+             Vector2(0.5f, 0.5f)) {}
+
+Sprite::Sprite(std::string name, std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot)
+    : Asset(std::move(name)), m_texture(std::move(texture)), m_rect(rect), m_pivot(pivot) {
+    if (!m_texture) throw ArgumentNullException("a sprite needs a texture");
+    if (rect.width <= 0 || rect.height <= 0 || rect.x < 0 || rect.y < 0 || rect.xMax() > m_texture->width() ||
+        rect.yMax() > m_texture->height())
+        throw ArgumentException("sprite \"" + this->name() + "\": rectangle outside its texture");
+}
+
+} // namespace engine

@@ -1,0 +1,51 @@
+#pragma once
+// Process-wide pools of collections, one per element type, for scratch lists,
+// dictionaries and sets that would otherwise be allocated every frame. A taken
+// collection is always empty: returning one empties it (keeping its capacity).
+//
+//   auto ids = vela::ListPool<int>::Get();
+//   ids->push_back(7);
+//   vela::ListPool<int>::Release(ids);
+#include "engine/core/Errors.h"
+#include "framework/core/ClassObjectPool.h"
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace vela::detail {
+
+// One process-wide ClassObjectPool of collection C whose return callback empties it.
+template <class C>
+class CollectionPool {
+public:
+    static std::shared_ptr<C> Get() { return Pool().Get(); }
+    static void Release(std::shared_ptr<C> collection) {
+        if (!collection) throw engine::ArgumentNullException("a null collection was returned to its pool");
+        Pool().Release(std::move(collection));
+    }
+
+private:
+    static void Empty(std::shared_ptr<C>& collection) { collection->clear(); }
+    // Made at first use and kept for the whole process.
+    static ClassObjectPool<C>& Pool() {
+        static auto* pool = new ClassObjectPool<C>({}, &Empty);
+        return *pool;
+    }
+};
+
+} // namespace vela::detail
+
+namespace vela {
+
+template <class T>
+class ListPool : public detail::CollectionPool<std::vector<T>> {};
+
+template <class K, class V>
+class DictionaryPool : public detail::CollectionPool<std::unordered_map<K, V>> {};
+
+template <class T>
+class HashSetPool : public detail::CollectionPool<std::unordered_set<T>> {};
+
+} // namespace vela
