@@ -1,0 +1,82 @@
+#include "engine/ui/TextGraphic.h"
+
+#include "engine/ui/FontMetric.h"
+#include "engine/ui/RectTransform.h"
+
+#include <algorithm>
+
+namespace engine {
+
+void TextGraphic::Changed() {
+    SetVerticesDirty();
+    SetLayoutDirty();
+}
+
+void TextGraphic::SetText(std::string text) {
+    if (text == m_text) return;
+    m_text = std::move(text);
+    Changed();
+}
+
+void TextGraphic::SetFontSize(float size) {
+    if (size == m_fontSize) return;
+    m_fontSize = size;
+    Changed();
+}
+
+void TextGraphic::SetLineSpacing(float spacing) {
+    if (spacing == m_lineSpacing) return;
+    m_lineSpacing = spacing;
+    Changed();
+}
+
+void TextGraphic::SetAlignment(TextAnchor a) {
+    if (a == m_alignment) return;
+    m_alignment = a;
+    SetVerticesDirty();
+}
+
+void TextGraphic::SetWordWrap(bool wrap) {
+    if (wrap == m_wordWrap) return;
+    m_wordWrap = wrap;
+    Changed();
+}
+
+void TextGraphic::SetRichText(bool rich) {
+    if (rich == m_richText) return;
+    m_richText = rich;
+    Changed();
+}
+
+std::string TextGraphic::displayedText() const {
+    return m_richText ? FontMetric::StripRichTextTags(m_text) : m_text;
+}
+
+std::vector<std::string> TextGraphic::LayoutLines() const {
+    std::optional<float> width;
+    if (m_wordWrap) {
+        auto rt = rectTransform();
+        width = rt ? rt->rect().width : 0.0f;
+    }
+    return FontMetric::Layout(displayedText(), m_fontSize, width);
+}
+
+float TextGraphic::preferredWidth() const {
+    float w = 0;
+    for (auto& line : FontMetric::Layout(displayedText(), m_fontSize, std::nullopt))
+        w = std::max(w, FontMetric::TextWidth(line, m_fontSize));
+    return w;
+}
+
+float TextGraphic::preferredHeight() const {
+    return static_cast<float>(LayoutLines().size()) * FontMetric::LineHeight(m_fontSize, m_lineSpacing);
+}
+
+void TextGraphic::SetNativeSize() {
+    auto rt = rectTransform();
+    if (!rt) return;
+    rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, preferredWidth());
+    rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, preferredHeight());
+}
+
+} // namespace engine

@@ -1,0 +1,229 @@
+#include "UiTestScene.h"
+
+#include "engine/core/Debug.h"
+#include "engine/ui/CanvasUpdateRegistry.h"
+#include "engine/ui/FontMetric.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/layout/ContentSizeFitter.h"
+#include "engine/ui/layout/HorizontalOrVerticalLayoutGroup.h"
+#include "engine/ui/layout/LayoutElement.h"
+#include "engine/ui/layout/LayoutRebuilder.h"
+#include "engine/ui/layout/LayoutUtility.h"
+
+namespace {
+
+using engine::LayoutUtility;
+using engine::Text;
+using engine::Vector2;
+
+TEST(FontMetricTest, WrapsGreedilyAtSpacesAndBreaksLongWords) {
+    // Font size 20: 10 units per character, so a width of w holds floor(w / 10) characters.
+    struct Case {
+        const char* text;
+        float width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"the quick brown fox jumps over the lazy dog", 280, {"the quick brown fox jumps", "over the lazy dog"}},
+        {"the quick brown fox jumps over the lazy dog", 130, {"the quick", "brown fox", "jumps over", "the lazy dog"}},
+        {"exactly ten", 110, {"exactly ten"}},
+        {"exactly ten", 109, {"exactly", "ten"}},
+        {"abcdefghijkl xy", 50, {"abcde", "fghij", "kl xy"}},
+        {"one\ntwo three", 1000, {"one", "two three"}},
+        {"a\n\nb", 1000, {"a", "", "b"}},
+        {"", 100, {}},
+        {"héllo wörld", 50, {"héllo", "wörld"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(engine::FontMetric::Layout(c.text, 20, c.width), c.lines);
+    }
+    EXPECT_FLOAT_EQ(engine::FontMetric::LineHeight(20), 24);
+    EXPECT_EQ(engine::FontMetric::StripRichTextTags("<b>bold</b> <color=#ff0000>red</color> a<b"), "bold red a<b");
+    EXPECT_EQ(engine::FontMetric::StripRichTextTags("<notatag>x</notatag>"), "<notatag>x</notatag>");
+}
+
+class LayoutTest : public uitest::UiScene {
+protected:
+    void SetUp() override {
+        UiScene::SetUp();
+        auto canvas = MakeCanvas("Canvas");
+        group = MakeRect("Group", canvas->transform(), {0, 0}, {300, 10});
+        group->SetPivot({0.5f, 1});
+        vertical = group->gameObject()->AddComponent<engine::VerticalLayoutGroup>();
+        vertical->SetPadding({10, 10, 20, 30});
+        vertical->SetSpacing(5);
+        vertical->SetChildForceExpandHeight(false);
+        fitter = group->gameObject()->AddComponent<engine::ContentSizeFitter>();
+        fitter->SetVerticalFit(engine::ContentSizeFitter::FitMode::PreferredSize);
+        title = AddText("Title", "Hello");
+        body = AddText("Body", "the quick brown fox jumps over the lazy dog");
+        auto spacer = MakeRect("Spacer", group, {0, 0}, {10, 10});
+        spacer->gameObject()->AddComponent<engine::LayoutElement>()->SetPreferredHeight(40);
+    }
+    std::shared_ptr<Text> AddText(const std::string& name, const std::string& text) {
+        auto t = MakeRect(name, group, {0, 0}, {10, 10})->gameObject()->AddComponent<Text>();
+        t->SetFontSize(20);
+        t->SetText(text);
+        return t;
+    }
+
+    std::shared_ptr<engine::RectTransform> group;
+    std::shared_ptr<engine::VerticalLayoutGroup> vertical;
+    std::shared_ptr<engine::ContentSizeFitter> fitter;
+    std::shared_ptr<Text> title, body;
+};
+
+// Title: 1 line (24). Body: wrapped at the group's inner width (width - 20).
+// Spacer: 40. Group: padding 20 + 30, spacing 5 twice.
+TEST_F(LayoutTest, WrappedTextHeightInsideAVerticalGroup) {
+    struct Case {
+        float groupWidth;
+        int bodyLines;
+    } cases[] = {{300, 2}, {150, 4}, {1000, 1}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.groupWidth);
+        group->SetSizeDelta({c.groupWidth, group->sizeDelta().y});
+        Frames(1);
+        const float bodyHeight = 24.0f * c.bodyLines;
+        EXPECT_FLOAT_EQ(body->rectTransform()->rect().width, c.groupWidth - 20);
+        EXPECT_FLOAT_EQ(body->preferredHeight(), bodyHeight);
+        EXPECT_FLOAT_EQ(body->rectTransform()->rect().height, bodyHeight);
+        const float total = 50 + 24 + 5 + bodyHeight + 5 + 40;
+        EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredHeight(*group), total);
+        EXPECT_FLOAT_EQ(group->rect().height, total) << "the fitter sizes the group";
+        // The body's top edge sits below the top padding, the title and the spacing.
+        auto bodyRect = body->rectTransform();
+        EXPECT_FLOAT_EQ(bodyRect->localPosition().y + bodyRect->rect().yMax(), -(20 + 24 + 5));
+        EXPECT_FLOAT_EQ(bodyRect->localPosition().x + bodyRect->rect().xMin(), -c.groupWidth / 2 + 10);
+        EXPECT_EQ(body->renderedLines().size(), static_cast<size_t>(c.bodyLines)) << "the graphic pass laid out the lines";
+    }
+}
+
+TEST_F(LayoutTest, ImmediateRebuildGivesSizesWithoutAFrame) {
+    Frames(1);
+    body->SetText("short");
+    EXPECT_FLOAT_EQ(group->rect().height, 50 + 24 + 5 + 48 + 5 + 40) << "nothing changes before a rebuild";
+    engine::LayoutRebuilder::ForceRebuildLayoutImmediate(group);
+    EXPECT_FLOAT_EQ(group->rect().height, 50 + 24 + 5 + 24 + 5 + 40);
+}
+
+TEST_F(LayoutTest, IgnoredAndInactiveChildrenTakeNoRoom) {
+    auto spacer = group->Find("Spacer")->gameObject();
+    spacer->GetComponent<engine::LayoutElement>()->SetIgnoreLayout(true);
+    title->gameObject()->SetActive(false);
+    Frames(1);
+    EXPECT_FLOAT_EQ(group->rect().height, 50 + 48);
+}
+
+TEST_F(LayoutTest, PreferredSizesComeFromTheHighestPriorityElement) {
+    auto rt = title->rectTransform();
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*rt), 50); // "Hello": 5 characters of 10
+    auto element = rt->gameObject()->AddComponent<engine::LayoutElement>();
+    element->SetPreferredWidth(30);
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*rt), 30) << "the layout element overrides the text";
+    element->SetMinWidth(70);
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*rt), 70) << "never below the minimum";
+    element->SetEnabled(false);
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*rt), 50);
+}
+
+// Records the canvas update steps it is given.
+class UpdateRecorder : public engine::Behaviour, public engine::ICanvasElement {
+public:
+    std::vector<std::string>* journal = nullptr;
+    std::function<void(engine::CanvasUpdate)> during;
+    void Rebuild(engine::CanvasUpdate u) override {
+        journal->push_back(name() + ":" + std::to_string(static_cast<int>(u)));
+        if (during) during(u);
+    }
+    void LayoutComplete() override { journal->push_back(name() + ":layout done"); }
+    void GraphicUpdateComplete() override { journal->push_back(name() + ":graphics done"); }
+    std::shared_ptr<engine::Transform> ElementTransform() const override { return transform(); }
+    bool IsElementDestroyed() const override { return !IsAlive(); }
+};
+
+TEST_F(LayoutTest, CanvasUpdateRunsLayoutThenGraphicPhasesShallowestFirst) {
+    Frames(1);
+    std::vector<std::string> journal;
+    auto deep = MakeRect("Deep", group, {0, 0}, {1, 1})->gameObject()->AddComponent<UpdateRecorder>();
+    auto top = engine::GameObject::Create("Top")->AddComponent<UpdateRecorder>();
+    auto gone = engine::GameObject::Create("Gone")->AddComponent<UpdateRecorder>();
+    for (auto& r : {deep, top, gone}) r->journal = &journal;
+    using R = engine::CanvasUpdateRegistry;
+    EXPECT_TRUE(R::TryRegisterCanvasElementForLayoutRebuild(deep));
+    EXPECT_FALSE(R::TryRegisterCanvasElementForLayoutRebuild(deep)) << "once per update";
+    R::TryRegisterCanvasElementForLayoutRebuild(top);
+    R::TryRegisterCanvasElementForGraphicRebuild(top);
+    R::TryRegisterCanvasElementForLayoutRebuild(gone);
+    engine::Object::Destroy(gone->gameObject());
+
+    engine::LogCapture log;
+    bool refused = true, joined = false;
+    top->during = [&](engine::CanvasUpdate u) {
+        if (u == engine::CanvasUpdate::Layout) joined = R::TryRegisterCanvasElementForLayoutRebuild(gone) || joined;
+        if (u == engine::CanvasUpdate::PreRender) refused = !R::TryRegisterCanvasElementForGraphicRebuild(deep);
+    };
+    engine::Canvas::ForceUpdateCanvases();
+    EXPECT_EQ(journal, (std::vector<std::string>{"Top:0", "Deep:0", "Top:1", "Deep:1", "Top:2", "Deep:2",
+                                                 "Top:layout done", "Deep:layout done", "Top:3", "Top:4",
+                                                 "Top:graphics done"}));
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "graphic rebuild"));
+    EXPECT_TRUE(joined) << "a layout registration during the layout pass is taken (and skipped once destroyed)";
+    EXPECT_FALSE(R::IsQueuedForLayout(deep.get()));
+}
+
+} // namespace
+
+namespace {
+
+class HorizontalLayoutTest : public uitest::UiScene {};
+
+// A 400-wide row with padding 10 on both sides and spacing 10; children A and
+// B prefer 100 and 50, B is flexible (1).
+TEST_F(HorizontalLayoutTest, SurplusGoesToFlexibleChildrenOrToTheAlignment) {
+    auto canvas = MakeCanvas("Canvas");
+    auto row = MakeRect("Row", canvas->transform(), {0, 0}, {400, 60});
+    auto group = row->gameObject()->AddComponent<engine::HorizontalLayoutGroup>();
+    group->SetPadding({10, 10, 5, 5});
+    group->SetSpacing(10);
+    group->SetChildForceExpandWidth(false);
+    group->SetChildForceExpandHeight(false);
+    auto a = MakeRect("A", row, {0, 0}, {1, 1});
+    auto ea = a->gameObject()->AddComponent<engine::LayoutElement>();
+    ea->SetPreferredWidth(100);
+    ea->SetPreferredHeight(20);
+    auto b = MakeRect("B", row, {0, 0}, {1, 1});
+    auto eb = b->gameObject()->AddComponent<engine::LayoutElement>();
+    eb->SetPreferredWidth(50);
+    eb->SetFlexibleWidth(1);
+    auto left = [](const std::shared_ptr<engine::RectTransform>& r) { return r->localPosition().x + r->rect().xMin(); };
+
+    struct Case {
+        const char* name;
+        float bFlexible;
+        engine::TextAnchor alignment;
+        float aLeft, aWidth, bLeft, bWidth;
+    } cases[] = {
+        // Row spans -200..200 locally; 400 - 20 padding - 10 spacing - 150 preferred = 220 surplus.
+        {"the flexible child takes the surplus", 1, engine::TextAnchor::UpperLeft, -190, 100, -80, 270},
+        {"no flexible child: the block is aligned left", 0, engine::TextAnchor::UpperLeft, -190, 100, -80, 50},
+        {"... or centred", 0, engine::TextAnchor::MiddleCenter, -80, 100, 30, 50},
+        {"... or right", 0, engine::TextAnchor::UpperRight, 30, 100, 140, 50},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        eb->SetFlexibleWidth(c.bFlexible);
+        group->SetChildAlignment(c.alignment);
+        Frames(1);
+        EXPECT_FLOAT_EQ(left(a), c.aLeft);
+        EXPECT_FLOAT_EQ(a->rect().width, c.aWidth);
+        EXPECT_FLOAT_EQ(left(b), c.bLeft);
+        EXPECT_FLOAT_EQ(b->rect().width, c.bWidth);
+    }
+    EXPECT_FLOAT_EQ(a->rect().height, 20);
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*row), 20 + 100 + 10 + 50);
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredHeight(*row), 10 + 20);
+}
+
+} // namespace
