@@ -1,0 +1,54 @@
+#pragma once
+// FileCopier copies one file as a frame task on the FileMover host and reports
+// the outcome through one callback: the copy happens in the task's first step
+// (a failure is reported there, with the operating system's error code), the
+// success callback comes one frame later. The destination is replaced whole
+// (written beside it and renamed), and its directory chain is made first.
+//
+//   auto copier = std::make_shared<vela::FileCopier>(src, dest, false);
+//   copier->Copy([] { ... }, [](vela::CopyFileErrorType type, int64_t code) { ... });
+//
+// A copier made with `decompress` set fails with DecompressError: no
+// decompressing copy is provided. A copier held by a std::shared_ptr stays
+// alive while its copy runs; one destroyed earlier ends its copy silently.
+#include "engine/core/Delegate.h"
+#include "engine/core/FrameTask.h"
+#include "framework/verupdate/CopyFileErrorType.h"
+#include "framework/verupdate/FileMover.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vela {
+
+class FileCopier : public FileMover, public std::enable_shared_from_this<FileCopier> {
+public:
+    using OnCopied = engine::Action<>;
+    using OnCopyFailure = engine::Action<CopyFileErrorType, int64_t>;
+
+    FileCopier(std::string srcPath, std::string destPath, bool decompress);
+    ~FileCopier() override;
+
+    void Copy(OnCopied onSuccess, OnCopyFailure onFailure);
+    void StartCopy();
+    // Stops the frame task and reports Cancel at once.
+    void Cancel();
+
+    const std::string& srcPath() const { return m_SrcPath; }
+    const std::string& destPath() const { return m_DestPath; }
+
+private:
+    engine::FrameTask NormalCopy();
+    engine::FrameTask DecompressCopy();
+    void ReportFailure(CopyFileErrorType type, int64_t code);
+
+    std::string m_SrcPath;
+    std::string m_DestPath;
+    bool m_Decompress;
+    OnCopied m_OnSuccess;
+    OnCopyFailure m_OnFailure;
+    engine::FrameTaskHandle m_FrameTask;
+};
+
+} // namespace vela

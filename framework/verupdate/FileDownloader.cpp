@@ -1,0 +1,47 @@
+#include "framework/verupdate/FileDownloader.h"
+
+#include "framework/verupdate/StagedFileDownloadHandler.h"
+
+namespace vela {
+
+FileDownloader::FileDownloader(std::string url, std::string savePath, int64_t crc32, int32_t maxRetryTimes)
+    : FileFetcher(std::move(url), crc32, maxRetryTimes), m_SavePath(std::move(savePath)) {}
+
+void FileDownloader::Download(OnDownloaded onSuccess, OnDownloadFailure onFailure) {
+    m_OnSuccess = std::move(onSuccess);
+    m_OnFailure = std::move(onFailure);
+    StartFetch();
+}
+
+std::unique_ptr<engine::DownloadHandler> FileDownloader::CreateDownloadHandler() {
+    return std::make_unique<StagedFileDownloadHandler>(m_SavePath);
+}
+
+void FileDownloader::OnFetchSucceeded(engine::WebRequest& request) {
+    auto& staged = static_cast<StagedFileDownloadHandler&>(*request.downloadHandler());
+    if (int code = staged.Commit(); code != 0) {
+        ReportDownloadFailure(DownloadFileErrorType::IOError, code);
+        return;
+    }
+    OnDownloaded callback = m_OnSuccess; // a copy: the callback may drop this downloader
+    if (callback) callback();
+}
+
+void FileDownloader::OnStoreFailed(engine::WebRequest&, int ioErrorCode) {
+    ReportDownloadFailure(DownloadFileErrorType::IOError, ioErrorCode);
+}
+
+void FileDownloader::OnBodyRejected(engine::DownloadHandler& handler) {
+    static_cast<StagedFileDownloadHandler&>(handler).Discard();
+}
+
+void FileDownloader::ReportFailure(FetchFileErrorType type, int64_t code) {
+    ReportDownloadFailure(ToDownloadFileErrorType(type), code);
+}
+
+void FileDownloader::ReportDownloadFailure(DownloadFileErrorType type, int64_t code) {
+    OnDownloadFailure callback = m_OnFailure;
+    if (callback) callback(type, code);
+}
+
+} // namespace vela

@@ -1,0 +1,156 @@
+#include "framework/verupdate/FileFetcher.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Time.h"
+#include "framework/core/Utf8.h"
+
+#include <zlib.h>
+
+namespace vela {
+
+FileFetcher::FileFetcher(std::string url, int64_t crc32, int32_t maxRetryTimes)
+    : m_Url(std::move(url)), m_Crc32(crc32), m_MaxRetryTimes(maxRetryTimes) {}
+
+FileFetcher::~FileFetcher() {
+    // A fetch still running when its owner lets go ends without a callback.
+    m_Request.reset();
+    StopFrameTask(m_FrameTask);
+}
+
+void FileFetcher::Fetch(OnBytes onSuccess, OnFetchFailure onFailure) {
+    m_OnSuccess = std::move(onSuccess);
+    m_OnFailure = std::move(onFailure);
+    StartFetch();
+}
+
+void FileFetcher::Fetch(OnText onSuccess, OnFetchFailure onFailure) {
+    OnBytes asText;
+    if (onSuccess) {
+        asText = OnBytes([onSuccess](const engine::Bytes& body) { onSuccess(DecodeUtf8(body.data(), body.size())); });
+    }
+    Fetch(std::move(asText), std::move(onFailure));
+}
+
+void FileFetcher::StartFetch() { m_FrameTask = behaviour().StartFrameTask(FetchAttempt()); }
+
+void FileFetcher::Retry() {
+    ++m_RetryTimes;
+    m_LastRetryTime = static_cast<float>(engine::Time::time());
+    StartFetch();
+}
+
+void FileFetcher::Cancel() {
+    auto keepAlive = weak_from_this().lock(); // the stopped task may hold the last reference
+    m_Request.reset();
+    StopFrameTask(m_FrameTask);
+    m_FrameTask = {};
+    ReportFailure(FetchFileErrorType::Cancel, 0);
+}
+
+std::unique_ptr<engine::DownloadHandler> FileFetcher::CreateDownloadHandler() {
+    return std::make_unique<engine::DownloadHandlerBuffer>();
+}
+
+void FileFetcher::OnFetchSucceeded(engine::WebRequest& request) { ReportSuccess(request.data()); }
+
+void FileFetcher::OnStoreFailed(engine::WebRequest& request, int) {
+    ReportFailure(FetchFileErrorType::HttpError, request.responseCode());
+}
+
+void FileFetcher::OnBodyRejected(engine::DownloadHandler&) {}
+
+void FileFetcher::ReportFailure(FetchFileErrorType type, int64_t code) {
+    OnFetchFailure callback = m_OnFailure; // a copy: the callback may drop this fetcher
+    if (callback) callback(type, code);
+}
+
+void FileFetcher::ReportSuccess(const engine::Bytes& body) {
+    OnBytes callback = m_OnSuccess;
+    if (callback) callback(body);
+}
+
+void FileFetcher::RetryOrFail(FetchFileErrorType type, int64_t code) {
+    if (m_RetryTimes > m_MaxRetryTimes) {
+        ReportFailure(type, code);
+    } else {
+        Retry();
+    }
+}
+
+engine::FrameTask FileFetcher::RetryAfterConnectionFailure() {
+    if (m_RetryTimes > m_MaxRetryTimes) {
+        ReportFailure(FetchFileErrorType::NoNetwork, 0);
+        co_return;
+    }
+    // A named awaiter: g++ 12 destroys a braced temporary in a co_await twice.
+    engine::WaitUntil coolDownOver{[this] {
+        return !(m_LastRetryTime > 0) || engine::Time::time() - m_LastRetryTime >= kRetryCD;
+    }};
+    co_await coolDownOver;
+    Retry();
+}
+
+engine::FrameTask FileFetcher::FetchAttempt() {
+    // Owned fetchers stay alive while an attempt runs; the destructor of an
+    // unowned one stops this task first.
+    auto keepAlive = weak_from_this().lock();
+
+    if (engine::Application::internetReachability() == engine::NetworkReachability::NotReachable) {
+        co_await RetryAfterConnectionFailure();
+        co_return;
+    }
+
+    auto request = std::make_shared<engine::WebRequest>(engine::WebRequest::Get(m_Url));
+    request->SetTimeout(kRequestTimeout);
+    auto crc = std::make_shared<uLong>(::crc32(0L, Z_NULL, 0));
+    auto handler = CreateDownloadHandler();
+    handler->SetChunkHook([crc](const uint8_t* data, size_t size) {
+        // zlib takes at most 4 GiB minus one per call.
+        while (size > 0) {
+            uInt n = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+            *crc = ::crc32(*crc, data, n);
+            data += n;
+            size -= n;
+        }
+    });
+    request->SetDownloadHandler(std::move(handler));
+    m_Request = request;
+    auto sent = request->Send();
+    co_await sent;
+    if (m_Request == request) m_Request.reset(); // the request is released when the attempt ends
+
+    const int64_t status = request->responseCode();
+    engine::DownloadHandler& body = *request->downloadHandler();
+    switch (request->result()) {
+    case engine::WebRequestResult::Success:
+        if (m_Crc32 > 0 && static_cast<int64_t>(*crc) != m_Crc32) {
+            OnBodyRejected(body);
+            RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
+        } else {
+            OnFetchSucceeded(*request);
+        }
+        co_return;
+    case engine::WebRequestResult::DataProcessingError:
+        // The answer came but its body could not be stored.
+        if (status > 0 && status < 400) {
+            if (body.ioErrorCode() != 0) {
+                OnStoreFailed(*request, body.ioErrorCode());
+            } else {
+                ReportFailure(FetchFileErrorType::HttpError, status);
+            }
+            co_return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (status == 0) {
+        co_await RetryAfterConnectionFailure();
+    } else if (status == kHttpSendTimeout || status == kHttpReceiveTimeout) {
+        RetryOrFail(FetchFileErrorType::MultiTimeout, status);
+    } else {
+        ReportFailure(FetchFileErrorType::HttpError, status);
+    }
+}
+
+} // namespace vela

@@ -1,0 +1,94 @@
+#pragma once
+// FileFetcher gets one file from the resource server with an HTTP GET, checks
+// its CRC-32 and retries a bounded number of times after connection failures,
+// time-out answers (408, 504) and CRC mismatches. The outcome arrives through
+// exactly one callback, on the main thread, from the fetch's frame task on the
+// FileMover host; never from within Fetch itself. Only Cancel calls back at
+// once.
+//
+//   auto fetcher = std::make_shared<vela::FileFetcher>(url, crc32, 0);
+//   fetcher->Fetch([](const engine::Bytes& body) { ... },
+//                  [](vela::FetchFileErrorType type, int64_t code) { ... });
+//
+// Retry rule: a bound of N allows N + 1 retries (N + 2 attempts). Connection
+// failures (no network, no answer) wait at least kRetryCD seconds between two
+// retries. A fetcher held by a std::shared_ptr stays alive while its fetch
+// runs; one destroyed earlier ends its fetch silently.
+#include "engine/core/Delegate.h"
+#include "engine/core/File.h"
+#include "engine/core/FrameTask.h"
+#include "engine/net/DownloadHandler.h"
+#include "engine/net/WebRequest.h"
+#include "framework/verupdate/FetchFileErrorType.h"
+#include "framework/verupdate/FileMover.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vela {
+
+class FileFetcher : public FileMover, public std::enable_shared_from_this<FileFetcher> {
+public:
+    using OnBytes = engine::Action<const engine::Bytes&>;
+    using OnText = engine::Action<const std::string&>;
+    using OnFetchFailure = engine::Action<FetchFileErrorType, int64_t>;
+
+    static constexpr int64_t kHttpSendTimeout = 408;
+    static constexpr int64_t kHttpReceiveTimeout = 504;
+    static constexpr float kRetryCD = 2.0f;
+    // Seconds allowed for each attempt's request.
+    static constexpr int kRequestTimeout = 60;
+
+    // crc32 0 or less: the body is not checked.
+    FileFetcher(std::string url, int64_t crc32, int32_t maxRetryTimes);
+    ~FileFetcher() override;
+
+    void Fetch(OnBytes onSuccess, OnFetchFailure onFailure);
+    // The body is passed as UTF-8 text.
+    void Fetch(OnText onSuccess, OnFetchFailure onFailure);
+
+    // Starts a new attempt as a frame task on the host.
+    void StartFetch();
+    // Counts a retry and starts a new attempt at once.
+    void Retry();
+    // Drops the request, stops the frame task and reports Cancel at once.
+    void Cancel();
+
+    const std::string& url() const { return m_Url; }
+    int32_t retryTimes() const { return m_RetryTimes; }
+
+protected:
+    // The handler that takes the body of one attempt: memory by default.
+    virtual std::unique_ptr<engine::DownloadHandler> CreateDownloadHandler();
+    // The attempt's body passed its check. The default hands the bytes to the
+    // success callback.
+    virtual void OnFetchSucceeded(engine::WebRequest& request);
+    // The attempt's body could not be stored (a failed write, with the OS code).
+    // The default reports it as an HTTP error with the status.
+    virtual void OnStoreFailed(engine::WebRequest& request, int ioErrorCode);
+    // The attempt's body is not used (a CRC mismatch).
+    virtual void OnBodyRejected(engine::DownloadHandler& handler);
+    // The failure callback; a downloader passes the same type and code on.
+    virtual void ReportFailure(FetchFileErrorType type, int64_t code);
+    void ReportSuccess(const engine::Bytes& body);
+
+private:
+    engine::FrameTask FetchAttempt();
+    // The retry rule for time-outs and CRC mismatches.
+    void RetryOrFail(FetchFileErrorType type, int64_t code);
+    // The connection-failure rule: fail, or wait for the cool-down and retry.
+    engine::FrameTask RetryAfterConnectionFailure();
+
+    std::string m_Url;
+    int64_t m_Crc32;
+    int32_t m_MaxRetryTimes;
+    OnBytes m_OnSuccess;
+    OnFetchFailure m_OnFailure;
+    std::shared_ptr<engine::WebRequest> m_Request;
+    engine::FrameTaskHandle m_FrameTask;
+    int32_t m_RetryTimes = 0;
+    float m_LastRetryTime = -1;
+};
+
+} // namespace vela

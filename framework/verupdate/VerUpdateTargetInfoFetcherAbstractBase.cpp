@@ -1,0 +1,73 @@
+#include "framework/verupdate/VerUpdateTargetInfoFetcherAbstractBase.h"
+
+#include "engine/core/Debug.h"
+#include "engine/core/Errors.h"
+#include "engine/core/Format.h"
+#include "engine/core/Time.h"
+#include "framework/verupdate/FileDownloader.h"
+#include "framework/verupdate/VerUpdatePathUtility.h"
+
+namespace vela {
+
+namespace {
+
+// What the download reported; shared with its callbacks, which may still
+// arrive after the wait has ended.
+struct WaitRecord {
+    bool responsed = false;
+    DownloadFileErrorType errorType = DownloadFileErrorType::None;
+    int64_t errorCode = 0;
+    bool waitTimeout = false;
+};
+
+const char* TrueFalse(bool value) { return value ? "True" : "False"; }
+
+} // namespace
+
+std::shared_ptr<VersionedResManifestTxt> VerUpdateTargetInfoFetcherAbstractBase::GetTargetVersionedResManifestTxt() {
+    return m_TargetVersionedResManifestTxt;
+}
+
+engine::FrameTask VerUpdateTargetInfoFetcherAbstractBase::DownloadTargetVersionedResManifestTxt(
+    std::string targetManifestName, int64_t targetManifestCrc32, IResUpdateErrorAlerter* errorAlerter) {
+    m_ErrorAlerter = errorAlerter;
+    m_DownloadStartTime = static_cast<float>(engine::Time::time());
+
+    const std::string url = VerUpdatePathUtility::GetTargetVersionedResManifestTxtURL(targetManifestName);
+    const std::string savePath = VerUpdatePathUtility::targetVersionedResManifestTxtPath();
+    engine::Debug::Log("【↓↓↓】targetVersionedResManifestTxtURL => targetVersionedResManifestTxtPath: " + url + " => " +
+                       savePath);
+
+    auto record = std::make_shared<WaitRecord>();
+    auto downloader = std::make_shared<FileDownloader>(url, savePath, targetManifestCrc32, kDownloadMaxRetryTimes);
+    downloader->Download(FileDownloader::OnDownloaded([record] { record->responsed = true; }),
+                         FileDownloader::OnDownloadFailure([record](DownloadFileErrorType type, int64_t code) {
+                             record->errorType = type;
+                             record->errorCode = code;
+                             record->responsed = true;
+                         }));
+
+    // A named awaiter: g++ 12 destroys a braced temporary in a co_await twice.
+    engine::WaitUntil answeredOrTimedOut{[this, record] {
+        record->waitTimeout = engine::Time::time() - m_DownloadStartTime > kDownloadWaitTimeout;
+        return record->responsed || record->waitTimeout;
+    }};
+    co_await answeredOrTimedOut;
+
+    engine::Debug::Log(engine::Format("DownloadTargetVersionedResManifestTxt, responsed: {0}, errorType: {1}, waitTimeout: {2}",
+                                      TrueFalse(record->responsed), DownloadFileErrorTypeName(record->errorType),
+                                      TrueFalse(record->waitTimeout)));
+    if (!record->responsed || record->errorType != DownloadFileErrorType::None) co_return;
+
+    // The file passed its CRC-32 check; it can still be no manifest at all.
+    auto manifest = std::make_shared<VersionedResManifestTxt>();
+    try {
+        manifest->ReadFromPath(savePath);
+    } catch (const engine::Exception& e) {
+        engine::Debug::LogError(std::string("the target version manifest cannot be read: ") + e.what());
+        co_return;
+    }
+    m_TargetVersionedResManifestTxt = std::move(manifest);
+}
+
+} // namespace vela

@@ -1,0 +1,134 @@
+// The copier's one-frame rhythm, its file-system outcomes and cancellation.
+#include "engine/core/Engine.h"
+#include "engine/core/File.h"
+#include "framework/verupdate/FileCopier.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+using vela::CopyFileErrorType;
+using vela::FileCopier;
+
+struct Outcome {
+    int successes = 0;
+    int failures = 0;
+    CopyFileErrorType type = CopyFileErrorType::None;
+    int64_t code = -1;
+    int calls() const { return successes + failures; }
+};
+
+class FileCopierTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Engine::Instance().Reset();
+        engine::Engine::Instance().UseManualClock();
+    }
+    void TearDown() override { engine::Engine::Instance().Reset(); }
+
+    std::shared_ptr<FileCopier> Copy(const std::string& src, const std::string& dest, Outcome& out, bool decompress = false) {
+        auto copier = std::make_shared<FileCopier>(src, dest, decompress);
+        copier->Copy(FileCopier::OnCopied([&out] { ++out.successes; }),
+                     FileCopier::OnCopyFailure([&out](CopyFileErrorType type, int64_t code) {
+                         ++out.failures;
+                         out.type = type;
+                         out.code = code;
+                     }));
+        return copier;
+    }
+    static void Frames(int n) { engine::Engine::Instance().RunFrames(n); }
+
+    vela::test::TempDir dir;
+};
+
+TEST_F(FileCopierTest, CopiesInTheFirstStepAndSucceedsOneFrameLater) {
+    engine::File::WriteAllText(dir.Sub("src"), "new content");
+    engine::File::WriteAllText(dir.Sub("dest"), "old content that is longer");
+    Outcome out;
+    auto copier = Copy(dir.Sub("src"), dir.Sub("dest"), out);
+    EXPECT_EQ(engine::File::ReadAllText(dir.Sub("dest")), "new content") << "an existing destination is replaced";
+    EXPECT_EQ(out.calls(), 0);
+    Frames(1);
+    EXPECT_EQ(out.successes, 1);
+    Frames(3);
+    EXPECT_EQ(out.calls(), 1);
+    EXPECT_EQ(engine::File::ReadAllText(dir.Sub("src")), "new content");
+}
+
+TEST_F(FileCopierTest, CreatesTheDestinationDirectoryChain) {
+    engine::File::WriteAllText(dir.Sub("src"), "x");
+    Outcome out;
+    auto copier = Copy(dir.Sub("src"), dir.Sub("hot/MyRes/a/b/dest"), out);
+    Frames(1);
+    EXPECT_EQ(out.successes, 1);
+    EXPECT_EQ(engine::File::ReadAllText(dir.Sub("hot/MyRes/a/b/dest")), "x");
+}
+
+TEST_F(FileCopierTest, FileSystemRefusalsReportIOErrorWithTheOsCode) {
+    engine::File::WriteAllText(dir.Sub("src"), "x");
+    engine::File::WriteAllText(dir.Sub("plain-file"), "y");
+    struct Case {
+        const char* name;
+        std::string src;
+        std::string dest;
+        int code;
+    } cases[] = {
+        {"missing source", dir.Sub("absent"), dir.Sub("dest"), ENOENT},
+        {"a parent of the destination is a file", dir.Sub("src"), dir.Sub("plain-file/dest"), 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome out;
+        auto copier = Copy(c.src, c.dest, out);
+        EXPECT_EQ(out.failures, 1) << "reported in the copy's first step";
+        EXPECT_EQ(out.type, CopyFileErrorType::IOError);
+        EXPECT_NE(out.code, 0);
+        if (c.code) {
+            EXPECT_EQ(out.code, c.code);
+        }
+        Frames(3);
+        EXPECT_EQ(out.successes, 0);
+        EXPECT_EQ(out.calls(), 1);
+    }
+    EXPECT_FALSE(engine::File::Exists(dir.Sub("dest")));
+}
+
+TEST_F(FileCopierTest, CancelDuringTheFrameWaitReportsCancelOnly) {
+    engine::File::WriteAllText(dir.Sub("src"), "x");
+    Outcome out;
+    auto copier = Copy(dir.Sub("src"), dir.Sub("dest"), out);
+    copier->Cancel();
+    EXPECT_EQ(out.failures, 1);
+    EXPECT_EQ(out.type, CopyFileErrorType::Cancel);
+    EXPECT_EQ(out.code, 0);
+    Frames(3);
+    EXPECT_EQ(out.successes, 0);
+    EXPECT_EQ(out.calls(), 1);
+}
+
+TEST_F(FileCopierTest, TheDecompressingCopyIsNotProvided) {
+    engine::File::WriteAllText(dir.Sub("src"), "x");
+    Outcome out;
+    auto copier = Copy(dir.Sub("src"), dir.Sub("dest"), out, true);
+    Frames(2);
+    EXPECT_EQ(out.calls(), 1);
+    EXPECT_EQ(out.type, CopyFileErrorType::DecompressError);
+    EXPECT_FALSE(engine::File::Exists(dir.Sub("dest")));
+}
+
+TEST_F(FileCopierTest, AnOwnedCopierLivesUntilItsCopyEnds) {
+    engine::File::WriteAllText(dir.Sub("src"), "x");
+    Outcome out;
+    std::weak_ptr<FileCopier> weak = Copy(dir.Sub("src"), dir.Sub("dest"), out);
+    EXPECT_FALSE(weak.expired());
+    Frames(1);
+    EXPECT_EQ(out.successes, 1);
+    Frames(1);
+    EXPECT_TRUE(weak.expired());
+}
+
+} // namespace

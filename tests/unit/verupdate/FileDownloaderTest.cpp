@@ -1,0 +1,174 @@
+// What the downloader leaves on disk: only a file that passed its check, at
+// its save path, with no temporary files beside it.
+#include "engine/core/File.h"
+#include "framework/assets/IntegrityUtility.h"
+#include "framework/verupdate/FileDownloader.h"
+#include "tests/unit/verupdate/TransferTestFixture.h"
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+using engine::ScriptedResponse;
+using vela::DownloadFileErrorType;
+using vela::FileDownloader;
+
+const char* kUrl = "http://cdn.test/gp/0123abcd.txt";
+const std::string kBody = "summary;line\npath/a.txt;3;0123abcd;42";
+
+int64_t Crc(const std::string& text) { return vela::IntegrityUtility::CalcCrc32(engine::Bytes(text.begin(), text.end())); }
+
+struct Outcome {
+    int successes = 0;
+    int failures = 0;
+    DownloadFileErrorType type = DownloadFileErrorType::None;
+    int64_t code = -1;
+    int calls() const { return successes + failures; }
+};
+
+std::shared_ptr<FileDownloader> Download(const std::string& savePath, int64_t crc, Outcome& out, int32_t bound = 0) {
+    auto downloader = std::make_shared<FileDownloader>(kUrl, savePath, crc, bound);
+    downloader->Download(FileDownloader::OnDownloaded([&out] { ++out.successes; }),
+                         FileDownloader::OnDownloadFailure([&out](DownloadFileErrorType type, int64_t code) {
+                             ++out.failures;
+                             out.type = type;
+                             out.code = code;
+                         }));
+    return downloader;
+}
+
+class FileDownloaderTest : public vela::test::ScriptedTransferTest {
+protected:
+    // Everything in the directory of `path` except `path` itself.
+    static std::vector<std::string> Others(const std::string& path) {
+        std::vector<std::string> others;
+        for (auto& f : engine::Directory::GetFiles(engine::Path::GetDirectoryName(path)))
+            if (f != path) others.push_back(f);
+        return others;
+    }
+};
+
+TEST_F(FileDownloaderTest, WritesTheCheckedFileCreatingItsDirectoryChain) {
+    net->Respond(kUrl, ScriptedResponse::Ok(kBody));
+    const std::string savePath = dir.Sub("MyRes/deep/er/manifest.txt");
+    Outcome out;
+    auto downloader = Download(savePath, Crc(kBody), out);
+    EXPECT_EQ(out.calls(), 0) << "nothing is reported from within Download";
+    RunSeconds(1);
+    EXPECT_EQ(out.successes, 1);
+    EXPECT_EQ(out.failures, 0);
+    EXPECT_EQ(engine::File::ReadAllText(savePath), kBody);
+    EXPECT_TRUE(Others(savePath).empty());
+}
+
+TEST_F(FileDownloaderTest, ReplacesAnExistingFileAndWritesAnEmptyBody) {
+    const std::string savePath = dir.Sub("a.txt");
+    engine::File::WriteAllText(savePath, "old");
+    net->Respond(kUrl, ScriptedResponse::Ok(""));
+    Outcome out;
+    auto downloader = Download(savePath, 0, out);
+    RunSeconds(1);
+    EXPECT_EQ(out.successes, 1);
+    EXPECT_TRUE(engine::File::Exists(savePath));
+    EXPECT_EQ(engine::File::Length(savePath), 0);
+}
+
+TEST_F(FileDownloaderTest, FailedFetchLeavesTheSavePathAsItWas) {
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+        int64_t crc;
+        DownloadFileErrorType type;
+        int64_t code;
+    };
+    const Case cases[] = {
+        {"CRC mismatch twice", ScriptedResponse::Ok("damaged bytes"), Crc(kBody), DownloadFileErrorType::MultiCrc32Error, 0},
+        {"404", ScriptedResponse::Status(404, "not here"), Crc(kBody), DownloadFileErrorType::HttpError, 404},
+        {"504 twice", ScriptedResponse::Status(504, "gateway"), Crc(kBody), DownloadFileErrorType::MultiTimeout, 504},
+        {"cut mid-way twice", ScriptedResponse::Ok(kBody).DroppedAfter(10), Crc(kBody), DownloadFileErrorType::NoNetwork, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string savePath = dir.Sub(std::string("case/") + c.name + ".txt");
+        engine::Directory::CreateDirectory(dir.Sub("case"));
+        engine::File::WriteAllText(savePath, "previous content");
+        net->Respond(kUrl, c.answer);
+        Outcome out;
+        auto downloader = Download(savePath, c.crc, out);
+        RunUntil([&] { return out.calls() > 0; });
+        RunSeconds(10);
+        EXPECT_EQ(out.calls(), 1);
+        EXPECT_EQ(out.failures, 1);
+        EXPECT_EQ(out.type, c.type);
+        EXPECT_EQ(out.code, c.code);
+        EXPECT_EQ(engine::File::ReadAllText(savePath), "previous content");
+        EXPECT_TRUE(Others(savePath).empty()) << "no temporary file is left";
+        engine::File::Delete(savePath);
+        TearDown();
+    }
+}
+
+TEST_F(FileDownloaderTest, ACheckFailureThenTheRightBodyKeepsOnlyTheRightOne) {
+    net->RespondOnce(kUrl, ScriptedResponse::Ok("damaged bytes of another length"));
+    net->Respond(kUrl, ScriptedResponse::Ok(kBody));
+    const std::string savePath = dir.Sub("m.txt");
+    Outcome out;
+    auto downloader = Download(savePath, Crc(kBody), out);
+    RunSeconds(1);
+    EXPECT_EQ(out.successes, 1);
+    EXPECT_EQ(engine::File::ReadAllText(savePath), kBody);
+    EXPECT_TRUE(Others(savePath).empty());
+}
+
+TEST_F(FileDownloaderTest, WriteFailuresReportIOErrorWithTheOsCode) {
+    struct Case {
+        const char* name;
+        std::string savePath;
+        int code;
+    };
+    engine::File::WriteAllText(dir.Sub("plain-file"), "x");
+    engine::Directory::CreateDirectory(dir.Sub("a-directory"));
+    const Case cases[] = {
+        {"a parent is a file", dir.Sub("plain-file/sub/m.txt"), 0},
+        {"the save path is a directory", dir.Sub("a-directory"), EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        net->Respond(kUrl, ScriptedResponse::Ok(kBody));
+        Outcome out;
+        auto downloader = Download(c.savePath, Crc(kBody), out);
+        RunSeconds(5);
+        EXPECT_EQ(out.calls(), 1);
+        EXPECT_EQ(out.successes, 0);
+        EXPECT_EQ(out.type, DownloadFileErrorType::IOError);
+        EXPECT_NE(out.code, 0);
+        if (c.code != 0) {
+            EXPECT_EQ(out.code, c.code);
+        }
+        EXPECT_EQ(net->requests().size(), 1u) << "a write failure is not retried";
+        TearDown();
+    }
+    EXPECT_EQ(engine::File::ReadAllText(dir.Sub("plain-file")), "x");
+    EXPECT_TRUE(engine::Directory::GetFiles(dir.Sub("a-directory")).empty());
+}
+
+TEST_F(FileDownloaderTest, CancelReportsCancelAndRemovesThePartialFile) {
+    net->Respond(kUrl, ScriptedResponse::Ok(kBody).After(3));
+    const std::string savePath = dir.Sub("m.txt");
+    Outcome out;
+    auto downloader = Download(savePath, Crc(kBody), out);
+    RunSeconds(1);
+    downloader->Cancel();
+    EXPECT_EQ(out.failures, 1);
+    EXPECT_EQ(out.type, DownloadFileErrorType::Cancel);
+    EXPECT_EQ(out.code, 0);
+    RunSeconds(5);
+    EXPECT_EQ(out.calls(), 1);
+    EXPECT_FALSE(engine::File::Exists(savePath));
+    EXPECT_TRUE(engine::Directory::GetFiles(dir.path()).empty());
+}
+
+} // namespace

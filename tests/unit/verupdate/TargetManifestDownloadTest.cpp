@@ -1,0 +1,136 @@
+// The target-manifest download of the target-info fetcher's base: the wait of
+// five seconds on the frame clock, the download errors, the log line, and that
+// only a checked, readable file becomes the target manifest.
+#include "engine/core/Behaviour.h"
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "framework/assets/IntegrityUtility.h"
+#include "framework/verupdate/VerUpdatePathUtility.h"
+#include "framework/verupdate/VerUpdateTargetInfoFetcherAbstractBase.h"
+#include "tests/unit/verupdate/VerUpdateFixture.h"
+
+namespace {
+
+using engine::ScriptedResponse;
+using vela::VerUpdatePathUtility;
+
+// The base with a Fetch that is never used here.
+class ManifestOnlyFetcher : public vela::VerUpdateTargetInfoFetcherAbstractBase {
+public:
+    void Fetch(OnFetched, OnFetchFailure) override {}
+    float downloadStartTime() const { return m_DownloadStartTime; }
+    vela::IResUpdateErrorAlerter* errorAlerter() const { return m_ErrorAlerter; }
+};
+
+class NoAlerts : public vela::IResUpdateErrorAlerter {
+public:
+    void AlertResUpdateDownloadError(vela::DownloadFileErrorType, int64_t, engine::Action<>) override { ++alerts; }
+    void AlertResUpdateCopyError(vela::CopyFileErrorType, int64_t, engine::Action<>) override { ++alerts; }
+    int alerts = 0;
+};
+
+class TargetManifestDownloadTest : public vela::test::VerUpdateTest {
+protected:
+    const std::string kName = "m_1.0.6.txt";
+    const std::string kText = ManifestText("1.0.6", "Txts/a.txt;3;aaa;1\nImages/b.png;5;bb2;3");
+
+    std::string Url() const { return VerUpdatePathUtility::GetTargetVersionedResManifestTxtURL(kName); }
+    int64_t Crc(const std::string& text) const {
+        return vela::IntegrityUtility::CalcCrc32(engine::Bytes(text.begin(), text.end()));
+    }
+
+    // Runs the download to its end on a host; returns the seconds it took on the frame clock.
+    double RunDownload(ManifestOnlyFetcher& f, int64_t crc) {
+        auto host = engine::GameObject::Create("Boot")->AddComponent<engine::Behaviour>();
+        bool ended = false;
+        host->StartFrameTask([](ManifestOnlyFetcher& f, std::string name, int64_t crc, NoAlerts* alerter, bool& done) -> engine::FrameTask {
+            co_await f.DownloadTargetVersionedResManifestTxt(name, crc, alerter);
+            done = true;
+        }(f, kName, crc, &alerter, ended));
+        EXPECT_TRUE(RunUntil([&] { return ended; }, 30));
+        return engine::Time::time() - f.downloadStartTime();
+    }
+
+    ManifestOnlyFetcher fetcher;
+    NoAlerts alerter;
+};
+
+TEST_F(TargetManifestDownloadTest, AManifestThatArrivesInTwoSecondsIsRead) {
+    net->Respond(Url(), ScriptedResponse::Ok(kText).After(2));
+    engine::LogCapture log;
+    EXPECT_NEAR(RunDownload(fetcher, Crc(kText)), 2, 2 * kDt);
+    auto manifest = fetcher.GetTargetVersionedResManifestTxt();
+    ASSERT_NE(manifest, nullptr);
+    EXPECT_EQ(manifest->GetSummary()->resVersion(), "1.0.6");
+    EXPECT_EQ(manifest->GetResList()->size(), 2u);
+    EXPECT_TRUE(log.Contains("【↓↓↓】targetVersionedResManifestTxtURL => targetVersionedResManifestTxtPath: " + Url() +
+                             " => " + VerUpdatePathUtility::targetVersionedResManifestTxtPath()));
+    EXPECT_TRUE(log.Contains("DownloadTargetVersionedResManifestTxt, responsed: True, errorType: None, waitTimeout: False"));
+    EXPECT_EQ(fetcher.errorAlerter(), &alerter) << "the alerter is kept";
+    EXPECT_EQ(alerter.alerts, 0) << "and never called";
+    EXPECT_EQ(Url(), std::string(kResUpdateURL) + "/GP/" + kName);
+}
+
+TEST_F(TargetManifestDownloadTest, FailuresLeaveNoManifest) {
+    struct Case {
+        const char* name;
+        std::vector<ScriptedResponse> answers; // the last one stands
+        int64_t crc;
+        double endsAt;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"404: the wait ends at the failure", {ScriptedResponse::Status(404).After(1)}, Crc(kText), 1,
+         "responsed: True, errorType: HttpError, waitTimeout: False"},
+        {"a wrong CRC twice: the downloader gives up", {ScriptedResponse::Ok(kText).After(1)}, Crc(kText) + 1, 2,
+         "responsed: True, errorType: MultiCrc32Error, waitTimeout: False"},
+        {"a wrong CRC, slowly: five seconds pass first", {ScriptedResponse::Ok(kText).After(3)}, Crc(kText) + 1, 5,
+         "responsed: False, errorType: None, waitTimeout: True"},
+        {"504 twice", {ScriptedResponse::Status(504).After(1)}, Crc(kText), 2,
+         "responsed: True, errorType: MultiTimeout, waitTimeout: False"},
+        {"no answer twice", {ScriptedResponse::Failure()}, Crc(kText), kDt * 3,
+         "responsed: True, errorType: NoNetwork, waitTimeout: False"},
+        {"a file that passed no check and is no manifest", {ScriptedResponse::Ok("a;b;c;notanumber;e;f;g;h")}, 0, kDt,
+         "responsed: True, errorType: None, waitTimeout: False"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        for (size_t i = 0; i + 1 < c.answers.size(); ++i) net->RespondOnce(Url(), c.answers[i]);
+        net->Respond(Url(), c.answers.back());
+        ManifestOnlyFetcher caseFetcher;
+        engine::LogCapture log;
+        const double took = RunDownload(caseFetcher, c.crc);
+        EXPECT_NEAR(took, c.endsAt, 3 * kDt);
+        EXPECT_EQ(caseFetcher.GetTargetVersionedResManifestTxt(), nullptr);
+        EXPECT_TRUE(log.Contains(std::string("DownloadTargetVersionedResManifestTxt, ") + c.logLine));
+        TearDown();
+    }
+}
+
+TEST_F(TargetManifestDownloadTest, ASlowServerEndsTheWaitALittleAfterFiveSeconds) {
+    net->Respond(Url(), ScriptedResponse::Ok(kText).After(8));
+    engine::LogCapture log;
+    const double took = RunDownload(fetcher, Crc(kText));
+    EXPECT_GT(took, 5.0);
+    EXPECT_LE(took, 5.0 + 2 * kDt);
+    EXPECT_TRUE(log.Contains("DownloadTargetVersionedResManifestTxt, responsed: False, errorType: None, waitTimeout: True"));
+    EXPECT_EQ(fetcher.GetTargetVersionedResManifestTxt(), nullptr);
+
+    // The download is not cancelled: it still writes the file, which nothing reads.
+    RunSeconds(4);
+    EXPECT_EQ(engine::File::ReadAllText(VerUpdatePathUtility::targetVersionedResManifestTxtPath()), kText);
+    EXPECT_EQ(fetcher.GetTargetVersionedResManifestTxt(), nullptr);
+}
+
+TEST_F(TargetManifestDownloadTest, ASecondDownloadReplacesTheManifestOnlyOnSuccess) {
+    net->Respond(Url(), ScriptedResponse::Ok(kText));
+    RunDownload(fetcher, Crc(kText));
+    auto first = fetcher.GetTargetVersionedResManifestTxt();
+    ASSERT_NE(first, nullptr);
+    net->Respond(Url(), ScriptedResponse::Status(404));
+    RunDownload(fetcher, Crc(kText));
+    EXPECT_EQ(fetcher.GetTargetVersionedResManifestTxt(), first) << "a failed download leaves the last manifest";
+}
+
+} // namespace
