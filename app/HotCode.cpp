@@ -5,6 +5,7 @@
 
 #include "framework/assets/CodeSignature.h"
 #include "framework/assets/HotModuleSignature.h"
+#include "framework/core/Config.h"
 
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
@@ -12,18 +13,11 @@
 
 namespace vela {
 
-namespace {
-
-constexpr const char* kAOTDllsDirName = "AOTDlls";
-constexpr const char* kHotDllDirName = "HotDlls";
-
-} // namespace
-
 void HotCodeLoader::TryPatchAotDlls() {
     MyAOTJsonTypeEnforcer::Ensure();
     if (!m_Sources.useHotCodeRuntime()) return;
     for (std::string_view name : MyAOTGenericReferences::PatchedAOTAssemblyList) {
-        const std::string path = std::string(kAOTDllsDirName) + "/" + std::string(name);
+        const std::string path = std::string(Config::kAOTDllsDirName) + "/" + std::string(name);
         engine::Debug::Log("PatchAotDlls filePath: " + path);
         // The result is not looked at: a failed supplement shows only when
         // game code needs the generic code it would have brought.
@@ -34,7 +28,7 @@ void HotCodeLoader::TryPatchAotDlls() {
 engine::FrameTask HotCodeLoader::TryLoadHotDlls(std::vector<std::string> hotfixAssemblyFiles) {
     if (!m_Sources.useHotCodeRuntime()) co_return;
     for (const std::string& file : hotfixAssemblyFiles) {
-        const std::string path = std::string(kHotDllDirName) + "/" + file;
+        const std::string path = std::string(Config::kHotDllDirName) + "/" + file;
         engine::Debug::Log("TryLoadHotDlls filePath: " + path);
         engine::Bytes bytes = m_Sources.GetBytes(path);
         VerifyHotModule(path, bytes);
@@ -67,7 +61,12 @@ void HotCodeLoader::VerifyHotModule(const std::string& modulePath, const engine:
         engine::Debug::LogError(line);
         return engine::CryptographicException(line);
     };
-    const engine::Bytes publicKey = m_Sources.hotCodeSigningPublicKey();
+    engine::Bytes publicKey;
+    try {
+        publicKey = m_Sources.hotCodeSigningPublicKey();
+    } catch (const engine::Exception& e) {
+        throw refuse(std::string("the build's public key for hot code is not usable (") + e.what() + ")");
+    }
     if (publicKey.empty()) throw refuse("the build has no public key for hot code");
     engine::Bytes signature;
     try {

@@ -16,12 +16,15 @@
 
 namespace game {
 
-// Text handed back stays valid until the next call into this module on the
-// same thread, as the module ABI asks; the loader copies it at once.
+// Text handed back stays valid until the next call into this module, as the
+// module ABI asks; the loader copies it at once. Game code runs on the main
+// thread only, so one buffer per module does. (Not a thread_local: the
+// sanitizers of our toolchain misread the thread-local storage of modules
+// opened from memory files and crash the leak check at exit.)
 inline VelaValue ReturnText(std::string text) {
-    thread_local std::string t_text;
-    t_text = std::move(text);
-    return VelaTextValue(t_text.c_str());
+    static std::string s_text;
+    s_text = std::move(text);
+    return VelaTextValue(s_text.c_str());
 }
 
 inline std::string TextArg(const VelaValue* args, int32_t index, const char* operation) {

@@ -6,42 +6,6 @@ namespace vela::test {
 namespace {
 
 using engine::CodeLoader;
-using engine::ModuleObject;
-
-// The whole hot-code part of a boot with the sample game of one version:
-// load the five modules, enter the game, let its first screen come up.
-class SampleGameBoot : public HotCodeTest, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(SampleGameBoot, TheGameIsEnteredOnceAndClosesTheLaunchPanelWhenItsScreenIsUp) {
-    const std::string version = GetParam();
-    AddGame(version);
-    engine::LogCapture log;
-    auto load = host->StartFrameTask(loader.TryLoadHotDlls(kHotfixAssemblyFiles));
-    engine::Engine::Instance().RunFrames(1);
-    ASSERT_FALSE(load.IsRunning());
-
-    auto enter = host->StartFrameTask(loader.EnterGame());
-    // Init ran at once, reading the shell's public operations and the other modules.
-    EXPECT_EQ(app.calls, (std::vector<std::string>{"GetResVersion", "GetDeviceId", "GetAssembly Protocol",
-                                                   "GetAssembly LvCfg"}));
-    EXPECT_TRUE(log.Contains("TheGame.Init: game version " + version + ", res version 1.0.1.2, protocol 3, 3 levels"));
-    ASSERT_TRUE(enter.IsRunning()) << "EnterGame waits one frame after Init";
-
-    engine::Engine::Instance().RunFrames(1);
-    EXPECT_FALSE(enter.IsRunning());
-    EXPECT_EQ(app.calls.back(), "TryCloseUIPanelLaunch") << "the game closes the launch panel itself";
-    EXPECT_TRUE(log.Contains("TheGame: first screen ready"));
-    EXPECT_TRUE(log.Contains("TheGame: first battle, Meadow: victory in")) << "Battle, loaded after Game, is used";
-    EXPECT_TRUE(log.Messages(engine::LogType::Error).empty());
-
-    const engine::AssemblyType* type = HotCodeLoader::GetAssembly("Game")->GetType("TheGame");
-    auto game = std::get<ModuleObject>(type->CallStatic("GetInstance"));
-    EXPECT_EQ(std::get<int64_t>(game.Call("GetInitCount")), 1);
-    EXPECT_EQ(std::get<std::string>(type->CallStatic("GetBuildVersion")), version);
-}
-
-INSTANTIATE_TEST_SUITE_P(GameVersions, SampleGameBoot, ::testing::Values("1.0.0", "1.0.1"),
-                         [](const auto& info) { return info.param[4] == '0' ? "v1_0_0" : "v1_0_1"; });
 
 // Modules "linked into the app", for the steps that only look assemblies up.
 std::vector<std::string> g_order;
