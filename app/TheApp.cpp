@@ -22,6 +22,7 @@
 #include "framework/assets/AssetUtility.h"
 #include "framework/assets/Assets.h"
 #include "framework/core/AppConfig.h"
+#include "framework/core/Config.h"
 #include "framework/lang/LangManager.h"
 #include "framework/ui/ResolutionAdapter.h"
 #include "framework/verupdate/VerUpdate.h"

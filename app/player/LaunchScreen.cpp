@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 
 #include <cmath>
+#include <fmt/format.h>
 
 namespace vela::player {
 
@@ -39,7 +40,7 @@ std::string LaunchScreen::Bar(float fill, int width) {
     int full = static_cast<int>(std::lround(fill * static_cast<float>(width)));
     std::string bar = "[";
     for (int i = 0; i < width; ++i) bar += i < full ? '#' : '-';
-    bar += "] " + std::to_string(static_cast<int>(std::lround(fill * 100))) + "%";
+    bar += "]";
     return bar;
 }
 
@@ -64,16 +65,18 @@ void LaunchScreen::Finish() {
 void LaunchScreen::Refresh() {
     auto& app = TheApp::GetInstance();
     if (auto panel = app.panelLaunch(); panel && panel->IsAlive()) {
-        std::string status = "launch | " + OneLine(TextOf(panel->m_State_TMPText));
+        // Parts are joined with fmt: string concatenation chains here trip a
+        // false -Wrestrict warning of GCC 12 in optimised builds.
+        std::string progress;
         if (Visible(panel->m_ProgressBg_Rect) && panel->m_SliderBar_Image) {
-            status += " " + Bar(panel->m_SliderBar_Image->fillAmount(), 20);
+            progress = fmt::format(" {}", Bar(panel->m_SliderBar_Image->fillAmount(), 20));
             std::string count = TextOf(panel->m_CountProgress_TMPText);
             std::string size = TextOf(panel->m_SizeProgress_TMPText);
-            if (!count.empty()) status += " files " + count;
-            if (!size.empty()) status += " " + size;
+            if (!count.empty()) progress += fmt::format(" files {}", count);
+            if (!size.empty()) progress += fmt::format(" {}", size);
         }
-        std::string versions = TextOf(panel->m_AppVersion_TMPText) + "  " + TextOf(panel->m_ResVersion_TMPText);
-        if (versions != "  ") status += " | " + versions;
+        std::string status = fmt::format("launch | {}{} | {}  {}", OneLine(TextOf(panel->m_State_TMPText)), progress,
+                                         TextOf(panel->m_AppVersion_TMPText), TextOf(panel->m_ResVersion_TMPText));
         if (status != m_LastStatus) {
             m_LastStatus = status;
             PrintLine(status);

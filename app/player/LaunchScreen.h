@@ -21,7 +21,7 @@ public:
     // Ends the in-place line so that later output starts on a new line.
     void Finish();
 
-    // "[######------] 50%" for a fill of 0..1 in `width` cells.
+    // "[######------]" for a fill of 0..1 in `width` cells.
     static std::string Bar(float fill, int width);
 
 private:
