@@ -99,6 +99,14 @@ void LaunchScreen::Refresh() {
             Finish();
         }
     }
+    if (auto p = app.panelAppUpdateTip(); p && p->IsAlive() && !m_AppUpdateAnswer.empty() && m_AnsweredTip != p.get()) {
+        m_AnsweredTip = p.get();
+        bool ignore = m_AppUpdateAnswer == "ignore" && Visible(p->m_BtnClose);
+        PrintLine(ignore ? "app update: pressing [Close]" : "app update: pressing [Update]");
+        Finish();
+        if (ignore) p->m_BtnClose->Press();
+        else if (p->m_BtnDownload) p->m_BtnDownload->Press();
+    }
     std::string alert;
     if (auto p = app.panelUpdateErrorAlert(); p && p->IsAlive())
         alert = "alert: " + OneLine(TextOf(p->m_Content_TMPText)) + " [" + TextOf(p->m_ConfirmTxt_TMPText) + "]";

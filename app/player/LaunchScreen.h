@@ -18,6 +18,9 @@ public:
 
     // Reads the panels and prints what changed (the frame hook calls it).
     void Refresh();
+    // "update" or "ignore": presses that button of an app-update tip once it
+    // shows (ignore falls back to update when the tip cannot be closed).
+    void SetAppUpdateAnswer(std::string answer) { m_AppUpdateAnswer = std::move(answer); }
     // Ends the in-place line so that later output starts on a new line.
     void Finish();
 
@@ -34,6 +37,8 @@ private:
     std::string m_LastStatus;
     std::string m_LastTip;
     std::string m_LastAlert;
+    std::string m_AppUpdateAnswer;
+    const void* m_AnsweredTip = nullptr;
 };
 
 } // namespace vela::player

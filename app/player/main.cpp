@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
         engine::SceneManager::RegisterScene("Launch", [scene] { engine::Instantiate(scene); });
 
         vela::player::LaunchScreen screen(stdout, ::isatty(::fileno(stdout)) == 1);
+        screen.SetAppUpdateAnswer(options.answerAppUpdate);
         engine::SceneManager::LoadScene("Launch");
         engine::Engine::Instance().Run({options.frames, options.seconds});
         screen.Finish();
