@@ -7,6 +7,7 @@
 #include "tests/support/Command.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
