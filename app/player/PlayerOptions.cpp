@@ -11,7 +11,8 @@ namespace vela::player {
 
 const char* const kPlayerUsage =
     "usage: player [--package DIR] [--data DIR] [--cache DIR] [--platform Android|LinuxPlayer]\n"
-    "              [--offline] [--verbose] [--frames N | --seconds S] [--answer-app-update update|ignore]\n";
+    "              [--offline] [--verbose] [--frames N | --seconds S] [--answer-app-update update|ignore]\n"
+    "              [--unpaced]\n";
 
 namespace {
 
@@ -36,6 +37,7 @@ PlayerOptions ParsePlayerOptions(int argc, char** argv) {
                 throw engine::ArgumentException("unknown platform \"" + o.platform + "\"");
         } else if (a == "--offline") o.offline = true;
         else if (a == "--verbose") o.verbose = true;
+        else if (a == "--unpaced") o.unpaced = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--answer-app-update") {
             o.answerAppUpdate = Value(i, argc, argv);

@@ -14,6 +14,7 @@ struct PlayerOptions {
     std::string platform = "Android";
     bool offline = false;
     bool verbose = false;
+    bool unpaced = false; // run frames back to back (benchmarks)
     bool help = false;
     // How the headless player answers an app-update tip: "" waits (as a person
     // who does nothing would), "update" presses download, "ignore" presses close.

@@ -15,6 +15,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -73,11 +74,14 @@ int main(int argc, char** argv) {
         vela::player::LaunchScreen screen(stdout, ::isatty(::fileno(stdout)) == 1);
         screen.SetAppUpdateAnswer(options.answerAppUpdate);
         engine::SceneManager::LoadScene("Launch");
-        engine::Engine::Instance().Run({options.frames, options.seconds});
+        const auto runStart = std::chrono::steady_clock::now();
+        engine::Engine::Instance().Run({options.frames, options.seconds, options.unpaced});
+        const double runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - runStart).count();
         screen.Finish();
         const auto frames = engine::Time::frameCount();
-        std::printf("player: ended after %lld frames%s; log: %s\n", static_cast<long long>(frames),
-                    engine::Application::quitRequested() ? " (the app quit)" : "", logPath.c_str());
+        std::printf("player: ended after %lld frames in %.0f ms%s, longest frame %.1f ms; log: %s\n",
+                    static_cast<long long>(frames), runMs, engine::Application::quitRequested() ? " (the app quit)" : "",
+                    engine::Engine::Instance().longestFrameSeconds() * 1000, logPath.c_str());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "player: fatal: %s\n", e.what());

@@ -94,12 +94,15 @@ void Engine::Run(const RunLimits& limits) {
     const auto start = clock::now();
     auto next = start;
     int64_t frames = 0;
+    m_longestFrame = 0;
     while (!Application::quitRequested()) {
         if (limits.frames && frames >= *limits.frames) break;
         if (limits.seconds && std::chrono::duration<double>(clock::now() - start).count() >= *limits.seconds) break;
-        int fps = Application::targetFrameRate();
+        int fps = limits.unpaced ? 0 : Application::targetFrameRate();
         if (m_manualClock) m_manualClock->Advance(fps > 0 ? 1.0 / fps : 1.0 / 60.0);
+        const auto frameStart = clock::now();
         Tick();
+        m_longestFrame = std::max(m_longestFrame, std::chrono::duration<double>(clock::now() - frameStart).count());
         ++frames;
         if (fps > 0 && !m_manualClock) {
             next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));

@@ -49,10 +49,13 @@ public:
     struct RunLimits {
         std::optional<int64_t> frames;
         std::optional<double> seconds;
+        bool unpaced = false; // frames back to back, whatever the target frame rate
     };
     // Real-time loop paced to Application::targetFrameRate (no pacing when it
     // is <= 0) until Application::Quit, or a limit is reached.
     void Run(const RunLimits& limits);
+    // The longest frame of the last Run, in seconds of real time.
+    double longestFrameSeconds() const { return m_longestFrame; }
 
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
     void RemoveFrameHook(int id);
@@ -115,6 +118,7 @@ private:
     int m_nextHookId = 1;
     bool m_inFrame = false;
     std::function<void()> m_pendingSceneLoad;
+    double m_longestFrame = 0;
 };
 
 } // namespace engine
