@@ -1,7 +1,36 @@
 #!/usr/bin/env bash
-# The main job: runs the player headless from the release build.
+# The main job: the sample app boots against the local devserver, updates its
+# resources and code from 1.0.0 (in the package) to 1.0.1 (on the server) and
+# enters the game; a second start finds nothing to download.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-"$root/build/release/bin/player" --data "$work/data" --cache "$work/cache" --seconds 1
+build="$root/build/release"
+work="$build/demo"
+rm -rf "$work"
+mkdir -p "$work/server"
+
+"$build/bin/devserver" --root "$work/server" --port-file "$work/port" >"$work/devserver.log" 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+port=$(cat "$work/port")
+echo "== devserver on http://127.0.0.1:$port (log: $work/devserver.log)"
+
+echo "== packing the sample resources: 1.0.0 into the app package, 1.0.1 onto the server"
+bash "$root/scripts/demo-fixture.sh" "$build" "$work" "$port" | sed 's/^/   /'
+
+player=("$build/bin/player" --package "$work/package" --data "$work/data/persistent" --cache "$work/data/cache" --seconds 60)
+echo "== first start: the update from 1.0.0 to 1.0.1"
+"${player[@]}"
+grep -h "TheGame.Init" "$work/data/persistent/player.log" | tail -1 | sed 's/^/   game: /'
+requests_before=$(grep -c "^GET " "$work/devserver.log" || true)
+
+echo "== second start: nothing to download"
+"${player[@]}"
+grep -h "TheGame.Init" "$work/data/persistent/player.log" | tail -1 | sed 's/^/   game: /'
+requests_after=$(grep -c "^GET " "$work/devserver.log" || true)
+echo "   files requested from the server: first start $requests_before, second start $((requests_after - requests_before))"
+
+kill $server 2>/dev/null || true
+wait $server 2>/dev/null || true
+echo "== logs: $work/data/persistent/player.log and $work/devserver.log"

@@ -11,7 +11,7 @@ namespace vela::player {
 
 const char* const kPlayerUsage =
     "usage: player [--package DIR] [--data DIR] [--cache DIR] [--platform Android|LinuxPlayer]\n"
-    "              [--offline] [--verbose] [--frames N | --seconds S]\n";
+    "              [--offline] [--verbose] [--frames N | --seconds S] [--answer-app-update update|ignore]\n";
 
 namespace {
 
@@ -37,6 +37,11 @@ PlayerOptions ParsePlayerOptions(int argc, char** argv) {
         } else if (a == "--offline") o.offline = true;
         else if (a == "--verbose") o.verbose = true;
         else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--answer-app-update") {
+            o.answerAppUpdate = Value(i, argc, argv);
+            if (o.answerAppUpdate != "update" && o.answerAppUpdate != "ignore")
+                throw engine::ArgumentException("--answer-app-update takes update or ignore, not \"" + o.answerAppUpdate + "\"");
+        }
         else if (a == "--frames") {
             std::string v = Value(i, argc, argv);
             char* end = nullptr;

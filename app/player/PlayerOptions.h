@@ -15,6 +15,9 @@ struct PlayerOptions {
     bool offline = false;
     bool verbose = false;
     bool help = false;
+    // How the headless player answers an app-update tip: "" waits (as a person
+    // who does nothing would), "update" presses download, "ignore" presses close.
+    std::string answerAppUpdate;
     std::optional<int64_t> frames;
     std::optional<double> seconds;
 };

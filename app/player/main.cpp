@@ -1,9 +1,14 @@
-// The player executable: sets up the engine from the command line and runs
-// the first scene headless until the app quits or a limit is reached.
+// The player executable: sets up the engine from the command line, loads the
+// first scene from the app package (its entry component starts the shell) and
+// runs headless until the app quits or a limit is reached. The launch panels
+// are shown on the terminal; the platform log goes to player.log in the data
+// directory (and to stderr with --verbose).
+#include "app/player/LaunchScreen.h"
 #include "app/player/PlayerOptions.h"
 
+#include "engine/assets/ObjectTemplates.h"
+#include "engine/assets/Resources.h"
 #include "engine/core/Application.h"
-#include "engine/core/Behaviour.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -12,26 +17,33 @@
 
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
 
 namespace {
 
-// The built-in scene until the shell has one of its own: one behaviour that
-// reports its lifecycle and a frame task that waits half a second.
-class DemoProbe : public engine::Behaviour {
-protected:
-    void Start() override {
-        engine::Debug::Log("demo: Start on \"" + gameObject()->name() + "\"");
-        StartFrameTask(Wait());
+constexpr const char* kFirstScene = "Prefabs/LaunchScene";
+
+// Writes every platform log line to the log file, and to stderr when verbose.
+class LogFile {
+public:
+    LogFile(const std::string& path, bool verbose) : m_out(path, std::ios::app), m_verbose(verbose) {
+        engine::Debug::SetSink([this](engine::LogType type, const std::string& message) {
+            std::lock_guard lock(m_mutex);
+            m_out << "[" << engine::LogTypeName(type) << "] " << message << "\n";
+            m_out.flush();
+            if (m_verbose || type == engine::LogType::Error || type == engine::LogType::Exception)
+                engine::Debug::StderrSink(type, message);
+        });
     }
-    void Update() override { ++m_updates; }
-    void OnDestroy() override { engine::Debug::Log("demo: " + std::to_string(m_updates) + " updates ran"); }
+    ~LogFile() { engine::Debug::SetSink(nullptr); }
 
 private:
-    engine::FrameTask Wait() {
-        co_await engine::WaitForSeconds{0.5};
-        engine::Debug::Log("demo: a frame task resumed after 0.5 s at frame " + std::to_string(engine::Time::frameCount()));
-    }
-    int m_updates = 0;
+    std::mutex m_mutex;
+    std::ofstream m_out;
+    bool m_verbose;
 };
 
 } // namespace
@@ -50,15 +62,22 @@ int main(int argc, char** argv) {
     }
     try {
         vela::player::ApplyPlayerOptions(options);
-        engine::SceneManager::RegisterScene("Demo", [] {
-            engine::GameObject::Create("DemoProbe")->AddComponent<DemoProbe>();
-        });
-        engine::SceneManager::LoadScene("Demo");
-        engine::Application::SetTargetFrameRate(60);
+        std::string logPath = engine::Application::persistentDataPath() + "/player.log";
+        LogFile log(logPath, options.verbose);
+        engine::Debug::Log("player: package " + engine::Application::streamingAssetsPath());
+
+        auto scene = engine::Resources::Load<engine::ObjectTemplate>(kFirstScene);
+        if (!scene) throw engine::FileNotFoundException(std::string("the app package has no first scene \"") + kFirstScene + "\"", 2);
+        engine::SceneManager::RegisterScene("Launch", [scene] { engine::Instantiate(scene); });
+
+        vela::player::LaunchScreen screen(stdout, ::isatty(::fileno(stdout)) == 1);
+        screen.SetAppUpdateAnswer(options.answerAppUpdate);
+        engine::SceneManager::LoadScene("Launch");
         engine::Engine::Instance().Run({options.frames, options.seconds});
+        screen.Finish();
         const auto frames = engine::Time::frameCount();
-        engine::Engine::Instance().Reset();
-        engine::Debug::Log("player: ended after " + std::to_string(frames) + " frames");
+        std::printf("player: ended after %lld frames%s; log: %s\n", static_cast<long long>(frames),
+                    engine::Application::quitRequested() ? " (the app quit)" : "", logPath.c_str());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "player: fatal: %s\n", e.what());

@@ -18,6 +18,7 @@
 #include "engine/assets/Asset.h"
 
 #include <memory>
+#include <type_traits>
 #include <string>
 
 namespace engine {
@@ -30,7 +31,10 @@ public:
     // also reported in the platform log).
     template <class T = Asset>
     static std::shared_ptr<T> Load(const std::string& path) {
-        return std::dynamic_pointer_cast<T>(LoadMatching(path, [](const Asset& a) { return dynamic_cast<const T*>(&a) != nullptr; }));
+        return std::dynamic_pointer_cast<T>(LoadMatching(path, [](const Asset& a) {
+            if constexpr (std::is_same_v<T, Asset>) return true;
+            else return dynamic_cast<const T*>(&a) != nullptr;
+        }));
     }
     // The first asset at `path` for which `matches` is true (a type known at run time).
     static std::shared_ptr<Asset> LoadMatching(const std::string& path, bool (*matches)(const Asset&));

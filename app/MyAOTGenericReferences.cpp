@@ -1,0 +1,7 @@
+#include "app/MyAOTGenericReferences.h"
+
+namespace vela {
+
+void MyAOTGenericReferences::RefMethods() {}
+
+} // namespace vela

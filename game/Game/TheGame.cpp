@@ -1,0 +1,144 @@
+// The sample game's entry (assembly "Game"): the type "TheGame", a singleton
+// whose static "GetInstance" comes from its base "GameSingleton" and whose
+// "Init" the shell calls once after loading the game's modules.
+//
+// Init reads the shell's resource version and device id, the game's settings
+// (a raw text, parsed by "Excel"), its levels ("LvCfg") and protocol
+// ("Protocol"), logs the game's own build version and puts up its first
+// screen from a bundle. When the screen starts, the game closes the shell's
+// launch panel, plays a first battle ("Battle", loaded after this module) and,
+// when its settings say so, asks the player to quit.
+//
+// The build version is the compile definition VELA_GAME_VERSION: the module is
+// built once per version, so an updated module shows in the log.
+#include "game/common/GameModule.h"
+
+#include "app/TheAppApi.h"
+
+#include "framework/assets/Assets.h"
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/Application.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Format.h"
+#include "engine/core/GameObject.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#ifndef VELA_GAME_VERSION
+#error "VELA_GAME_VERSION names the game's build version"
+#endif
+
+namespace {
+
+constexpr const char* kGameVersion = VELA_GAME_VERSION;
+constexpr const char* kSettingsPath = "Txts/GameSettings.txt";
+constexpr const char* kFirstScreenPath = "Prefabs/UIGameMain.prefab";
+constexpr const char* kScreenComponentName = "GameMainScreen";
+
+class TheGame {
+public:
+    void Init();
+    void OnFirstScreenReady(const std::string& title);
+    int64_t initCount() const { return m_InitCount; }
+
+private:
+    int64_t m_InitCount = 0;
+    bool m_QuitWhenFirstScreenReady = false;
+    bool m_FirstScreenReady = false;
+};
+
+TheGame& Instance() {
+    static TheGame game;
+    return game;
+}
+
+// The component of the first screen's template: the screen is ready when it starts.
+class GameMainScreen final : public engine::Behaviour {
+public:
+    std::string title;
+
+protected:
+    void Start() override { Instance().OnFirstScreenReady(title); }
+};
+
+void TheGame::Init() {
+    ++m_InitCount;
+    vela::ITheApp& app = vela::ITheApp::Instance();
+    const std::string resVersion = app.GetResVersion();
+    const std::string deviceId = app.GetDeviceId();
+
+    // The game's other modules, found by name: all are loaded before Init.
+    const engine::AssemblyType* excel = app.GetAssembly("Excel")->GetType("ExcelTable");
+    const engine::AssemblyType* protocol = app.GetAssembly("Protocol")->GetType("Protocol");
+    const engine::AssemblyType* lvCfg = app.GetAssembly("LvCfg")->GetType("LvCfg");
+    if (!excel || !protocol || !lvCfg) throw engine::KeyNotFoundException("TheGame: the game's modules are incomplete");
+
+    auto settings = std::get<engine::ModuleObject>(excel->CallStatic("Parse", {vela::Assets::GetString(kSettingsPath)}));
+    const engine::ModuleValue quit = settings.Call("Get", {std::string("quitWhenFirstScreenReady")});
+    m_QuitWhenFirstScreenReady = std::holds_alternative<std::string>(quit) && std::get<std::string>(quit) == "true";
+
+    const auto protocolVersion = std::get<int64_t>(protocol->CallStatic("Version"));
+    const auto levelCount = std::get<int64_t>(lvCfg->CallStatic("LevelCount"));
+    protocol->CallStatic("MakeLogin", {deviceId, resVersion});
+
+    engine::Debug::Log(engine::Format("TheGame.Init: game version {0}, res version {1}, protocol {2}, {3} levels",
+                                      kGameVersion, resVersion, protocolVersion, levelCount));
+
+    engine::ComponentRegistry::Register<GameMainScreen>(
+        kScreenComponentName, [](GameMainScreen& s, const engine::TemplateValue& f) { f.Read("m_Title", s.title); },
+        [](const GameMainScreen& s, engine::TemplateWriter& f) { f.Set("m_Title", s.title); });
+    vela::Assets::InstSceneObject(kFirstScreenPath);
+}
+
+void TheGame::OnFirstScreenReady(const std::string& title) {
+    if (m_FirstScreenReady) return; // a second screen of the same kind changes nothing
+    m_FirstScreenReady = true;
+    vela::ITheApp::Instance().TryCloseUIPanelLaunch();
+    engine::Debug::Log("TheGame: first screen \"" + title + "\" ready");
+
+    const engine::AssemblyType& battle = game::FindType("Battle", "Battle");
+    engine::Debug::Log("TheGame: first battle, " +
+                       std::get<std::string>(battle.CallStatic("Simulate", {int64_t{0}, int64_t{7}})));
+    if (m_QuitWhenFirstScreenReady) {
+        engine::Debug::Log("TheGame: quitting, as the game's settings ask");
+        engine::Application::Quit();
+    }
+}
+
+VelaValue GetInstance(const VelaValue*, int32_t) { return VelaObjectValue(&Instance(), "TheGame"); }
+
+VelaValue Init(void* self, const VelaValue*, int32_t) {
+    static_cast<TheGame*>(self)->Init();
+    return VelaNoneValue();
+}
+
+VelaValue GetInitCount(void* self, const VelaValue*, int32_t) {
+    return VelaIntValue(static_cast<TheGame*>(self)->initCount());
+}
+
+VelaValue GetBuildVersion(const VelaValue*, int32_t) { return VelaTextValue(kGameVersion); }
+
+const VelaOperationInfo kSingletonOperations[] = {
+    {"GetInstance", VELA_OPERATION_STATIC, 0, GetInstance, nullptr},
+};
+
+const VelaOperationInfo kGameOperations[] = {
+    {"Init", VELA_OPERATION_INSTANCE, 0, nullptr, Init},
+    {"GetInitCount", VELA_OPERATION_INSTANCE, 0, nullptr, GetInitCount},
+    {"GetBuildVersion", VELA_OPERATION_STATIC, 0, GetBuildVersion, nullptr},
+};
+
+const VelaTypeInfo kTypes[] = {
+    {"GameSingleton", nullptr, kSingletonOperations, 1},
+    {"TheGame", "GameSingleton", kGameOperations, sizeof(kGameOperations) / sizeof(kGameOperations[0])},
+};
+
+const VelaModuleInfo kModule = {VELA_MODULE_ABI_VERSION, "Game", kTypes, 2};
+
+} // namespace
+
+GAME_MODULE_ENTRY { return &kModule; }

@@ -1,0 +1,169 @@
+// The player as a child process against the devserver (and against nginx
+// serving the published files), with the sample app packed by the same
+// script as the demo: 1.0.0 in the package, 1.0.1 on the server.
+#include "engine/core/File.h"
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Command.h"
+#include "tests/support/NginxServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <sys/stat.h>
+
+namespace {
+
+using vela::test::ChildProcess;
+
+class BootE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::chmod(dir.path().c_str(), 0755); // nginx workers read the server root
+        engine::Directory::CreateDirectory(dir.Sub("server"));
+        StartDevServer();
+    }
+
+    void StartDevServer() {
+        engine::File::Delete(dir.Sub("port"));
+        devserver = std::make_unique<ChildProcess>(vela::test::BuiltProgram("devserver"),
+                                                   std::vector<std::string>{"--root", dir.Sub("server"), "--port-file", dir.Sub("port")},
+                                                   dir.Sub("devserver.log"));
+        std::string port = vela::test::WaitForFileContent(dir.Sub("port"), std::chrono::seconds(10));
+        ASSERT_FALSE(port.empty()) << devserver->Output();
+        devPort = std::stoi(port);
+    }
+
+    // Packs the sample app; `resourcePort` 0 means the devserver serves the files too.
+    void Pack(int servicePort, int resourcePort = 0) {
+        std::string cmd = "bash " + vela::test::ShellQuote(std::string(VELA_SOURCE_DIR) + "/scripts/demo-fixture.sh") + " " +
+                          vela::test::ShellQuote(VELA_BINARY_DIR) + " " + vela::test::ShellQuote(dir.path()) + " " +
+                          std::to_string(servicePort) + (resourcePort ? " " + std::to_string(resourcePort) : "") + " 2>&1";
+        auto r = vela::test::RunCommand(cmd);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+
+    struct Run {
+        int exitCode;
+        std::string screen;
+        std::string log; // this run's part of player.log
+    };
+
+    Run Player(std::vector<std::string> extra = {}) {
+        std::string logPath = dir.Sub("data/persistent/player.log");
+        size_t before = engine::File::Exists(logPath) ? engine::File::ReadAllText(logPath).size() : 0;
+        std::vector<std::string> args{"--package", dir.Sub("package"), "--data", dir.Sub("data/persistent"),
+                                      "--cache", dir.Sub("data/cache"), "--seconds", "60"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ChildProcess player(vela::test::BuiltProgram("player"), args, dir.Sub("player.out"));
+        int code = player.Wait(std::chrono::seconds(90));
+        std::string log = engine::File::Exists(logPath) ? engine::File::ReadAllText(logPath).substr(before) : "";
+        return {code, player.Output(), log};
+    }
+
+    int FileRequests() {
+        auto text = devserver->Output();
+        int n = 0;
+        for (size_t pos = 0; (pos = text.find("\nGET ", pos)) != std::string::npos; ++pos) ++n;
+        return n;
+    }
+
+    std::string Persistent() { return dir.Sub("data/persistent/MyRes/VersionedResManifest.txt"); }
+    std::string Target() { return dir.Sub("res/1.0.1/VersionedResManifest.txt"); }
+    void Offer(const std::string& json) { engine::File::WriteAllText(dir.Sub("server/_offers/gp.json"), json); }
+
+    vela::test::TempDir dir;
+    std::unique_ptr<ChildProcess> devserver;
+    int devPort = 0;
+};
+
+constexpr const char* kOld = "TheGame.Init: game version 1.0.0, res version 1.0.0";
+constexpr const char* kNew = "TheGame.Init: game version 1.0.1, res version 1.0.1";
+
+TEST_F(BootE2ETest, FirstStartUpdatesAndTheSecondDownloadsNothing) {
+    Pack(devPort);
+    auto first = Player();
+    ASSERT_EQ(first.exitCode, 0) << first.screen;
+    EXPECT_NE(first.log.find(kNew), std::string::npos) << first.log;
+    EXPECT_NE(first.screen.find("Download Files..."), std::string::npos) << first.screen;
+    EXPECT_NE(first.screen.find("(the app quit)"), std::string::npos) << first.screen;
+    ASSERT_TRUE(engine::File::Exists(Persistent()));
+    EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
+    int requests = FileRequests();
+    EXPECT_GT(requests, 0);
+
+    auto second = Player();
+    ASSERT_EQ(second.exitCode, 0) << second.screen;
+    EXPECT_NE(second.log.find(kNew), std::string::npos) << second.log;
+    EXPECT_EQ(FileRequests(), requests) << "no file is requested again";
+}
+
+TEST_F(BootE2ETest, UnreachableOrFailingServiceStartsTheAppOnWhatIsInPlace) {
+    Pack(vela::test::ClosedLoopbackPort());
+    auto unreachable = Player();
+    ASSERT_EQ(unreachable.exitCode, 0) << unreachable.screen;
+    EXPECT_NE(unreachable.log.find(kOld), std::string::npos) << unreachable.log;
+
+    Pack(devPort);
+    Offer(R"({"fault":{"status":500,"body":"down"}})");
+    auto failing = Player();
+    ASSERT_EQ(failing.exitCode, 0) << failing.screen;
+    EXPECT_NE(failing.log.find(kOld), std::string::npos) << failing.log;
+    EXPECT_FALSE(engine::File::Exists(Persistent()));
+
+    auto offline = Player({"--offline"});
+    ASSERT_EQ(offline.exitCode, 0) << offline.screen;
+    EXPECT_NE(offline.log.find(kOld), std::string::npos) << offline.log;
+}
+
+TEST_F(BootE2ETest, MissingFileOnTheServerFailsTheUpdateUntilItIsBack) {
+    Pack(devPort);
+    // The game module of 1.0.1 is one of the new files: take it away.
+    std::string manifest = engine::File::ReadAllText(Target());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(manifest, m, std::regex("RawFiles/hotdlls/game\\.dll\\.bytes;\\d+;([0-9a-f]+);")));
+    std::string file = dir.Sub("server/gp/" + m[1].str() + ".bytes");
+    ASSERT_TRUE(engine::File::Exists(file));
+    engine::File::Move(file, file + ".away");
+
+    auto failed = Player();
+    ASSERT_EQ(failed.exitCode, 0) << failed.screen;
+    EXPECT_NE(failed.log.find(kOld), std::string::npos) << failed.log;
+    EXPECT_FALSE(engine::File::Exists(Persistent())) << "the persistent manifest is untouched";
+
+    engine::File::Move(file + ".away", file);
+    auto fixed = Player();
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.screen;
+    EXPECT_NE(fixed.log.find(kNew), std::string::npos) << fixed.log;
+    EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
+}
+
+TEST_F(BootE2ETest, OptionalAppUpdateShowsTheTipAndTheBootGoesOn) {
+    Pack(devPort);
+    std::string offer = engine::File::ReadAllText(dir.Sub("server/_offers/gp.json"));
+    auto hotAt = offer.find("\"hot\"");
+    ASSERT_NE(hotAt, std::string::npos) << offer;
+    offer.insert(hotAt, R"("force":{"update_version":"1.1.0","update_type":1,"reward":{"1":"100"},"notice_info":"New"},)");
+    Offer(offer);
+    auto run = Player({"--answer-app-update", "ignore"});
+    ASSERT_EQ(run.exitCode, 0) << run.screen;
+    EXPECT_NE(run.screen.find("app update offered: New (reward 100) [Update] [Close]"), std::string::npos) << run.screen;
+    EXPECT_NE(run.log.find(kNew), std::string::npos) << run.log;
+}
+
+TEST_F(BootE2ETest, UpdateFromNginxServingThePublishedFiles) {
+    vela::test::NginxServer nginx(dir.Sub("nginx"), dir.Sub("server"));
+    Pack(devPort, nginx.port());
+    auto run = Player();
+    ASSERT_EQ(run.exitCode, 0) << run.screen << nginx.ErrorLog();
+    EXPECT_NE(run.log.find(kNew), std::string::npos) << run.log;
+    EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
+    EXPECT_NE(nginx.AccessLog().find("GET /gp/"), std::string::npos) << nginx.AccessLog();
+    EXPECT_EQ(FileRequests(), 0) << "the files came from nginx";
+}
+
+} // namespace
