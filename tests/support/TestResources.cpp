@@ -34,7 +34,10 @@ std::shared_ptr<VersionedResManifestTxt::ResList> ResListOf(const std::vector<Te
 
 std::string ManifestTextOf(const std::string& resVersion, const std::vector<TestRes>& files) {
     std::string text = "main;abc123;Android;1700000000;gp;1.0.0;" + resVersion + ";1700000001";
-    for (const auto& f : files) text += "\n" + f.entry->CombineLine();
+    for (const auto& f : files) {
+        text += '\n';
+        text += f.entry->CombineLine();
+    }
     return text;
 }
 

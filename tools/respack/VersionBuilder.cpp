@@ -161,7 +161,8 @@ BuiltVersion BuildVersion(const PackDescription& description, const BuildOptions
                                       description.channel, description.appVersion, description.resVersion, options.now);
     std::string text = summary.CombineLine();
     for (const auto& entry : files.SortedEntries()) {
-        text += "\n" + entry->CombineLine();
+        text += '\n';
+        text += entry->CombineLine();
         built.files.push_back({entry->filePath(), entry->versionedFileName(), entry->size()});
         built.totalBytes += entry->size();
     }

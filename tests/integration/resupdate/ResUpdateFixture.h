@@ -55,11 +55,21 @@ protected:
         server.Respond(ServedPath(res), gate.empty() ? answer : answer.AfterGate(gate));
         return res;
     }
-    // `count` resources "RawFiles/f<i>.txt" of distinct content, each behind gate "g<i>" when gated.
+    // The gate of the i-th resource of ServeMany.
+    static std::string Gate(int i) {
+        std::string name = "g";
+        name += std::to_string(i);
+        return name;
+    }
+    // `count` resources "RawFiles/f<i>.txt" of distinct content, each behind Gate(i) when gated.
     std::vector<TestRes> ServeMany(int count, bool gated) {
         std::vector<TestRes> files;
-        for (int i = 0; i < count; ++i)
-            files.push_back(Serve("RawFiles/f" + std::to_string(i) + ".txt", Pattern(500 + i, i), gated ? "g" + std::to_string(i) : ""));
+        for (int i = 0; i < count; ++i) {
+            std::string path = "RawFiles/f";
+            path += std::to_string(i);
+            path += ".txt";
+            files.push_back(Serve(path, Pattern(500 + i, i), gated ? Gate(i) : std::string()));
+        }
         return files;
     }
 

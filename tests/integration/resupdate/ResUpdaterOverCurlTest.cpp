@@ -85,8 +85,8 @@ TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndSaveAfterTheTe
     EXPECT_EQ(SavedDownloads(), 0);
 
     for (int i = 0; i < 25; ++i) {
-        SCOPED_TRACE("completion " + std::to_string(i + 1));
-        server.OpenGate("g" + std::to_string(i));
+        SCOPED_TRACE(testing::Message() << "completion " << i + 1);
+        server.OpenGate(Gate(i));
         ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return displayer->downloadsCompleted() == i + 1; }));
         EXPECT_EQ(SavedDownloads(), (i + 1) / 10 * 10);
         EXPECT_LE(server.requests().size(), static_cast<size_t>(std::min(25, i + 1 + 10)));
@@ -104,7 +104,7 @@ TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheN
     server.Respond(ServedPath(files[25]), vela::test::TestResponse::Status(404, "gone"));
     Start(nullptr, ResListOf(files));
     for (int i = 0; i < 16; ++i) {
-        server.OpenGate("g" + std::to_string(i));
+        server.OpenGate(Gate(i));
         ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return displayer->downloadsCompleted() == i + 1; }));
     }
     ASSERT_TRUE(RunToEnd());
@@ -116,7 +116,7 @@ TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheN
     EXPECT_EQ(SavedDownloads(), 10);
 
     // The cancelled downloads write nothing, even when their answers come later.
-    for (int i = 16; i < 30; ++i) server.OpenGate("g" + std::to_string(i));
+    for (int i = 16; i < 30; ++i) server.OpenGate(Gate(i));
     vela::test::RunRealFramesFor(200ms);
     for (int i = 16; i < 30; ++i) EXPECT_FALSE(engine::File::Exists(CachePath(files[i]))) << i;
 
@@ -139,13 +139,13 @@ TEST_F(ResUpdaterOverCurlTest, AnInterruptedRunIsResumedFromTheSavedList) {
     std::vector<TestRes> files = ServeMany(25, true);
     Start(nullptr, ResListOf(files));
     for (int i = 0; i < 15; ++i) {
-        server.OpenGate("g" + std::to_string(i));
+        server.OpenGate(Gate(i));
         ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return displayer->downloadsCompleted() == i + 1; }));
     }
     Abandon();
     EXPECT_EQ(SavedDownloads(), 10);
 
-    for (int i = 15; i < 25; ++i) server.OpenGate("g" + std::to_string(i));
+    for (int i = 15; i < 25; ++i) server.OpenGate(Gate(i));
     std::vector<size_t> before;
     for (const auto& f : files) before.push_back(server.RequestCount(ServedPath(f)));
     Start(nullptr, ResListOf(files));
