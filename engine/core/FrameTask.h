@@ -20,6 +20,11 @@
 //                               receives the child's exception, if any.
 // An exception that leaves a task ends it (and, uncaught, its awaiting parents)
 // and is written to the platform log; other tasks go on.
+//
+// With GCC 12, await a named WaitUntil (`engine::WaitUntil done{...}; co_await
+// done;`) when its lambda captures values that do not fit std::function's
+// inline buffer (a shared_ptr, a string): the compiler destroys a braced
+// temporary in a co_await expression twice.
 #include <coroutine>
 #include <cstdint>
 #include <exception>
