@@ -23,7 +23,8 @@ const char* kUsage =
     "usage: devserver --root DIR [--offers DIR] [--host 127.0.0.1] [--port N] [--port-file PATH]\n"
     "  --root DIR      published files, served as /<channel>/<file>\n"
     "  --offers DIR    offer files <channel>.json for POST /ver/update (default: DIR/_offers)\n"
-    "  --port N        0 (default) picks a free port; --port-file receives the port chosen\n";
+    "  --port N        0 (default) picks a free port; --port-file receives the port chosen\n"
+    "  --file-delay-ms N  wait N ms before answering each file request (to try slow networks)\n";
 
 std::mutex g_logMutex;
 httplib::Server* g_server = nullptr;
@@ -43,6 +44,7 @@ void OnSignal(int) {
 int main(int argc, char** argv) {
     std::string root, offers, host = "127.0.0.1", portFile;
     int port = 0;
+    int fileDelayMs = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
         else if (a == "--host") host = value();
         else if (a == "--port") port = std::atoi(value().c_str());
         else if (a == "--port-file") portFile = value();
+        else if (a == "--file-delay-ms") fileDelayMs = std::atoi(value().c_str());
         else {
             std::fprintf(stderr, "devserver: unknown argument %s\n%s", a.c_str(), kUsage);
             return 2;
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
             res.status = 404;
             return;
         }
+        if (fileDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fileDelayMs));
         std::ifstream in(root + "/" + channel + "/" + file, std::ios::binary);
         if (!in) {
             res.status = 404;

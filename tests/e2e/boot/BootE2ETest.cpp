@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <regex>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -28,11 +29,11 @@ protected:
         StartDevServer();
     }
 
-    void StartDevServer() {
+    void StartDevServer(std::vector<std::string> extra = {}) {
         engine::File::Delete(dir.Sub("port"));
-        devserver = std::make_unique<ChildProcess>(vela::test::BuiltProgram("devserver"),
-                                                   std::vector<std::string>{"--root", dir.Sub("server"), "--port-file", dir.Sub("port")},
-                                                   dir.Sub("devserver.log"));
+        std::vector<std::string> args{"--root", dir.Sub("server"), "--port-file", dir.Sub("port")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        devserver = std::make_unique<ChildProcess>(vela::test::BuiltProgram("devserver"), args, dir.Sub("devserver.log"));
         std::string port = vela::test::WaitForFileContent(dir.Sub("port"), std::chrono::seconds(10));
         ASSERT_FALSE(port.empty()) << devserver->Output();
         devPort = std::stoi(port);
@@ -52,6 +53,13 @@ protected:
         std::string screen;
         std::string log; // this run's part of player.log
     };
+
+    std::vector<std::string> PlayerArgs(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args{"--package", dir.Sub("package"), "--data", dir.Sub("data/persistent"),
+                                      "--cache", dir.Sub("data/cache"), "--seconds", "60"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
 
     Run Player(std::vector<std::string> extra = {}) {
         std::string logPath = dir.Sub("data/persistent/player.log");
@@ -153,6 +161,33 @@ TEST_F(BootE2ETest, OptionalAppUpdateShowsTheTipAndTheBootGoesOn) {
     ASSERT_EQ(run.exitCode, 0) << run.screen;
     EXPECT_NE(run.screen.find("app update offered: New (reward 100) [Update] [Close]"), std::string::npos) << run.screen;
     EXPECT_NE(run.log.find(kNew), std::string::npos) << run.log;
+}
+
+TEST_F(BootE2ETest, PlayerKilledDuringTheDownloadsCompletesTheUpdateOnTheNextStart) {
+    devserver.reset();
+    StartDevServer({"--file-delay-ms", "700"});
+    Pack(devPort);
+    {
+        ChildProcess player(vela::test::BuiltProgram("player"), PlayerArgs(), dir.Sub("killed.out"));
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (player.Output().find("Download Files...") == std::string::npos && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_NE(player.Output().find("Download Files..."), std::string::npos) << player.Output();
+        player.Kill(SIGKILL);
+        EXPECT_EQ(player.Wait(std::chrono::seconds(10)), 128 + SIGKILL);
+    }
+    EXPECT_FALSE(engine::File::Exists(Persistent()));
+    // The server logs a request when it has answered it: let the killed run's requests finish.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int before = FileRequests();
+
+    auto resumed = Player();
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.screen;
+    EXPECT_NE(resumed.log.find(kNew), std::string::npos) << resumed.log;
+    EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
+    // The manifest and at most the two new files (neither was saved as completed: the list is
+    // saved every tenth completion) are fetched again.
+    EXPECT_LE(FileRequests() - before, 3);
 }
 
 TEST_F(BootE2ETest, UpdateFromNginxServingThePublishedFiles) {
