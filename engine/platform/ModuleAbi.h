@@ -28,7 +28,9 @@
  *   The loader checks the count; the operation checks the kinds it accepts.
  * - Text passed in is valid during the call. Text handed back must stay valid
  *   until the next call into the same module on the same thread (a literal, a
- *   member, a thread-local buffer); the loader copies it at once.
+ *   member, a static buffer); the loader copies it at once. Avoid thread_local
+ *   in modules: a module opened from a memory file with a thread-local makes
+ *   the sanitizers' leak checker crash at exit.
  * - An object is the module's own pointer with the name of its type in the
  *   same module. The module owns it; the loader never frees it.
  * - Operations are C++ functions built by this project's toolchain: an
