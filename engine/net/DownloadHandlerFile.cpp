@@ -22,7 +22,7 @@ std::string WriteError(const std::string& what, const std::string& path, int cod
 
 } // namespace
 
-DownloadHandlerFile::DownloadHandlerFile(std::string path) : m_path(std::move(path)) {}
+DownloadHandlerFile::DownloadHandlerFile(std::string path, Commit commit) : m_path(std::move(path)), m_commit(commit) {}
 
 DownloadHandlerFile::~DownloadHandlerFile() { Discard(); }
 
@@ -74,8 +74,10 @@ bool DownloadHandlerFile::OnComplete(bool keep) {
         int code = errno;
         Fail(WriteError("cannot write", m_path, code), code);
         ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
         return false;
     }
+    if (m_commit == Commit::OnRequest) return true; // the caller checks the body first
     if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
         int code = errno;
         Fail(WriteError("cannot write", m_path, code), code);
@@ -84,6 +86,17 @@ bool DownloadHandlerFile::OnComplete(bool keep) {
     }
     m_tempPath.clear();
     return true;
+}
+
+int DownloadHandlerFile::CommitBody() {
+    if (m_tempPath.empty()) return ENOENT;
+    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        int code = errno;
+        Discard();
+        return code;
+    }
+    m_tempPath.clear();
+    return 0;
 }
 
 bool DownloadHandlerFile::KeepsBodyOf(WebRequestResult result) const { return result == WebRequestResult::Success; }

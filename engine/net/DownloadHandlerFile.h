@@ -1,10 +1,12 @@
 #pragma once
 // Streams the response body into a file as it arrives, so a large download
 // never sits in memory. The bytes go to a temporary sibling that is renamed
-// onto the path only when the request succeeds: a failed, aborted or HTTP
-// error answer leaves the path as it was. Missing directories are created.
-// A failed write ends the request as a data-processing error with the OS
-// error code in ioErrorCode().
+// onto the path when the request succeeds (or, with Commit::OnRequest, when
+// the caller has checked the body and calls Commit): a failed, aborted or HTTP
+// error answer leaves the path as it was, and a body never committed is
+// removed with the handler. Missing directories are created. A failed write
+// ends the request as a data-processing error with the OS error code in
+// ioErrorCode().
 #include "engine/net/DownloadHandler.h"
 
 #include <string>
@@ -13,12 +15,22 @@ namespace engine {
 
 class DownloadHandlerFile final : public DownloadHandler {
 public:
-    explicit DownloadHandlerFile(std::string path);
+    enum class Commit { OnSuccess, OnRequest };
+
+    explicit DownloadHandlerFile(std::string path, Commit commit = Commit::OnSuccess);
     ~DownloadHandlerFile() override;
     DownloadHandlerFile(const DownloadHandlerFile&) = delete;
     DownloadHandlerFile& operator=(const DownloadHandlerFile&) = delete;
 
     const std::string& path() const { return m_path; }
+    // The kept body's temporary file (Commit::OnRequest); empty when there is none.
+    const std::string& tempPath() const { return m_tempPath; }
+
+    // Commit::OnRequest: renames the kept body onto the path, replacing a file
+    // there. Returns 0, or the OS error code (the temporary file is then removed).
+    int CommitBody();
+    // Throws the body away.
+    void Discard();
 
 protected:
     bool OnBegin() override;
@@ -27,9 +39,8 @@ protected:
     bool KeepsBodyOf(WebRequestResult result) const override;
 
 private:
-    void Discard();
-
     std::string m_path;
+    Commit m_commit;
     std::string m_tempPath;
     int m_fd = -1;
 };

@@ -1,6 +1,6 @@
 #include "framework/verupdate/FileDownloader.h"
 
-#include "framework/verupdate/StagedFileDownloadHandler.h"
+#include "engine/net/DownloadHandlerFile.h"
 
 namespace vela {
 
@@ -14,12 +14,13 @@ void FileDownloader::Download(OnDownloaded onSuccess, OnDownloadFailure onFailur
 }
 
 std::unique_ptr<engine::DownloadHandler> FileDownloader::CreateDownloadHandler() {
-    return std::make_unique<StagedFileDownloadHandler>(m_SavePath);
+    // The body is moved onto the save path only after its CRC-32 has been checked.
+    return std::make_unique<engine::DownloadHandlerFile>(m_SavePath, engine::DownloadHandlerFile::Commit::OnRequest);
 }
 
 void FileDownloader::OnFetchSucceeded(engine::WebRequest& request) {
-    auto& staged = static_cast<StagedFileDownloadHandler&>(*request.downloadHandler());
-    if (int code = staged.Commit(); code != 0) {
+    auto& file = static_cast<engine::DownloadHandlerFile&>(*request.downloadHandler());
+    if (int code = file.CommitBody(); code != 0) {
         ReportDownloadFailure(DownloadFileErrorType::IOError, code);
         return;
     }
@@ -32,7 +33,7 @@ void FileDownloader::OnStoreFailed(engine::WebRequest&, int ioErrorCode) {
 }
 
 void FileDownloader::OnBodyRejected(engine::DownloadHandler& handler) {
-    static_cast<StagedFileDownloadHandler&>(handler).Discard();
+    static_cast<engine::DownloadHandlerFile&>(handler).Discard();
 }
 
 void FileDownloader::ReportFailure(FetchFileErrorType type, int64_t code) {
