@@ -48,7 +48,7 @@ void UIPanelLaunch::TweenFillTo(float target) {
                           ->SetOwner(image);
 }
 
-void UIPanelLaunch::UpdateStateTxt1(const std::string& stateTxt, int32_t index) {
+void UIPanelLaunch::BeginBarStep(const std::string& stateTxt, int32_t index) {
     Show(m_State_TMPText, true);
     SetText(m_State_TMPText, stateTxt);
     Show(m_ProgressBg_Rect, true);
@@ -56,17 +56,15 @@ void UIPanelLaunch::UpdateStateTxt1(const std::string& stateTxt, int32_t index) 
     Show(m_SizeProgress_TMPText, false);
     StopProgressTween();
     if (index == 1) SetFill(0);
+}
+
+void UIPanelLaunch::UpdateStateTxt1(const std::string& stateTxt, int32_t index) {
+    BeginBarStep(stateTxt, index);
     TweenFillTo(static_cast<float>(index) / static_cast<float>(m_State1Total));
 }
 
 void UIPanelLaunch::UpdateStateTxt3(const std::string& stateTxt, int32_t index) {
-    Show(m_State_TMPText, true);
-    SetText(m_State_TMPText, stateTxt);
-    Show(m_ProgressBg_Rect, true);
-    Show(m_CountProgress_TMPText, false);
-    Show(m_SizeProgress_TMPText, false);
-    StopProgressTween();
-    if (index == 1) SetFill(0);
+    BeginBarStep(stateTxt, index);
     if (index > m_State3Total) SetFill(1);
     else TweenFillTo(static_cast<float>(index) / static_cast<float>(m_State3Total));
 }

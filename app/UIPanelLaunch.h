@@ -63,6 +63,9 @@ public:
     static void RegisterComponentType();
 
 private:
+    // Steps shared by both bar modes: phase text shown, bar shown without its
+    // texts, animation stopped, fill reset at the first step.
+    void BeginBarStep(const std::string& stateTxt, int32_t index);
     void ShowFileListMode(const std::string& text);
     void RefreshFilesProgress(int32_t totalCount, int32_t completedIndex, int32_t totalSize, int32_t completedSize);
     void StopProgressTween();
