@@ -177,17 +177,17 @@ TEST_F(BootE2ETest, PlayerKilledDuringTheDownloadsCompletesTheUpdateOnTheNextSta
         EXPECT_EQ(player.Wait(std::chrono::seconds(10)), 128 + SIGKILL);
     }
     EXPECT_FALSE(engine::File::Exists(Persistent()));
-    // The server logs a request when it has answered it: let the killed run's requests finish.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    int before = FileRequests();
-
     auto resumed = Player();
     ASSERT_EQ(resumed.exitCode, 0) << resumed.screen;
     EXPECT_NE(resumed.log.find(kNew), std::string::npos) << resumed.log;
     EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
-    // The manifest and at most the two new files (neither was saved as completed: the list is
-    // saved every tenth completion) are fetched again.
-    EXPECT_LE(FileRequests() - before, 3);
+    // At most the two new files are downloaded again (neither was saved as completed: the
+    // list is saved every tenth completion). Counted from the resumed player's own log, since
+    // the server may still be answering the killed run's requests.
+    size_t downloads = 0;
+    for (size_t pos = 0; (pos = resumed.log.find("Downloading item... : ", pos)) != std::string::npos; ++pos) ++downloads;
+    EXPECT_GE(downloads, 1u);
+    EXPECT_LE(downloads, 2u);
 }
 
 TEST_F(BootE2ETest, UpdateFromNginxServingThePublishedFiles) {
