@@ -3,6 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Component.h"
+#include "engine/core/FileWorkers.h"
 #include "engine/core/FrameTask.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThreadQueue.h"
@@ -47,6 +48,9 @@ void Engine::UseRealClock() {
 double Engine::RealtimeSinceStartup() const { return m_clock->Now() - m_startNow; }
 
 void Engine::Tick() {
+    // On the manual clock file work takes no time: what was handed to the
+    // file workers has ended before the next frame, so steps stay exact.
+    if (m_manualClock) FileWorkers::WaitIdle();
     m_inFrame = true;
     double now = m_clock->Now();
     double udt = std::max(0.0, now - m_lastNow);

@@ -10,7 +10,8 @@
 //   7. LateUpdate
 //   8. FramePhase::Layout hooks (dirty layouts, post-layout, graphics)
 //   9. deferred destruction, then a pending scene load
-// Tests switch to a manual clock and step frames with RunFrames/RunUntil.
+// Tests switch to a manual clock and step frames with RunFrames/RunUntil; on
+// it, file work (FileWorkers) ends before the next frame starts.
 #include "engine/core/Clock.h"
 
 #include <cstdint>

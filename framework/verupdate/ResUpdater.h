@@ -13,7 +13,13 @@
 // into the hot-update directory (at most 20 in flight); then deletes the
 // obsolete files that do not ship in the package. Progress is kept in
 // "DownloadList.txt" and "CopyList.txt" in the temporary cache, so a later run
-// neither downloads nor copies again what an earlier run saved as completed.
+// neither downloads nor copies again what an earlier run saved as completed:
+// each list is written whole when its phase starts and ends (on a file worker,
+// flushed to the disk, after the files it names), and every completion in
+// between is appended to a journal beside it (WorkListJournal), so a run
+// killed at any moment is resumed with only its transfers in flight done
+// again. The journal is flushed after every kSaveManifestEveryCompletedNum
+// completions.
 // The download phase gives up when a download fails or when more than 10
 // seconds pass after the latest completion without another one.
 //
@@ -34,6 +40,7 @@
 #include "framework/verupdate/IResUpdateErrorAlerter.h"
 #include "framework/verupdate/IVerUpdateStateDisplayer.h"
 #include "framework/verupdate/VersionedResManifestTxt.h"
+#include "framework/verupdate/WorkListJournal.h"
 
 #include "engine/core/FrameTask.h"
 
@@ -101,9 +108,14 @@ private:
     bool CheckVersionedFileNames() const;
     // False (with ENOSPC recorded as a download IOError) when the rest does not fit.
     bool CheckFreeSpace();
-    // Writes a work list; on failure logs it, records it and returns the OS code (0 on success).
+    // Writes a work list whole on a file worker, flushed to the disk, and then
+    // removes its journal; `syncDir` (when not empty) is flushed first, so the
+    // files the list names are durable before it. On failure logs it and
+    // records it (m_WorkListWriteFailed, m_WorkListWriteCode).
     template <class List>
-    int SaveWorkList(List& list, const std::string& path);
+    engine::FrameTask SaveWorkList(List& list, const std::string& path, std::string syncDir);
+    // Records a completion in a phase's journal; the OS code of a failed write, or 0.
+    int RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount);
     void CancelTransfers();
 
     std::shared_ptr<ResList> m_CurVersionedResList;
@@ -138,6 +150,10 @@ private:
     std::shared_ptr<IVerUpdateStateDisplayer> m_StateDisplayer;
     bool m_IsFinalSuccess = false;
     bool m_WorkListWriteFailed = false;
+    int m_WorkListWriteCode = 0;
+    // Completions since the phase's list was written (see WorkListJournal).
+    std::unique_ptr<WorkListJournal> m_DownloadJournal;
+    std::unique_ptr<WorkListJournal> m_CopyJournal;
     // Transfer callbacks hold a weak reference: an updater that is gone ignores them.
     std::shared_ptr<char> m_Alive;
 };

@@ -76,7 +76,7 @@ TEST_F(ResUpdaterOverCurlTest, NothingToDoReportsZeroOfZeroAndSucceeds) {
     EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: False, complete:True"));
 }
 
-TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndSaveAfterTheTenthAndTwentieth) {
+TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndEveryCompletionIsRecordedWithoutRewritingTheList) {
     std::vector<TestRes> files = ServeMany(25, true);
     Start(nullptr, ResListOf(files));
     ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return server.requests().size() >= 10; }));
@@ -88,12 +88,15 @@ TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndSaveAfterTheTe
         SCOPED_TRACE(testing::Message() << "completion " << i + 1);
         server.OpenGate(Gate(i));
         ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return displayer->downloadsCompleted() == i + 1; }));
-        EXPECT_EQ(SavedDownloads(), (i + 1) / 10 * 10);
+        EXPECT_EQ(SavedDownloads(), i + 1) << "the list with its journal, as a resumed run reads it";
+        EXPECT_EQ(CompletedIn<vela::DownloadListTxt>(vela::VerUpdatePathUtility::downloadListTxtPath()), 0)
+            << "the list itself is written only when the phase starts and ends";
         EXPECT_LE(server.requests().size(), static_cast<size_t>(std::min(25, i + 1 + 10)));
     }
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(updater->IsFinalSuccess());
-    EXPECT_EQ(SavedDownloads(), 20) << "the list is not written after the 25th";
+    EXPECT_EQ(CompletedIn<vela::DownloadListTxt>(vela::VerUpdatePathUtility::downloadListTxtPath()), 25) << "written whole at the end";
+    EXPECT_FALSE(engine::File::Exists(vela::WorkListJournal::PathFor(vela::VerUpdatePathUtility::downloadListTxtPath())));
     EXPECT_EQ(SavedCopies(), 25);
     EXPECT_TRUE(log.Contains("【√√√】Download item completed! countProgress: 25/25"));
 }
@@ -113,7 +116,7 @@ TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheN
     EXPECT_EQ(updater->downloadItemErrorCode(), 404);
     EXPECT_TRUE(log.Contains("hasItemError: True, waitTimeout: False, complete:False"));
     EXPECT_EQ(displayer->phases, (std::vector<VerUpdatePhase>{VerUpdatePhase::DownloadFileList}));
-    EXPECT_EQ(SavedDownloads(), 10);
+    EXPECT_EQ(SavedDownloads(), 16);
 
     // The cancelled downloads write nothing, even when their answers come later.
     for (int i = 16; i < 30; ++i) server.OpenGate(Gate(i));
@@ -128,10 +131,10 @@ TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheN
     EXPECT_TRUE(updater->IsFinalSuccess());
     for (int i = 0; i < 30; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(server.RequestCount(ServedPath(files[i])) - before[i], i < 10 ? 0u : 1u);
+        EXPECT_EQ(server.RequestCount(ServedPath(files[i])) - before[i], i < 16 ? 0u : 1u);
         EXPECT_EQ(engine::File::ReadAllText(HotPath(files[i])), files[i].content);
     }
-    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 20);
+    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 14);
     EXPECT_EQ(displayer->copyProgress.front().totalCount, 30) << "saved downloads are still copied";
 }
 
@@ -143,7 +146,7 @@ TEST_F(ResUpdaterOverCurlTest, AnInterruptedRunIsResumedFromTheSavedList) {
         ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return displayer->downloadsCompleted() == i + 1; }));
     }
     Abandon();
-    EXPECT_EQ(SavedDownloads(), 10);
+    EXPECT_EQ(SavedDownloads(), 15);
 
     for (int i = 15; i < 25; ++i) server.OpenGate(Gate(i));
     std::vector<size_t> before;
@@ -151,9 +154,9 @@ TEST_F(ResUpdaterOverCurlTest, AnInterruptedRunIsResumedFromTheSavedList) {
     Start(nullptr, ResListOf(files));
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(updater->IsFinalSuccess());
-    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 15);
+    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 10);
     EXPECT_EQ(displayer->copyProgress.front().totalCount, 25);
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(server.RequestCount(ServedPath(files[i])) - before[i], i < 10 ? 0u : 1u) << i;
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(server.RequestCount(ServedPath(files[i])) - before[i], i < 15 ? 0u : 1u) << i;
 }
 
 TEST_F(ResUpdaterOverCurlTest, ACompletedDownloadWhoseCachedFileIsGoneOrChangedIsDownloadedAgain) {
@@ -193,13 +196,16 @@ TEST_F(ResUpdaterOverCurlTest, CopyProgressIsSavedSoThatAFailedCopyPhaseResumesW
     EXPECT_FALSE(updater->IsFinalSuccess());
     EXPECT_EQ(updater->copyItemErrorType(), vela::CopyFileErrorType::IOError);
     EXPECT_NE(updater->copyItemErrorCode(), 0);
-    EXPECT_EQ(SavedCopies(), 20);
+    // Copies end on workers in any order; the list keeps each one that ended before the phase stopped.
+    const int saved = SavedCopies();
+    EXPECT_GE(saved, 1);
+    EXPECT_LT(saved, 25);
 
     Start(nullptr, ResListOf(files));
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(updater->IsFinalSuccess());
-    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 5);
-    EXPECT_EQ(displayer->copyProgress.front().totalCount, 5);
+    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 1) << "only the file that vanished from the cache";
+    EXPECT_EQ(displayer->copyProgress.front().totalCount, 25 - saved);
     for (const auto& f : files) EXPECT_EQ(engine::File::ReadAllText(HotPath(f)), f.content);
 }
 
