@@ -54,6 +54,10 @@ public:
         return m_TargetVersionedResManifestTxt;
     }
 
+    // Why the resource update of the last run failed ("HttpError 404 for
+    // 1a2b....bytes"); none when it succeeded or did not start.
+    const std::optional<std::string>& resUpdateFailureReason() const { return m_ResUpdateFailureReason; }
+
 private:
     VerUpdate() = default;
 
@@ -63,6 +67,7 @@ private:
     engine::FrameTask CheckResUpdate();
     // Runs the resource updater and installs the target manifest; true when both succeeded.
     engine::FrameTask RunResUpdater(bool& succeeded);
+    void EndResUpdateAsFailed(std::string reason);
     void RefreshPhase(VerUpdatePhase phase);
 
     std::shared_ptr<IVerUpdateCurInfoFetcher> m_VerUpdateCurInfoFetcher;
@@ -75,6 +80,7 @@ private:
     std::shared_ptr<VersionedResManifestTxt::ResList> m_CurVersionedResList;
     std::optional<TargetVerInfo> m_TargetVerInfo;
     std::shared_ptr<VersionedResManifestTxt> m_TargetVersionedResManifestTxt;
+    std::optional<std::string> m_ResUpdateFailureReason;
 };
 
 } // namespace vela
