@@ -112,6 +112,8 @@ engine::FrameTask ResUpdater::DoStart() {
     m_CopyItemErrorType = CopyFileErrorType::None;
     m_CopyItemErrorCode = 0;
     m_FailureReason.clear();
+    m_DownloadListComputed = false;
+    m_CopyListComputed = false;
     if (!CheckVersionedFileNames()) {
         SetFailure("a manifest entry names no plain file");
         co_return;
@@ -249,7 +251,13 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
         }
     }
     if (SaveWorkList(m_NewDownloadListTxt, path) != 0) co_return;
+    m_DownloadListComputed = true;
     co_await engine::NextFrame{};
+}
+
+void ResUpdater::SaveWorkLists() {
+    if (m_DownloadListComputed) SaveWorkList(m_NewDownloadListTxt, VerUpdatePathUtility::downloadListTxtPath());
+    if (m_CopyListComputed) SaveWorkList(m_NewCopyListTxt, VerUpdatePathUtility::copyListTxtPath());
 }
 
 bool ResUpdater::CheckFreeSpace() {
@@ -438,6 +446,7 @@ engine::FrameTask ResUpdater::CalcCopyList() {
         }
     }
     if (SaveWorkList(m_NewCopyListTxt, path) != 0) co_return;
+    m_CopyListComputed = true;
     co_await engine::NextFrame{};
 }
 

@@ -81,6 +81,11 @@ public:
     void SetDownloadWaitTimeout(float seconds) { m_DownloadWaitTimeout = seconds; }
     void SetAttemptLimits(const FileFetcher::AttemptLimits& limits) { m_AttemptLimits = limits; }
 
+    // Writes the work lists of the running run as they stand (the host calls
+    // it when the process is stopped mid-update, so the next start resumes
+    // from there). Lists not yet computed are left as they are.
+    void SaveWorkLists();
+
     // Why the last run failed, in a few words naming the error type, its code
     // and the file ("HttpError 404 for 1a2b....bytes"); empty after a success.
     const std::string& failureReason() const { return m_FailureReason; }
@@ -161,6 +166,8 @@ private:
     std::shared_ptr<IVerUpdateStateDisplayer> m_StateDisplayer;
     bool m_IsFinalSuccess = false;
     bool m_WorkListWriteFailed = false;
+    bool m_DownloadListComputed = false;
+    bool m_CopyListComputed = false;
     // Transfer callbacks hold a weak reference: an updater that is gone ignores them.
     std::shared_ptr<char> m_Alive;
 };

@@ -136,6 +136,10 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
     }
 }
 
+void VerUpdate::SaveResUpdateProgress() {
+    if (auto updater = m_RunningResUpdater.lock()) updater->SaveWorkLists();
+}
+
 void VerUpdate::EndResUpdateAsFailed(std::string reason) {
     m_ResUpdateFailureReason = std::move(reason);
     if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateEnd(0);
@@ -146,6 +150,7 @@ engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
     auto updater = std::make_shared<ResUpdater>();
     updater->Init(m_CurVersionedResList, m_TargetVersionedResManifestTxt->GetResList(), m_ResUpdateErrorAlerter,
                   m_VerUpdateStateDisplayer);
+    m_RunningResUpdater = updater;
     // Failures travel as values: an error escaping the updater ends this update
     // as failed, never the boot.
     std::optional<std::string> escaped;

@@ -32,6 +32,8 @@
 
 namespace vela {
 
+class ResUpdater;
+
 class VerUpdate : public Singleton<VerUpdate> {
     friend class Singleton<VerUpdate>;
 
@@ -58,6 +60,10 @@ public:
     // 1a2b....bytes"); none when it succeeded or did not start.
     const std::optional<std::string>& resUpdateFailureReason() const { return m_ResUpdateFailureReason; }
 
+    // Saves the work lists of a resource update in progress (none: nothing
+    // happens), for a host that stops the process mid-update.
+    void SaveResUpdateProgress();
+
 private:
     VerUpdate() = default;
 
@@ -81,6 +87,7 @@ private:
     std::optional<TargetVerInfo> m_TargetVerInfo;
     std::shared_ptr<VersionedResManifestTxt> m_TargetVersionedResManifestTxt;
     std::optional<std::string> m_ResUpdateFailureReason;
+    std::weak_ptr<ResUpdater> m_RunningResUpdater;
 };
 
 } // namespace vela
