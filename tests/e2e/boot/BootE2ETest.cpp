@@ -84,6 +84,13 @@ protected:
         return {code, player.Output(), log};
     }
 
+    static bool WaitForOutput(ChildProcess& process, const std::string& text) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (process.Output().find(text) == std::string::npos && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return process.Output().find(text) != std::string::npos;
+    }
+
     int FileRequests() {
         auto text = devserver->Output();
         int n = 0;
@@ -242,10 +249,7 @@ TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartCom
     Pack(devPort);
     {
         ChildProcess player(vela::test::BuiltProgram("player"), PlayerArgs(), dir.Sub("interrupted.out"));
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (player.Output().find("Download Files...") == std::string::npos && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_NE(player.Output().find("Download Files..."), std::string::npos) << player.Output();
+        ASSERT_TRUE(WaitForOutput(player, "Download Files...")) << player.Output();
         player.Kill(SIGINT);
         EXPECT_EQ(player.Wait(std::chrono::seconds(10)), 130) << player.Output();
         EXPECT_NE(player.Output().find("\ninterrupted; the update continues at the next start\n"), std::string::npos)
@@ -277,10 +281,7 @@ TEST_F(BootE2ETest, PlayerKilledDuringTheDownloadsCompletesTheUpdateOnTheNextSta
     Pack(devPort);
     {
         ChildProcess player(vela::test::BuiltProgram("player"), PlayerArgs(), dir.Sub("killed.out"));
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (player.Output().find("Download Files...") == std::string::npos && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_NE(player.Output().find("Download Files..."), std::string::npos) << player.Output();
+        ASSERT_TRUE(WaitForOutput(player, "Download Files...")) << player.Output();
         player.Kill(SIGKILL);
         EXPECT_EQ(player.Wait(std::chrono::seconds(10)), 128 + SIGKILL);
     }
