@@ -9,6 +9,7 @@
 #include "app/player/LaunchScreen.h"
 #include "app/player/PlayerLog.h"
 #include "app/player/PlayerOptions.h"
+#include "app/player/UICapture.h"
 
 #include "engine/assets/ObjectTemplates.h"
 #include "engine/assets/Resources.h"
@@ -18,6 +19,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/ui/InputScript.h"
 #include "framework/core/AppConfig.h"
 #include "framework/verupdate/VerUpdate.h"
 #include "framework/verupdate/VerUpdateCurInfoFetcher.h"
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -99,7 +102,23 @@ int main(int argc, char** argv) {
         if (!scene) throw engine::FileNotFoundException(std::string("the app package has no first scene \"") + kFirstScene + "\"", 2);
         engine::SceneManager::RegisterScene("Launch", [scene] { engine::Instantiate(scene); });
 
-        LaunchScreen screen(stdout, ::isatty(::fileno(stdout)) == 1);
+        std::optional<engine::InputScript> input;
+        int inputHook = 0;
+        if (!options.inputScript.empty()) {
+            input = engine::InputScript::Load(options.inputScript);
+            inputHook = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [&input] { input->QueueDue(); });
+            input->QueueDue();
+        }
+        vela::player::CapturePlan dumps;
+        dumps.frames.insert(options.dumpUiFrames.begin(), options.dumpUiFrames.end());
+        dumps.atExit = options.dumpUiAtExit;
+        dumps.onChange = options.dumpUiOnChange;
+        const bool dumpToStdout = options.dumpUiTo == "-";
+        vela::player::UICapture capture(dumps, options.dumpUiTo.empty() ? engine::Application::persistentDataPath() : options.dumpUiTo,
+                                        stdout);
+
+        // Dumps on stdout come between whole status lines.
+        vela::player::LaunchScreen screen(stdout, !dumpToStdout && ::isatty(::fileno(stdout)) == 1);
         screen.SetAppUpdateAnswer(options.answerAppUpdate);
 
         // Checked at the end of every frame: a boot that failed or a stop signal ends the run.
@@ -123,7 +142,9 @@ int main(int argc, char** argv) {
         engine::Engine::Instance().Run({options.frames, options.seconds, options.unpaced});
         const double runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - runStart).count();
         engine::Engine::Instance().RemoveFrameHook(watch);
+        if (inputHook != 0) engine::Engine::Instance().RemoveFrameHook(inputHook);
         screen.Finish();
+        capture.AtExit();
         if (exitCode >= kExitSignalBase) {
             vela::VerUpdate::GetInstance().SaveResUpdateProgress();
             engine::Debug::LogWarning("player: stopped by signal " + std::to_string(exitCode - kExitSignalBase));
