@@ -133,25 +133,52 @@ engine::FrameTask ResUpdater::DoStart() {
     m_DownloadItemErrorCode = 0;
     m_CopyItemErrorType = CopyFileErrorType::None;
     m_CopyItemErrorCode = 0;
-    if (!CheckVersionedFileNames()) co_return;
+    m_FailureReason.clear();
+    m_DownloadListComputed = false;
+    m_CopyListComputed = false;
+    if (!CheckVersionedFileNames()) {
+        SetFailure("a manifest entry names no plain file");
+        co_return;
+    }
 
     co_await CalcDifference();
     co_await CalcDownloadList();
-    if (m_WorkListWriteFailed || !CheckFreeSpace()) co_return;
+    if (m_WorkListWriteFailed) co_return;
+    if (!CheckFreeSpace()) {
+        SetFailure("not enough free space");
+        co_return;
+    }
 
     if (m_StateDisplayer) m_StateDisplayer->RefreshVerUpdatePhase(VerUpdatePhase::DownloadFileList);
     co_await DoDownloadList();
-    if (m_WorkListWriteFailed || m_DownloadCompeletedCount < static_cast<int32_t>(m_NeedDowloadItemList.size())) co_return;
+    if (m_WorkListWriteFailed) co_return;
+    if (m_DownloadCompeletedCount < static_cast<int32_t>(m_NeedDowloadItemList.size())) {
+        SetFailure(m_DownloadItemErrorType != DownloadFileErrorType::None
+                       ? engine::Format("{0} {1} for {2}", DownloadFileErrorTypeName(m_DownloadItemErrorType),
+                                        m_DownloadItemErrorCode, m_DownloadItemErrorName)
+                       : engine::Format("no data came for {0} seconds", m_DownloadWaitTimeout));
+        co_return;
+    }
 
     co_await CalcCopyList();
     if (m_WorkListWriteFailed) co_return;
 
     if (m_StateDisplayer) m_StateDisplayer->RefreshVerUpdatePhase(VerUpdatePhase::CopyFileList);
     co_await DoCopyList();
-    if (m_WorkListWriteFailed || m_CopyCompeletedCount < static_cast<int32_t>(m_NeedCopyItemList.size())) co_return;
+    if (m_WorkListWriteFailed) co_return;
+    if (m_CopyCompeletedCount < static_cast<int32_t>(m_NeedCopyItemList.size())) {
+        SetFailure(engine::Format("copy {0} {1} for {2}", CopyFileErrorTypeName(m_CopyItemErrorType), m_CopyItemErrorCode,
+                                  m_CopyItemErrorName));
+        co_return;
+    }
 
     co_await DoDeleteUnused();
     m_IsFinalSuccess = true;
+}
+
+void ResUpdater::SetFailure(std::string reason) {
+    engine::Debug::LogWarning("The resource update failed: " + reason);
+    m_FailureReason = std::move(reason);
 }
 
 void ResUpdater::Clear() {
@@ -229,6 +256,7 @@ engine::FrameTask ResUpdater::SaveWorkList(List& list, const std::string& path, 
     } catch (const engine::Exception& e) {
         saved->code = EIO;
         engine::Debug::LogError("The work list cannot be written, the resource update ends: " + path + " (" + e.what() + ")");
+        if (!m_WorkListWriteFailed) m_FailureReason = "the work list cannot be written: " + path;
         m_WorkListWriteFailed = true;
         m_WorkListWriteCode = saved->code;
         co_return;
@@ -236,6 +264,7 @@ engine::FrameTask ResUpdater::SaveWorkList(List& list, const std::string& path, 
     if (saved->code != 0) {
         engine::Debug::LogError("The work list cannot be written, the resource update ends: " + path + " (" +
                                 std::strerror(saved->code) + ")");
+        if (!m_WorkListWriteFailed) m_FailureReason = "the work list cannot be written: " + path;
         m_WorkListWriteFailed = true;
         m_WorkListWriteCode = saved->code;
     }
@@ -245,6 +274,7 @@ int ResUpdater::RecordCompletion(WorkListJournal& journal, const std::string& na
     if (int code = journal.Append(name)) {
         engine::Debug::LogError("The work-list journal cannot be written, the resource update ends: " + journal.path() +
                                 " (" + std::strerror(code) + ")");
+        if (!m_WorkListWriteFailed) m_FailureReason = "the work-list journal cannot be written: " + journal.path();
         m_WorkListWriteFailed = true;
         m_WorkListWriteCode = code;
         return code;
@@ -283,7 +313,23 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
     }
     co_await SaveWorkList(m_NewDownloadListTxt, path, std::string());
     if (m_WorkListWriteFailed) co_return;
+    m_DownloadListComputed = true;
     co_await engine::NextFrame{};
+}
+
+void ResUpdater::SaveWorkLists() {
+    // The journals already hold every completion; writing the lists whole here
+    // (the process is stopping, no frame waits for it) folds them in. The
+    // journals stay: completions may still come before the process ends.
+    auto save = [](auto& list, const std::string& path) {
+        try {
+            list.WriteToPath(path);
+        } catch (const engine::Exception& e) {
+            engine::Debug::LogWarning("The work list cannot be written, its journal is kept: " + path + " (" + e.what() + ")");
+        }
+    };
+    if (m_DownloadListComputed) save(m_NewDownloadListTxt, VerUpdatePathUtility::downloadListTxtPath());
+    if (m_CopyListComputed) save(m_NewCopyListTxt, VerUpdatePathUtility::copyListTxtPath());
 }
 
 bool ResUpdater::CheckFreeSpace() {
@@ -341,6 +387,10 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     m_DownloadItemErrorType = DownloadFileErrorType::None;
     m_DownloadItemErrorCode = 0;
     m_LastDownloadItemOKTime = 0;
+    m_LastDownloadProgressTime = static_cast<float>(engine::Time::time());
+    m_LastDownloadProgressBytes = 0;
+    m_EndedDownloadsBytes = 0;
+    m_DownloadItemErrorName.clear();
     m_NeedDowloadItemList.clear();
     m_FileDownloaderDict.clear();
     m_DownloadJournal = std::make_unique<WorkListJournal>(
@@ -360,9 +410,13 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     auto check = std::make_shared<std::array<bool, 3>>();
     engine::WaitUntil downloadsEnded{[this, check, needed] {
         auto& [hasItemError, waitTimeout, complete] = *check;
+        const float now = static_cast<float>(engine::Time::time());
+        if (uint64_t bytes = DownloadProgressBytes(); bytes != m_LastDownloadProgressBytes) {
+            m_LastDownloadProgressBytes = bytes;
+            m_LastDownloadProgressTime = now;
+        }
         hasItemError = m_DownloadItemErrorType != DownloadFileErrorType::None;
-        waitTimeout = m_DownloadCompeletedCount > 0 &&
-                      static_cast<float>(engine::Time::time()) - m_LastDownloadItemOKTime > kDownloadWaitTimeout;
+        waitTimeout = now - m_LastDownloadProgressTime > m_DownloadWaitTimeout;
         complete = m_DownloadCompeletedCount >= needed;
         return hasItemError || waitTimeout || complete;
     }};
@@ -378,8 +432,19 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     // The list keeps what was downloaded, also when the phase failed; the
     // downloaded files are durable before it.
     m_DownloadJournal->Close();
-    if (m_DownloadCompeletedCount > 0)
+    if (needed > 0) {
         co_await SaveWorkList(m_NewDownloadListTxt, VerUpdatePathUtility::downloadListTxtPath(), Config::tempCacheResDir());
+        if (m_WorkListWriteFailed && complete) {
+            m_DownloadItemErrorType = DownloadFileErrorType::IOError;
+            m_DownloadItemErrorCode = m_WorkListWriteCode;
+        }
+    }
+}
+
+uint64_t ResUpdater::DownloadProgressBytes() const {
+    uint64_t bytes = m_EndedDownloadsBytes;
+    for (const auto& [name, downloader] : m_FileDownloaderDict) bytes += downloader->progressBytes();
+    return bytes;
 }
 
 void ResUpdater::DowloadAndThenDoNext() {
@@ -391,17 +456,24 @@ void ResUpdater::DowloadAndThenDoNext() {
     const std::string savePath = CachePath(name);
     engine::Debug::Log("【↓↓↓】Downloading item... : " + url + " => " + savePath);
     auto downloader = std::make_shared<FileDownloader>(url, savePath, item->crc32(), kDownloadMaxRetryTimes);
+    downloader->SetAttemptLimits(m_AttemptLimits);
     m_FileDownloaderDict[name] = downloader;
     std::weak_ptr<char> alive = m_Alive;
     downloader->Download(
         [this, alive, item] {
             if (!alive.expired()) OnDownloadItemCompleted(item);
         },
-        [this, alive, name](DownloadFileErrorType type, int64_t code) {
+        [this, alive, name, url](DownloadFileErrorType type, int64_t code) {
             if (alive.expired() || type == DownloadFileErrorType::Cancel) return;
+            engine::Debug::LogWarning(engine::Format("The download of {0} failed: {1} {2}", url,
+                                                   DownloadFileErrorTypeName(type), code));
             m_DownloadItemErrorType = type;
             m_DownloadItemErrorCode = code;
-            m_FileDownloaderDict.erase(name);
+            m_DownloadItemErrorName = name;
+            if (auto it = m_FileDownloaderDict.find(name); it != m_FileDownloaderDict.end()) {
+                m_EndedDownloadsBytes += it->second->progressBytes();
+                m_FileDownloaderDict.erase(it);
+            }
         });
 }
 
@@ -420,7 +492,10 @@ void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& ite
                                                                 Clamp32(m_DownloadTotalSize),
                                                                 Clamp32(m_DownloadCompeletedSize));
     }
-    m_FileDownloaderDict.erase(item->versionedFileName());
+    if (auto it = m_FileDownloaderDict.find(item->versionedFileName()); it != m_FileDownloaderDict.end()) {
+        m_EndedDownloadsBytes += it->second->progressBytes();
+        m_FileDownloaderDict.erase(it);
+    }
     engine::Debug::Log(engine::Format("【√√√】Download item completed! countProgress: {0}/{1}, sizeProgress: {2}/{3}",
                                       m_DownloadCompeletedCount, needed, m_DownloadCompeletedSize, m_DownloadTotalSize));
     if (m_DownloadStartedIndex < needed) DowloadAndThenDoNext();
@@ -447,6 +522,7 @@ engine::FrameTask ResUpdater::CalcCopyList() {
     }
     co_await SaveWorkList(m_NewCopyListTxt, path, std::string());
     if (m_WorkListWriteFailed) co_return;
+    m_CopyListComputed = true;
     co_await engine::NextFrame{};
 }
 
@@ -457,6 +533,7 @@ engine::FrameTask ResUpdater::DoCopyList() {
     m_CopyCompeletedSize = 0;
     m_CopyItemErrorType = CopyFileErrorType::None;
     m_CopyItemErrorCode = 0;
+    m_CopyItemErrorName.clear();
     m_NeedCopyItemList.clear();
     m_FileCopierDict.clear();
     m_CopyJournal = std::make_unique<WorkListJournal>(WorkListJournal::PathFor(VerUpdatePathUtility::copyListTxtPath()));
@@ -502,10 +579,12 @@ void ResUpdater::CopyAndThenDoNext() {
         [this, alive, item] {
             if (!alive.expired()) OnCopyItemCompleted(item);
         },
-        [this, alive, name](CopyFileErrorType type, int64_t code) {
+        [this, alive, name, dest](CopyFileErrorType type, int64_t code) {
             if (alive.expired() || type == CopyFileErrorType::Cancel) return;
+            engine::Debug::LogWarning(engine::Format("The copy to {0} failed: {1} {2}", dest, CopyFileErrorTypeName(type), code));
             m_CopyItemErrorType = type;
             m_CopyItemErrorCode = code;
+            m_CopyItemErrorName = name;
             m_FileCopierDict.erase(name);
         });
 }

@@ -101,7 +101,7 @@ TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndEveryCompletio
     EXPECT_TRUE(log.Contains("【√√√】Download item completed! countProgress: 25/25"));
 }
 
-TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheNextRunFetchesOnlyWhatWasNotSaved) {
+TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheNextRunFetchesOnlyWhatDidNotComplete) {
     std::vector<TestRes> files = ServeMany(30, true);
     // The 26th is started at the 16th completion and fails at once.
     server.Respond(ServedPath(files[25]), vela::test::TestResponse::Status(404, "gone"));
@@ -116,7 +116,9 @@ TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheN
     EXPECT_EQ(updater->downloadItemErrorCode(), 404);
     EXPECT_TRUE(log.Contains("hasItemError: True, waitTimeout: False, complete:False"));
     EXPECT_EQ(displayer->phases, (std::vector<VerUpdatePhase>{VerUpdatePhase::DownloadFileList}));
-    EXPECT_EQ(SavedDownloads(), 16);
+    EXPECT_EQ(SavedDownloads(), 16) << "every completion is recorded";
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "The resource update failed: HttpError 404 for " + files[25].name()));
+    EXPECT_EQ(updater->failureReason(), "HttpError 404 for " + files[25].name());
 
     // The cancelled downloads write nothing, even when their answers come later.
     for (int i = 16; i < 30; ++i) server.OpenGate(Gate(i));
