@@ -117,6 +117,14 @@ protected:
         journal.clear();
         return out;
     }
+    // The same without the focus hooks.
+    std::vector<std::string> TakeWithoutFocus() {
+        std::vector<std::string> out;
+        for (auto& entry : TakeJournal())
+            if (entry.find(".focus") == std::string::npos && entry.find(".unfocus") == std::string::npos)
+                out.push_back(entry);
+        return out;
+    }
 
     std::vector<std::string> journal;
 
