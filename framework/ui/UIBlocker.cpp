@@ -1,5 +1,7 @@
 #include "framework/ui/UIBlocker.h"
 
+#include "framework/ui/CoverParent.h"
+
 #include "engine/assets/Texture2D.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
@@ -27,13 +29,7 @@ void UIBlocker::Bind(const std::shared_ptr<engine::Transform>& parent, const std
     go->SetActive(true);
     m_RectTrransform->SetParent(parent, false);
     m_RectTrransform->SetAsFirstSibling();
-    m_RectTrransform->SetLocalPosition({0, 0, 0});
-    m_RectTrransform->SetLocalRotation({});
-    m_RectTrransform->SetLocalScale({1, 1, 1});
-    m_RectTrransform->SetAnchorMin({0, 0});
-    m_RectTrransform->SetAnchorMax({1, 1});
-    m_RectTrransform->SetSizeDelta({0, 0});
-    m_RectTrransform->SetAnchoredPosition({0, 0});
+    CoverParent(*m_RectTrransform);
     m_RawImage->SetTexture(texture);
     m_RawImage->SetColor(color);
     m_RawImage->SetRaycastTarget(!passThrough);

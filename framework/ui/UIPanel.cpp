@@ -1,6 +1,7 @@
 #include "framework/ui/UIPanel.h"
 
 #include "framework/core/Config.h"
+#include "framework/ui/CoverParent.h"
 #include "framework/ui/UIBlocker.h"
 #include "framework/ui/UIManager.h"
 #include "framework/ui/UIRoot.h"
@@ -26,13 +27,7 @@ void UIPanel::OnInternalCreating() {
                                                 "UIPanelBehaviour");
     auto rt = rectTransform();
     if (!rt) rt = engine::EnsureRectTransform(*gameObject());
-    rt->SetLocalPosition({0, 0, 0});
-    rt->SetLocalRotation({});
-    rt->SetLocalScale({1, 1, 1});
-    rt->SetAnchorMin({0, 0});
-    rt->SetAnchorMax({1, 1});
-    rt->SetSizeDelta({0, 0});
-    rt->SetAnchoredPosition({0, 0});
+    CoverParent(*rt);
     auto go = gameObject();
     m_Canvas = go->GetComponent<engine::Canvas>();
     if (!m_Canvas) m_Canvas = go->AddComponent<engine::Canvas>();

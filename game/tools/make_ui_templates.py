@@ -5,7 +5,11 @@ The templates are checked in; run this after changing the layout here.
 Each panel's top object carries a UIPanelBehaviour with the panel's settings
 (enumerations as integers, framework/ui/UIPanelTypes.h) and the list of
 objects and components its code looks up by name (m_OpElementList)."""
-import json, os
+import json, os, sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "package", "tools"))
+from template_nodes import image, node, rect, stretch, text  # noqa: E402
+
 
 # Enumeration values of the panel settings.
 BG_ALPHA, BG_HALF_ALPHA_BLACK, BG_CUSTOM = 0, 1, 2
@@ -13,25 +17,6 @@ CLICK_PASS, CLICK_SWALLOW, CLICK_CLOSE, CLICK_DESTROY, CLICK_CUSTOM = 0, 1, 2, 3
 FOCUS_DONT_GET, FOCUS_GET, FOCUS_GET_WITH_OTHERS = 0, 1, 2
 ESC_DONT_CHECK, ESC_SWALLOW, ESC_CLOSE, ESC_DESTROY, ESC_CUSTOM = 0, 1, 2, 3, 4
 PANEL_UNDERLAY, PANEL_WINDOW, PANEL_MODAL = 0, 2, 3
-
-def rect(anchor_min=(0.5, 0.5), anchor_max=(0.5, 0.5), size=(0, 0), pos=(0, 0), pivot=(0.5, 0.5)):
-    return {"type": "RectTransform", "fields": {"anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
-            "sizeDelta": list(size), "anchoredPosition": list(pos), "pivot": list(pivot)}}
-
-def stretch():
-    return rect((0, 0), (1, 1), (0, 0))
-
-def text(value="", size=28, align=4):
-    return {"type": "Text", "fields": {"text": value, "fontSize": size, "alignment": align, "raycastTarget": False}}
-
-def image(color=(1, 1, 1, 1)):
-    return {"type": "Image", "fields": {"color": list(color)}}
-
-def node(name, *components, children=()):
-    n = {"name": name, "active": True, "components": list(components)}
-    if children:
-        n["children"] = list(children)
-    return n
 
 def ref(path, component=None):
     r = {"$ref": path}
