@@ -101,6 +101,7 @@ void Engine::Run(const RunLimits& limits) {
     auto next = start;
     int64_t frames = 0;
     m_longestFrame = 0;
+    m_frameMilliseconds.clear();
     while (!Application::quitRequested()) {
         if (limits.frames && frames >= *limits.frames) break;
         if (limits.seconds && std::chrono::duration<double>(clock::now() - start).count() >= *limits.seconds) break;
@@ -108,7 +109,9 @@ void Engine::Run(const RunLimits& limits) {
         if (m_manualClock) m_manualClock->Advance(fps > 0 ? 1.0 / fps : 1.0 / 60.0);
         const auto frameStart = clock::now();
         Tick();
-        m_longestFrame = std::max(m_longestFrame, std::chrono::duration<double>(clock::now() - frameStart).count());
+        const double frameSeconds = std::chrono::duration<double>(clock::now() - frameStart).count();
+        m_longestFrame = std::max(m_longestFrame, frameSeconds);
+        m_frameMilliseconds.push_back(static_cast<float>(frameSeconds * 1000));
         ++frames;
         if (fps > 0 && !m_manualClock) {
             next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));

@@ -58,6 +58,9 @@ public:
     void Run(const RunLimits& limits);
     // The longest frame of the last Run, in seconds of real time.
     double longestFrameSeconds() const { return m_longestFrame; }
+    // Every frame of the last Run, in order: the main thread's time in Tick,
+    // in milliseconds of real time (pacing sleeps not included).
+    const std::vector<float>& frameMilliseconds() const { return m_frameMilliseconds; }
 
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
     void RemoveFrameHook(int id);
@@ -121,6 +124,7 @@ private:
     bool m_inFrame = false;
     std::function<void()> m_pendingSceneLoad;
     double m_longestFrame = 0;
+    std::vector<float> m_frameMilliseconds;
 };
 
 } // namespace engine

@@ -150,7 +150,9 @@ engine::FrameTask ResUpdater::DoStart() {
     }
 
     if (m_StateDisplayer) m_StateDisplayer->RefreshVerUpdatePhase(VerUpdatePhase::DownloadFileList);
+    m_TransferPhase = VerUpdatePhase::DownloadFileList;
     co_await DoDownloadList();
+    m_TransferPhase.reset();
     if (m_WorkListWriteFailed) co_return;
     if (m_DownloadCompeletedCount < static_cast<int32_t>(m_NeedDowloadItemList.size())) {
         SetFailure(m_DownloadItemErrorType != DownloadFileErrorType::None
@@ -164,7 +166,9 @@ engine::FrameTask ResUpdater::DoStart() {
     if (m_WorkListWriteFailed) co_return;
 
     if (m_StateDisplayer) m_StateDisplayer->RefreshVerUpdatePhase(VerUpdatePhase::CopyFileList);
+    m_TransferPhase = VerUpdatePhase::CopyFileList;
     co_await DoCopyList();
+    m_TransferPhase.reset();
     if (m_WorkListWriteFailed) co_return;
     if (m_CopyCompeletedCount < static_cast<int32_t>(m_NeedCopyItemList.size())) {
         SetFailure(engine::Format("copy {0} {1} for {2}", CopyFileErrorTypeName(m_CopyItemErrorType), m_CopyItemErrorCode,

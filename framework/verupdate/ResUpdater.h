@@ -47,6 +47,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -91,6 +92,9 @@ public:
     // it when the process is stopped mid-update, so the next start resumes
     // from there). Lists not yet computed are left as they are.
     void SaveWorkLists();
+
+    // DownloadFileList or CopyFileList while that phase runs; none otherwise.
+    std::optional<VerUpdatePhase> transferPhase() const { return m_TransferPhase; }
 
     // Why the last run failed, in a few words naming the error type, its code
     // and the file ("HttpError 404 for 1a2b....bytes"); empty after a success.
@@ -177,6 +181,7 @@ private:
     std::shared_ptr<IVerUpdateStateDisplayer> m_StateDisplayer;
     bool m_IsFinalSuccess = false;
     bool m_WorkListWriteFailed = false;
+    std::optional<VerUpdatePhase> m_TransferPhase;
     int m_WorkListWriteCode = 0;
     // Completions since the phase's list was written (see WorkListJournal).
     std::unique_ptr<WorkListJournal> m_DownloadJournal;
