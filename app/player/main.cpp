@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
         shots.every = options.shotEvery;
         // A screenshot directory alone: a shot whenever the UI changes.
         shots.onChange = options.shotOnChange || (!options.screenshotDir.empty() && shots.frames.empty() && shots.every == 0);
+        shots.atExit = !options.screenshotDir.empty(); // the last frame, unless it was just taken
         const bool dumpToStdout = options.dumpUiTo == "-";
         vela::player::UICapture capture(dumps, options.dumpUiTo.empty() ? engine::Application::persistentDataPath() : options.dumpUiTo,
                                         shots, options.screenshotDir, stdout);
