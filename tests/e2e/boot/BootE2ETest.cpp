@@ -121,6 +121,7 @@ TEST_F(BootE2ETest, FirstStartUpdatesAndTheSecondDownloadsNothing) {
     EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
     int requests = FileRequests();
     EXPECT_GT(requests, 0);
+    EXPECT_FALSE(engine::Directory::Exists(dir.Sub("data/cache/MyRes"))) << "the cache is empty after the update";
 
     auto second = Player();
     ASSERT_EQ(second.exitCode, 0) << second.screen;
