@@ -149,6 +149,21 @@ TEST_F(BootE2ETest, ZippedPackageUpdatesAndTheSecondStartDownloadsNothing) {
     EXPECT_EQ(FileRequests(), requests) << "no file is requested again";
 }
 
+TEST_F(BootE2ETest, RollbackIsTheOlderContentRepublishedUnderAHigherVersion) {
+    Pack(devPort);
+    auto updated = Player();
+    ASSERT_EQ(updated.exitCode, 0) << updated.screen;
+    ASSERT_NE(updated.log.find(kNew), std::string::npos) << updated.log;
+
+    auto publish = vela::test::RunCommand(vela::test::ShellQuote(vela::test::BuiltProgram("respack")) + " publish --version " +
+                                          vela::test::ShellQuote(dir.Sub("res/1.0.0")) + " --server-root " +
+                                          vela::test::ShellQuote(dir.Sub("server")) + " --as-version 1.0.2 2>&1");
+    ASSERT_EQ(publish.exitCode, 0) << publish.output;
+    auto rolledBack = Player();
+    ASSERT_EQ(rolledBack.exitCode, 0) << rolledBack.screen;
+    EXPECT_NE(rolledBack.log.find("TheGame.Init: game version 1.0.0, res version 1.0.2"), std::string::npos) << rolledBack.log;
+}
+
 TEST_F(BootE2ETest, UnreachableOrFailingServiceStartsTheAppOnWhatIsInPlace) {
     Pack(vela::test::ClosedLoopbackPort());
     auto unreachable = Player();
