@@ -4,18 +4,19 @@
 // resolution, on a 1080 x 1920 screen.
 #include "app/TheApp.h"
 
+#include "engine/assets/ObjectTemplate.h"
+#include "engine/assets/ObjectTemplates.h"
 #include "engine/core/Application.h"
+#include "engine/core/File.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/UIDump.h"
 #include "engine/render/UIRenderer.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "framework/lang/LangManager.h"
 #include "framework/verupdate/VerUpdatePhase.h"
 #include "tests/support/ExpectedText.h"
+#include "tests/support/ShellCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,7 @@ protected:
     void SetUp() override {
         engine::Engine::Instance().UseManualClock();
         engine::Screen::SetResolution(1080, 1920);
-        engine::Application::SetStreamingAssetsPath(std::string(VELA_SOURCE_DIR) + "/app/package");
-        auto canvas = engine::GameObject::Create("UICanvas");
-        canvas->AddComponent<engine::RectTransform>();
-        canvas->AddComponent<engine::Canvas>();
-        auto scaler = canvas->AddComponent<engine::CanvasScaler>();
-        scaler->SetUiScaleMode(engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);
-        scaler->SetReferenceResolution({1080, 1920});
-        scaler->SetMatchWidthOrHeight(1);
+        vela::test::MakeShellCanvas();
         auto texts = std::make_shared<vela::LangManager::LangDict>(vela::LangManager::LangDict{
             {"AlertBtnTxt_Retry", "Retry"}, {"AlertContent_DecompressErrorr", "The downloaded files cannot be unpacked."}});
         vela::LangManager::GetInstance().Init(vela::LangName::EN, texts, std::make_shared<vela::LangManager::LangDict>());
@@ -86,6 +80,21 @@ TEST_F(PanelDumpTest, AppUpdateTipAndUpdateErrorAlert) {
 
     app.AlertResUpdateCopyError(vela::CopyFileErrorType::DecompressError, 0, engine::Action<>([] {}));
     vela::test::ExpectMatchesExpectedFile(Dump("update-error-alert"), "tests/unit/shell/expected/update-error-alert.txt");
+}
+
+// The sample game's panels as their templates lay them out, without the game
+// running them (their texts are the templates' own).
+TEST_F(PanelDumpTest, SampleGamePanels) {
+    auto canvas = engine::GameObject::Find("UICanvas");
+    for (const char* name : {"UIPanelSettings", "UIPanelConfirm"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(VELA_SOURCE_DIR) + "/game/res/Assets/Prefabs/" + name + ".prefab";
+        auto panel = engine::Instantiate(engine::ObjectTemplate::FromJson(name, engine::File::ReadAllText(path)), canvas->transform());
+        vela::test::ExpectMatchesExpectedFile(Dump(std::string("game-") + name),
+                                              std::string("tests/unit/shell/expected/game-") + name + ".txt");
+        engine::Object::Destroy(panel);
+        engine::Engine::Instance().RunFrames(1);
+    }
 }
 
 } // namespace
