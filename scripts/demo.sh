@@ -11,18 +11,23 @@ mkdir -p "$work/server"
 
 "$build/bin/devserver" --root "$work/server" --port-file "$work/port" >"$work/devserver.log" 2>&1 &
 server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+"$build/bin/gameserver" --port-file "$work/game-port" >"$work/gameserver.log" 2>&1 &
+lobby=$!
+trap 'kill $server $lobby 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$work/port" ] && [ -s "$work/game-port" ] && break; sleep 0.05; done
 port=$(cat "$work/port")
+game_port=$(cat "$work/game-port")
 echo "== devserver on http://127.0.0.1:$port (log: $work/devserver.log)"
+echo "== gameserver (the game's lobby) on 127.0.0.1:$game_port (log: $work/gameserver.log)"
 
 echo "== packing the sample resources: 1.0.0 into the app package, 1.0.1 onto the server"
-bash "$root/scripts/demo-fixture.sh" "$build" "$work" "$port" | sed 's/^/   /'
+bash "$root/scripts/demo-fixture.sh" "$build" "$work" "$port" "$port" "127.0.0.1:$game_port" | sed 's/^/   /'
 
 player=("$build/bin/player" --package "$work/package" --data "$work/data/persistent" --cache "$work/data/cache" --seconds 60)
 echo "== first start: the update from 1.0.0 to 1.0.1"
 "${player[@]}"
 grep -h "TheGame.Init" "$work/data/persistent/player.log" | tail -1 | sed 's/^/   game: /'
+grep -h "TheGame: lobby" "$work/data/persistent/player.log" | sed 's/^/   game: /'
 requests_before=$(grep -c "^GET " "$work/devserver.log" || true)
 
 echo "== second start: nothing to download"
@@ -31,6 +36,6 @@ grep -h "TheGame.Init" "$work/data/persistent/player.log" | tail -1 | sed 's/^/ 
 requests_after=$(grep -c "^GET " "$work/devserver.log" || true)
 echo "   files requested from the server: first start $requests_before, second start $((requests_after - requests_before))"
 
-kill $server 2>/dev/null || true
-wait $server 2>/dev/null || true
-echo "== logs: $work/data/persistent/player.log and $work/devserver.log"
+kill $server $lobby 2>/dev/null || true
+wait $server $lobby 2>/dev/null || true
+echo "== logs: $work/data/persistent/player.log, $work/devserver.log and $work/gameserver.log"
