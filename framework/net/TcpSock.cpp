@@ -2,7 +2,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/net/IoService.h"
-#include "engine/platform/MainThreadQueue.h"
+#include "engine/core/MainThreadQueue.h"
 
 #include <asio/buffer.hpp>
 #include <asio/io_context.hpp>

@@ -1,7 +1,7 @@
 #include "game/Game/GameConnection.h"
 
 #include "engine/core/Errors.h"
-#include "engine/platform/MainThreadQueue.h"
+#include "engine/core/MainThreadQueue.h"
 
 #include <algorithm>
 

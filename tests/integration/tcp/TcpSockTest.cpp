@@ -43,14 +43,18 @@ public:
         onDisconnected = [this] { Note("disconnected"); };
         onClosed = [this] { Note("closed"); };
         onSocketError = [this](std::error_code ec) {
+            {
+                std::lock_guard lock(m_mutex);
+                socketError = ec;
+            }
             Note("socket-error");
-            std::lock_guard lock(m_mutex);
-            socketError = ec;
         };
         onException = [this](const std::exception& e) {
+            {
+                std::lock_guard lock(m_mutex);
+                exceptionText = e.what();
+            }
             Note("exception");
-            std::lock_guard lock(m_mutex);
-            exceptionText = e.what();
         };
     }
     ~RecordingSock() override { StopCallbacks(); }
