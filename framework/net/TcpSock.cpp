@@ -124,16 +124,19 @@ struct TcpSockCore : std::enable_shared_from_this<TcpSockCore> {
             if (!IsCurrent(gen)) return;
             if (ec) throw std::system_error(ec, "TcpSock connect");
             {
+                // Sends queued before the connection was up start here, in the
+                // same step that lets later sends start themselves: a Send
+                // from onConnected must not find a second writer.
                 std::lock_guard lock(socketMutex);
+                if (gen != generation) return;
                 connected = true;
+                if (!sendQueue.empty()) StartSend(gen);
             }
             RaiseIfCurrent(gen, [](TcpSock& s) {
                 if (s.onConnected) s.onConnected();
             });
             std::lock_guard lock(socketMutex);
-            if (gen != generation) return;
-            StartReceive(gen);
-            if (!sendQueue.empty()) StartSend(gen);
+            if (gen == generation) StartReceive(gen);
         } catch (const std::exception& e) {
             if (IsCurrent(gen)) RaiseException(e);
         }
@@ -245,11 +248,14 @@ TcpSock& TcpSock::Connect(const std::string& host, uint16_t port) {
     return *this;
 }
 
-void TcpSock::Send(const engine::Bytes& data) {
+void TcpSock::Send(const engine::Bytes& data) { Send(std::make_shared<const engine::Bytes>(data)); }
+
+void TcpSock::Send(std::shared_ptr<const engine::Bytes> packet) {
     detail::TcpSockCore& core = *m_Core;
     try {
+        if (!packet) throw engine::ArgumentNullException("TcpSock::Send: packet");
         std::lock_guard lock(core.socketMutex);
-        core.sendQueue.push_back({std::make_shared<const engine::Bytes>(data), 0});
+        core.sendQueue.push_back({std::move(packet), 0});
         // A send made before the connection is up starts when it is.
         if (core.connected && core.sendQueue.size() == 1) core.StartSend(core.generation);
     } catch (const std::exception& e) {

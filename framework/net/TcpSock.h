@@ -51,7 +51,11 @@ public:
     // of that family and starts connecting. Errors go to onException.
     TcpSock& Connect(const std::string& host, uint16_t port);
     // Starts sending all of `data` (after what earlier sends still hold).
+    // The bytes are copied; the caller may change `data` at once.
     void Send(const engine::Bytes& data);
+    // The same without a copy: the packet is shared, never changed, and held
+    // until it is sent (one packet can go to many sockets).
+    void Send(std::shared_ptr<const engine::Bytes> packet);
     // Starts an orderly disconnect; onDisconnected when it is done.
     void Disconnect();
     // Shuts both directions down, closes, then onClosed. Its errors go to the

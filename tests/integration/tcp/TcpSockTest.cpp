@@ -244,6 +244,45 @@ TEST(TcpSock, OverlappingSendsArriveWholeAndInOrder) {
     EXPECT_EQ(b, (std::vector<uint8_t>{0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87}));
 }
 
+TEST(TcpSock, SendsFromOnConnectedAndBeforeItGoOutOnce) {
+    LoopbackPeer peer;
+    RecordingSock sock;
+    const engine::Bytes early = Pattern(1000, 9), fromCallback = Pattern(1000, 10);
+    sock.onConnected = [&] { sock.Send(fromCallback); };
+    sock.Connect(peer.host(), peer.port());
+    sock.Send(early); // while connecting
+    ASSERT_TRUE(peer.Accept());
+    // Which of the two goes first depends on whether the connection was up
+    // before the early send; each goes out once, whole.
+    engine::Bytes earlyFirst = early, callbackFirst = fromCallback;
+    earlyFirst.insert(earlyFirst.end(), fromCallback.begin(), fromCallback.end());
+    callbackFirst.insert(callbackFirst.end(), early.begin(), early.end());
+    const engine::Bytes got = peer.ReadExactly(earlyFirst.size());
+    EXPECT_TRUE(got == earlyFirst || got == callbackFirst);
+    sock.Close();
+    EXPECT_TRUE(peer.ReadToEnd(5).empty()) << "a packet went out twice";
+}
+
+TEST(TcpSock, ASenderThatWaitsForEachStepNeverStalls) {
+    // Sends made from onSent's thread race the completion that reported them.
+    LoopbackPeer peer;
+    RecordingSock sock;
+    sock.Connect(peer.host(), peer.port());
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(sock.WaitForEvent("connected"));
+    const auto packet = std::make_shared<const engine::Bytes>(Pattern(256 * 1024, 8));
+    const size_t packets = 400;
+    std::thread reader([&] { EXPECT_EQ(peer.ReadExactly(packets * packet->size(), 60).size(), packets * packet->size()); });
+    for (size_t i = 0; i < packets; ++i) {
+        ASSERT_TRUE(sock.WaitFor([&] {
+            const size_t sent = std::accumulate(sock.sentSteps.begin(), sock.sentSteps.end(), size_t{0});
+            return i * packet->size() - sent <= 2 * packet->size();
+        })) << "stalled at packet " << i;
+        sock.Send(packet);
+    }
+    reader.join();
+}
+
 TEST(TcpSock, HundredMegabytesEachWayKeepTheirChecksum) {
     LoopbackPeer peer;
     RecordingSock sock;
