@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vela::player {
 
@@ -19,8 +20,21 @@ struct PlayerOptions {
     // How the headless player answers an app-update tip: "" waits (as a person
     // who does nothing would), "update" presses download, "ignore" presses close.
     std::string answerAppUpdate;
+    // player.log moves to player.log.1 when it passes this size.
+    int64_t logMaxBytes = 4 * 1024 * 1024;
     std::optional<int64_t> frames;
     std::optional<double> seconds;
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    // The UI tree dump: at these frames, at the exit, and at each frame whose
+    // dump differs from the last one written; to dumpUiTo ("" = the data
+    // directory, "-" = stdout).
+    std::vector<int64_t> dumpUiFrames;
+    bool dumpUiAtExit = false;
+    bool dumpUiOnChange = false;
+    std::string dumpUiTo;
+    // A script of clicks, keys and drags (engine/ui/InputScript.h).
+    std::string inputScript;
 };
 
 extern const char* const kPlayerUsage;
