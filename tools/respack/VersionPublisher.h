@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace respack {
 
@@ -37,6 +38,7 @@ struct PublishedVersion {
     std::string offerPath;
     int copied = 0;         // files copied (the manifest included)
     int kept = 0;           // files that were already there
+    std::vector<std::string> warnings;
 };
 
 // Throws PackError for an incomplete version folder, a channel that is not a
