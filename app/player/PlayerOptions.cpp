@@ -12,7 +12,7 @@ namespace vela::player {
 const char* const kPlayerUsage =
     "usage: player [--package DIR] [--data DIR] [--cache DIR] [--platform Android|LinuxPlayer]\n"
     "              [--offline] [--verbose] [--frames N | --seconds S] [--answer-app-update update|ignore]\n"
-    "              [--unpaced]\n";
+    "              [--unpaced] [--audio-out FILE.wav]\n";
 
 namespace {
 
@@ -43,6 +43,10 @@ PlayerOptions ParsePlayerOptions(int argc, char** argv) {
             o.answerAppUpdate = Value(i, argc, argv);
             if (o.answerAppUpdate != "update" && o.answerAppUpdate != "ignore")
                 throw engine::ArgumentException("--answer-app-update takes update or ignore, not \"" + o.answerAppUpdate + "\"");
+        }
+        else if (a == "--audio-out") {
+            o.audioOut = Value(i, argc, argv);
+            if (o.audioOut.empty()) throw engine::ArgumentException("--audio-out needs a file name");
         }
         else if (a == "--frames") {
             std::string v = Value(i, argc, argv);

@@ -19,6 +19,8 @@ struct PlayerOptions {
     // How the headless player answers an app-update tip: "" waits (as a person
     // who does nothing would), "update" presses download, "ignore" presses close.
     std::string answerAppUpdate;
+    // A WAV file that receives the audio mix; none when empty.
+    std::string audioOut;
     std::optional<int64_t> frames;
     std::optional<double> seconds;
 };

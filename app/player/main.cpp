@@ -8,6 +8,8 @@
 
 #include "engine/assets/ObjectTemplates.h"
 #include "engine/assets/Resources.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/WavFileSink.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
@@ -71,6 +73,12 @@ int main(int argc, char** argv) {
         if (!scene) throw engine::FileNotFoundException(std::string("the app package has no first scene \"") + kFirstScene + "\"", 2);
         engine::SceneManager::RegisterScene("Launch", [scene] { engine::Instantiate(scene); });
 
+        std::shared_ptr<engine::WavFileSink> audioOut;
+        if (!options.audioOut.empty()) {
+            audioOut = std::make_shared<engine::WavFileSink>(options.audioOut, engine::AudioMixer::kFrequency,
+                                                             engine::AudioMixer::kChannels);
+            engine::AudioMixer::Instance().SetSink(audioOut);
+        }
         vela::player::LaunchScreen screen(stdout, ::isatty(::fileno(stdout)) == 1);
         screen.SetAppUpdateAnswer(options.answerAppUpdate);
         engine::SceneManager::LoadScene("Launch");
@@ -78,6 +86,12 @@ int main(int argc, char** argv) {
         engine::Engine::Instance().Run({options.frames, options.seconds, options.unpaced});
         const double runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - runStart).count();
         screen.Finish();
+        if (audioOut) {
+            engine::AudioMixer::Instance().SetSink(nullptr);
+            audioOut->Close();
+            std::printf("player: audio mix written to %s (%.1f s)\n", options.audioOut.c_str(),
+                        static_cast<double>(audioOut->framesWritten()) / engine::AudioMixer::kFrequency);
+        }
         const auto frames = engine::Time::frameCount();
         std::printf("player: ended after %lld frames in %.0f ms%s, longest frame %.1f ms; log: %s\n",
                     static_cast<long long>(frames), runMs, engine::Application::quitRequested() ? " (the app quit)" : "",
