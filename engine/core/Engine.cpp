@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/FrameTask.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/detail/SafeCall.h"
@@ -59,6 +60,7 @@ void Engine::Tick() {
     t.time += t.deltaTime;
     AudioMixer::Instance().Advance(udt);
 
+    MainThreadQueue::RunPending();
     RunHooks(FramePhase::Network);
     RunHooks(FramePhase::Input);
     RunStartPhase();
