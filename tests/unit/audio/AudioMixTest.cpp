@@ -30,20 +30,10 @@ using engine::AudioMixer;
 using engine::AudioSource;
 using engine::Engine;
 using vela::test::AudioFileKind;
+using vela::test::CaptureSink;
 
 constexpr int kRate = AudioMixer::kFrequency;
 
-// Keeps every frame the mixer hands over.
-class CaptureSink : public engine::AudioSink {
-public:
-    void Write(const float* interleaved, int64_t frames) override {
-        samples.insert(samples.end(), interleaved, interleaved + frames * 2);
-    }
-    float Left(int64_t frame) const { return samples[static_cast<size_t>(frame * 2)]; }
-    float Right(int64_t frame) const { return samples[static_cast<size_t>(frame * 2 + 1)]; }
-    int64_t frames() const { return static_cast<int64_t>(samples.size() / 2); }
-    std::vector<float> samples;
-};
 
 std::shared_ptr<AudioClip> MonoClip(std::vector<float> samples, int frequency = kRate) {
     return std::make_shared<AudioClip>("clip", 1, frequency, std::move(samples));

@@ -31,19 +31,11 @@ using engine::Engine;
 using vela::AudioChannel;
 using vela::AudioManager;
 using vela::test::AudioFileKind;
+using vela::test::CaptureSink;
 
 constexpr int kRate = AudioMixer::kFrequency;
 constexpr double kFrame = 0.01; // 480 output frames
 
-// Keeps every frame the mixer hands over.
-class CaptureSink : public engine::AudioSink {
-public:
-    void Write(const float* interleaved, int64_t frames) override {
-        samples.insert(samples.end(), interleaved, interleaved + frames * 2);
-    }
-    float LastLeft() const { return samples.empty() ? 0 : samples[samples.size() - 2]; }
-    std::vector<float> samples;
-};
 
 // "Audio/Click.wav": a tenth of a frame; "Audio/Tone.wav": five frames of a
 // constant 0.5; "Audio/Theme.ogg": a second of a sine, for the music;
