@@ -1,9 +1,11 @@
 #pragma once
 // The part of a target-info fetcher that every concrete fetcher shares: the
 // download of the target version manifest into the temporary directory (with
-// its CRC-32 check and one retry) and its reading. The download waits at most
-// kDownloadWaitTimeout seconds on the frame clock; a download that takes
-// longer is left to finish on its own, and nothing reads what it writes.
+// its CRC-32 check and one retry) and its reading. The wait ends when no byte
+// of the manifest has arrived for more than kDownloadWaitTimeout seconds on the
+// frame clock (a large manifest on a slow link still arrives); a download
+// that outlives the wait is left to finish on its own, and nothing reads what
+// it writes.
 // Every failure (any download error, the time limit, a manifest that cannot
 // be read) leaves GetTargetVersionedResManifestTxt() null; nothing is raised.
 #include "framework/verupdate/IVerUpdateTargetInfoFetcher.h"
@@ -18,7 +20,7 @@ class VerUpdateTargetInfoFetcherAbstractBase : public IVerUpdateTargetInfoFetche
 public:
     // The retry bound handed to the downloader: one retry.
     static constexpr int32_t kDownloadMaxRetryTimes = 0;
-    // Seconds to wait for the manifest download.
+    // Seconds without progress after which the manifest download is given up.
     static constexpr int32_t kDownloadWaitTimeout = 5;
 
     engine::FrameTask DownloadTargetVersionedResManifestTxt(std::string targetManifestName,
@@ -26,11 +28,13 @@ public:
                                                             IResUpdateErrorAlerter* errorAlerter) override;
     std::shared_ptr<VersionedResManifestTxt> GetTargetVersionedResManifestTxt() override;
     void Fetch(OnFetched onSuccess, OnFetchFailure onFailure) override = 0;
+    std::string DownloadFailureReason() const override { return m_DownloadFailureReason; }
 
 protected:
     IResUpdateErrorAlerter* m_ErrorAlerter = nullptr;
     std::shared_ptr<VersionedResManifestTxt> m_TargetVersionedResManifestTxt;
     float m_DownloadStartTime = 0;
+    std::string m_DownloadFailureReason;
 };
 
 } // namespace vela
