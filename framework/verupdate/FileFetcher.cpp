@@ -1,6 +1,7 @@
 #include "framework/verupdate/FileFetcher.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Debug.h"
 #include "engine/core/Time.h"
 #include "framework/core/Utf8.h"
 
@@ -113,6 +114,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
             size -= n;
         }
     });
+    if (m_MaxBodyBytes >= 0) handler->SetMaxBytes(static_cast<uint64_t>(m_MaxBodyBytes));
     request->SetDownloadHandler(std::move(handler));
     m_Request = request;
     auto sent = request->Send();
@@ -131,6 +133,12 @@ engine::FrameTask FileFetcher::FetchAttempt() {
         }
         co_return;
     case engine::WebRequestResult::DataProcessingError:
+        if (body.bodyTooLarge()) {
+            engine::Debug::LogWarning("The body of " + m_Url + " is larger than its " + std::to_string(m_MaxBodyBytes) +
+                                      " bytes and is refused");
+            RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
+            co_return;
+        }
         // The answer came but its body could not be stored.
         if (status > 0 && status < 400) {
             if (body.ioErrorCode() != 0) {

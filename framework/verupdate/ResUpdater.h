@@ -5,15 +5,21 @@
 //   auto updater = std::make_shared<vela::ResUpdater>();
 //   updater->Init(curList, targetList, errorAlerter, stateDisplayer);
 //   co_await updater->DoStart();
-//   if (updater->IsFinalSuccess()) ... install the target manifest ...
+//   if (updater->IsFinalSuccess()) {
+//       ... install the target manifest, durably ...
+//       co_await updater->DoDeleteUnused();
+//   }
 //
 // A run works out, by versioned file name, which target files are new and
 // which current files are obsolete; downloads the new ones into the temporary
 // cache (at most 10 in flight, each checked against its CRC-32); copies them
-// into the hot-update directory (at most 20 in flight); then deletes the
-// obsolete files that do not ship in the package. Progress is kept in
+// into the hot-update directory (at most 20 in flight); then checks every new
+// file again (CRC-32, and the signature of each hot module) before the run
+// counts as a success. The obsolete files are deleted by DoDeleteUnused, which
+// the caller runs once the target manifest is installed. Progress is kept in
 // "DownloadList.txt" and "CopyList.txt" in the temporary cache, so a later run
-// neither downloads nor copies again what an earlier run saved as completed.
+// neither downloads nor copies again what an earlier run saved as completed,
+// as long as that file still has its size and CRC-32.
 // The download phase gives up when a download fails or when more than 10
 // seconds pass after the latest completion without another one.
 //
@@ -54,6 +60,8 @@ public:
     static constexpr int32_t kCopyParallelLimit = 20;
     static constexpr int32_t kSaveManifestEveryCompletedNum = 10;
     static constexpr float kDownloadWaitTimeout = 10.0f;
+    // How many bytes of new files are checked in one frame before the target manifest is installed.
+    static constexpr int64_t kVerifyBytesPerFrame = 32 * 1024 * 1024;
 
     ResUpdater();
     // Transfers still in flight are cancelled; their reports are ignored.
@@ -70,6 +78,10 @@ public:
     engine::FrameTask DoStart();
     // True when the last run completed every step.
     bool IsFinalSuccess() const { return m_IsFinalSuccess; }
+    // Deletes the obsolete files that do not ship in the package. The caller
+    // runs it only after the target manifest is installed and on disk, so the
+    // installed manifest never names a deleted file.
+    engine::FrameTask DoDeleteUnused();
     // Deletes the temporary cache directory with everything in it and drops the
     // lists and maps of the run. The update flow itself never calls it.
     void Clear();
@@ -91,7 +103,11 @@ private:
     engine::FrameTask DoDownloadList();
     engine::FrameTask CalcCopyList();
     engine::FrameTask DoCopyList();
-    engine::FrameTask DoDeleteUnused();
+    // Checks every new file copied in this run against its CRC-32, and every
+    // new hot module's signature; a refused file is deleted from the hot-update
+    // directory. `verified` is true when all passed.
+    engine::FrameTask VerifyNewFiles(bool& verified);
+    const std::shared_ptr<VersionedRes>& NewEntry(const std::string& versionedFileName) const;
     void DowloadAndThenDoNext();
     void CopyAndThenDoNext();
     void OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& item);
@@ -110,6 +126,7 @@ private:
     std::shared_ptr<ResList> m_TargetVersionedResList;
     std::vector<std::shared_ptr<VersionedRes>> m_NewList;
     std::vector<std::shared_ptr<VersionedRes>> m_ObsoleteList;
+    std::unordered_map<std::string, std::shared_ptr<VersionedRes>> m_NewByName;
 
     DownloadListTxt m_NewDownloadListTxt;
     std::vector<std::shared_ptr<DowloadItem>> m_NeedDowloadItemList;

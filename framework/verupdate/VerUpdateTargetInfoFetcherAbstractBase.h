@@ -1,7 +1,9 @@
 #pragma once
 // The part of a target-info fetcher that every concrete fetcher shares: the
 // download of the target version manifest into the temporary directory (with
-// its CRC-32 check and one retry) and its reading. The download waits at most
+// its CRC-32 check and one retry), of its detached signature
+// (VersionedResManifestSignature.h), the check of that signature with the
+// build's public key, and the reading of the manifest. The download waits at most
 // kDownloadWaitTimeout seconds on the frame clock; a download that takes
 // longer is left to finish on its own, and nothing reads what it writes.
 // Every failure (any download error, the time limit, a manifest that cannot
@@ -18,8 +20,12 @@ class VerUpdateTargetInfoFetcherAbstractBase : public IVerUpdateTargetInfoFetche
 public:
     // The retry bound handed to the downloader: one retry.
     static constexpr int32_t kDownloadMaxRetryTimes = 0;
-    // Seconds to wait for the manifest download.
+    // Seconds to wait for the manifest download (and its signature).
     static constexpr int32_t kDownloadWaitTimeout = 5;
+    // A target manifest larger than this (about 200,000 entries) is refused as it arrives.
+    static constexpr int64_t kMaxTargetManifestBytes = 16 * 1024 * 1024;
+    // An Ed25519 signature has 64 bytes.
+    static constexpr int64_t kMaxSignatureBytes = 64;
 
     engine::FrameTask DownloadTargetVersionedResManifestTxt(std::string targetManifestName,
                                                             int64_t targetManifestCrc32,

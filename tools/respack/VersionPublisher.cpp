@@ -3,6 +3,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
 #include "framework/assets/IntegrityUtility.h"
+#include "framework/verupdate/VersionedResManifestSignature.h"
 #include "tools/respack/PackError.h"
 #include "tools/respack/PackPaths.h"
 #include "tools/respack/VersionFolder.h"
@@ -59,6 +60,12 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
         copies.push_back({from, to});
     };
     for (const auto& entry : *folder.manifest->GetResList()) plan(folder.FilePath(*entry), entry->versionedFileName());
+    // Players refuse a manifest without its signature, so an unsigned version is never offered.
+    const std::string signaturePath = vela::VersionedResManifestSignatureName(folder.manifestPath);
+    if (!engine::File::Exists(signaturePath))
+        throw PackError("the version in " + versionDir + " has no manifest signature (" + signaturePath +
+                        "): build it with --signing-key");
+    plan(signaturePath, vela::VersionedResManifestSignatureName(out.md5Ver));
     plan(folder.manifestPath, out.md5Ver);
 
     try {

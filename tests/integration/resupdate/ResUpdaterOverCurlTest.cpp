@@ -56,6 +56,10 @@ TEST_F(ResUpdaterOverCurlTest, UpdateDownloadsNewFilesAndDeletesObsoleteOnesButN
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.RequestCount(ServedPath(added)), 1u);
     EXPECT_EQ(engine::File::ReadAllText(HotPath(added)), added.content);
+    EXPECT_TRUE(engine::File::Exists(HotPath(obsolete))) << "obsolete files stay until the target manifest is installed";
+
+    task = host->StartFrameTask(updater->DoDeleteUnused());
+    ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(engine::File::Exists(HotPath(kept)));
     EXPECT_TRUE(engine::File::Exists(HotPath(builtIn)));
     EXPECT_FALSE(engine::File::Exists(HotPath(obsolete)));

@@ -55,6 +55,7 @@ protected:
         targetText = vela::test::ManifestTextOf(version, {builtInFile, newFile});
         const std::string name = "target-" + version + ".txt";
         server.Respond("/res/GP/" + name, served ? TestResponse::Ok(targetText) : TestResponse::Status(404, "no such manifest"));
+        server.Respond("/res/GP/" + name + ".sig", TestResponse::Ok(vela::test::DevManifestSignature(targetText)));
         int64_t crc = vela::IntegrityUtility::CalcCrc32(engine::Bytes(targetText.begin(), targetText.end()));
         return {{"hot_version", version}, {"md5_ver", name}, {"md5_pro", std::to_string(crc)}};
     }
@@ -200,6 +201,7 @@ TEST_F(VerUpdateOverCurlTest, AManifestNamingPathsOutsideItsDirectoriesIsRefused
         listener.reset();
         const std::string text = vela::test::ManifestTextOf("1.0.6", {newFile}) + "\nRawFiles/evil.txt;4;" + md5 + ";0";
         server.Respond("/res/GP/evil.txt", TestResponse::Ok(text));
+        server.Respond("/res/GP/evil.txt.sig", TestResponse::Ok(vela::test::DevManifestSignature(text)));
         int64_t crc = vela::IntegrityUtility::CalcCrc32(engine::Bytes(text.begin(), text.end()));
         Answer(false, {{"hot_version", "1.0.6"}, {"md5_ver", "evil.txt"}, {"md5_pro", std::to_string(crc)}});
         server.Respond(std::string("/res/GP/") + md5 + ".txt", TestResponse::Ok("evil"));
