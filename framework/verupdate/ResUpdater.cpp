@@ -332,6 +332,7 @@ void ResUpdater::DowloadAndThenDoNext() {
     const std::string savePath = CachePath(name);
     engine::Debug::Log("【↓↓↓】Downloading item... : " + url + " => " + savePath);
     auto downloader = std::make_shared<FileDownloader>(url, savePath, item->crc32(), kDownloadMaxRetryTimes);
+    downloader->SetMaxBodyBytes(item->size()); // a body longer than its entry stops at once
     m_FileDownloaderDict[name] = downloader;
     std::weak_ptr<char> alive = m_Alive;
     downloader->Download(

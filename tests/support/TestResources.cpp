@@ -53,13 +53,13 @@ std::string SignText(const Bytes& privateKey, const std::string& text) {
 
 } // namespace
 
-std::string DevManifestSignature(const std::string& manifestText) {
+std::string DevSignatureOf(const std::string& manifestText) {
     static const Bytes key = CodeSignature::FromHex(
         engine::File::ReadAllText(std::string(VELA_SOURCE_DIR) + "/config/dev-keys/hot-code-signing.key").substr(0, 64));
     return SignText(key, manifestText);
 }
 
-std::string UntrustedManifestSignature(const std::string& manifestText) {
+std::string UntrustedSignatureOf(const std::string& manifestText) {
     return SignText(CodeSignature::GenerateKeyPair().privateKey, manifestText);
 }
 

@@ -25,10 +25,10 @@ std::string Pattern(size_t size, uint32_t seed);
 std::shared_ptr<VersionedResManifestTxt::ResList> ResListOf(const std::vector<TestRes>& files);
 // A manifest's text: the summary line for `resVersion`, then one line per entry.
 std::string ManifestTextOf(const std::string& resVersion, const std::vector<TestRes>& files);
-// The detached signature of a manifest's text made with the repository's
-// development key (the one the test builds trust), as the server holds it.
-std::string DevManifestSignature(const std::string& manifestText);
+// The detached signature of `content` (a manifest's text, a module's bytes)
+// made with the repository's development key, the one the test builds trust.
+std::string DevSignatureOf(const std::string& manifestText);
 // The same with another, freshly made key: a signature the build does not trust.
-std::string UntrustedManifestSignature(const std::string& manifestText);
+std::string UntrustedSignatureOf(const std::string& manifestText);
 
 } // namespace vela::test

@@ -40,7 +40,7 @@ protected:
     std::string SigUrl() const { return Url() + ".sig"; }
     void SetUp() override {
         VerUpdateTest::SetUp();
-        net->Respond(SigUrl(), ScriptedResponse::Ok(vela::test::DevManifestSignature(kText)));
+        net->Respond(SigUrl(), ScriptedResponse::Ok(vela::test::DevSignatureOf(kText)));
     }
     int64_t Crc(const std::string& text) const {
         return vela::IntegrityUtility::CalcCrc32(engine::Bytes(text.begin(), text.end()));
@@ -107,11 +107,11 @@ TEST_F(TargetManifestDownloadTest, FailuresLeaveNoManifest) {
         const char* logLine;
     } signatureCases[] = {
         {"no signature on the server", ScriptedResponse::Status(404), "errorType: HttpError"},
-        {"a signature of other bytes", ScriptedResponse::Ok(vela::test::DevManifestSignature(kText + " ")),
+        {"a signature of other bytes", ScriptedResponse::Ok(vela::test::DevSignatureOf(kText + " ")),
          "errorType: MultiCrc32Error"},
-        {"a signature by a key the build does not trust", ScriptedResponse::Ok(vela::test::UntrustedManifestSignature(kText)),
+        {"a signature by a key the build does not trust", ScriptedResponse::Ok(vela::test::UntrustedSignatureOf(kText)),
          "errorType: MultiCrc32Error"},
-        {"a signature file of the wrong length", ScriptedResponse::Ok(vela::test::DevManifestSignature(kText) + "x"),
+        {"a signature file of the wrong length", ScriptedResponse::Ok(vela::test::DevSignatureOf(kText) + "x"),
          "errorType: MultiCrc32Error"},
         {"a huge signature file", ScriptedResponse::Ok(std::string(1 << 20, 'x')), "errorType: MultiCrc32Error"},
     };
@@ -132,7 +132,7 @@ TEST_F(TargetManifestDownloadTest, FailuresLeaveNoManifest) {
         SetUp();
         for (size_t i = 0; i + 1 < c.answers.size(); ++i) net->RespondOnce(Url(), c.answers[i]);
         net->Respond(Url(), c.answers.back());
-        net->Respond(SigUrl(), ScriptedResponse::Ok(vela::test::DevManifestSignature(c.crc == 0 ? kNoManifest : kText)));
+        net->Respond(SigUrl(), ScriptedResponse::Ok(vela::test::DevSignatureOf(c.crc == 0 ? kNoManifest : kText)));
         ManifestOnlyFetcher caseFetcher;
         engine::LogCapture log;
         const double took = RunDownload(caseFetcher, c.crc);
