@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 10
 
-.PHONY: deps demo test unit fuzz bench release clean
+.PHONY: deps demo test unit fuzz tsan bench release clean
 
 deps:
 	@bash scripts/deps.sh
@@ -24,6 +24,12 @@ fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	bash scripts/fuzz.sh build/fuzz/bin $(FUZZ_SECONDS)
+
+# The tests labelled "threads" (see tests/CMakeLists.txt), under ThreadSanitizer.
+tsan: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 bench: release
 	bash scripts/bench.sh

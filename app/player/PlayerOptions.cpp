@@ -3,7 +3,9 @@
 #include "engine/core/Application.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
+#include "engine/ui/Screen.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -12,7 +14,8 @@ namespace vela::player {
 const char* const kPlayerUsage =
     "usage: player [--package DIR] [--data DIR] [--cache DIR] [--platform Android|LinuxPlayer]\n"
     "              [--offline] [--verbose] [--frames N | --seconds S] [--answer-app-update update|ignore]\n"
-    "              [--unpaced]\n";
+    "              [--unpaced] [--screen WxH] [--input FILE]\n"
+    "              [--dump-ui FRAME,...|exit|change] [--dump-ui-to DIR|-]\n";
 
 namespace {
 
@@ -20,6 +23,45 @@ std::string Value(int& i, int argc, char** argv) {
     std::string flag = argv[i];
     if (i + 1 >= argc) throw engine::ArgumentException(flag + " needs a value");
     return argv[++i];
+}
+
+int64_t WholeNumber(const std::string& flag, const std::string& v, int64_t min) {
+    char* end = nullptr;
+    errno = 0;
+    long long n = std::strtoll(v.c_str(), &end, 10);
+    if (v.empty() || *end || errno == ERANGE || n < min)
+        throw engine::ArgumentException(flag + " needs a whole number of at least " + std::to_string(min) + ", not \"" + v + "\"");
+    return n;
+}
+
+std::vector<std::string> CommaList(const std::string& v) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        size_t at = v.find(',', start);
+        out.push_back(v.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return out;
+}
+
+void ParseDumpUi(const std::string& v, PlayerOptions& o) {
+    for (auto& item : CommaList(v)) {
+        if (item == "exit") o.dumpUiAtExit = true;
+        else if (item == "change") o.dumpUiOnChange = true;
+        else o.dumpUiFrames.push_back(WholeNumber("--dump-ui", item, 1));
+    }
+}
+
+void ParseScreen(const std::string& v, PlayerOptions& o) {
+    auto x = v.find('x');
+    if (x == std::string::npos) throw engine::ArgumentException("--screen takes WIDTHxHEIGHT, not \"" + v + "\"");
+    constexpr int64_t kMaxSide = 16384;
+    int64_t w = WholeNumber("--screen", v.substr(0, x), 1), h = WholeNumber("--screen", v.substr(x + 1), 1);
+    if (w > kMaxSide || h > kMaxSide) throw engine::ArgumentException("--screen sides are at most 16384 pixels, not \"" + v + "\"");
+    o.screenWidth = static_cast<int>(w);
+    o.screenHeight = static_cast<int>(h);
 }
 
 } // namespace
@@ -56,6 +98,14 @@ PlayerOptions ParsePlayerOptions(int argc, char** argv) {
             double s = std::strtod(v.c_str(), &end);
             if (v.empty() || *end || s < 0) throw engine::ArgumentException("--seconds needs a number, not \"" + v + "\"");
             o.seconds = s;
+        } else if (a == "--screen") {
+            ParseScreen(Value(i, argc, argv), o);
+        } else if (a == "--dump-ui") {
+            ParseDumpUi(Value(i, argc, argv), o);
+        } else if (a == "--dump-ui-to") {
+            o.dumpUiTo = Value(i, argc, argv);
+        } else if (a == "--input") {
+            o.inputScript = Value(i, argc, argv);
         } else {
             throw engine::ArgumentException("unknown argument \"" + a + "\"");
         }
@@ -72,6 +122,7 @@ void ApplyPlayerOptions(const PlayerOptions& o) {
     Application::SetPersistentDataPath(absolute(o.dataDir));
     Application::SetTemporaryCachePath(absolute(o.cacheDir));
     Application::SetStreamingAssetsPath(absolute(o.packageDir));
+    engine::Screen::SetResolution(o.screenWidth, o.screenHeight);
     Application::SetInternetReachability(o.offline ? engine::NetworkReachability::NotReachable
                                                    : engine::NetworkReachability::ReachableViaLocalAreaNetwork);
 }

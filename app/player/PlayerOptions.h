@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vela::player {
 
@@ -21,6 +22,17 @@ struct PlayerOptions {
     std::string answerAppUpdate;
     std::optional<int64_t> frames;
     std::optional<double> seconds;
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    // The UI tree dump: at these frames, at the exit, and at each frame whose
+    // dump differs from the last one written; to dumpUiTo ("" = the data
+    // directory, "-" = stdout).
+    std::vector<int64_t> dumpUiFrames;
+    bool dumpUiAtExit = false;
+    bool dumpUiOnChange = false;
+    std::string dumpUiTo;
+    // A script of clicks, keys and drags (engine/ui/InputScript.h).
+    std::string inputScript;
 };
 
 extern const char* const kPlayerUsage;

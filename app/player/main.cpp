@@ -5,6 +5,7 @@
 // directory (and to stderr with --verbose).
 #include "app/player/LaunchScreen.h"
 #include "app/player/PlayerOptions.h"
+#include "app/player/UICapture.h"
 
 #include "engine/assets/ObjectTemplates.h"
 #include "engine/assets/Resources.h"
@@ -14,12 +15,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/ui/InputScript.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <unistd.h>
 
@@ -71,13 +74,31 @@ int main(int argc, char** argv) {
         if (!scene) throw engine::FileNotFoundException(std::string("the app package has no first scene \"") + kFirstScene + "\"", 2);
         engine::SceneManager::RegisterScene("Launch", [scene] { engine::Instantiate(scene); });
 
-        vela::player::LaunchScreen screen(stdout, ::isatty(::fileno(stdout)) == 1);
+        std::optional<engine::InputScript> input;
+        int inputHook = 0;
+        if (!options.inputScript.empty()) {
+            input = engine::InputScript::Load(options.inputScript);
+            inputHook = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [&input] { input->QueueDue(); });
+            input->QueueDue();
+        }
+        vela::player::CapturePlan dumps;
+        dumps.frames.insert(options.dumpUiFrames.begin(), options.dumpUiFrames.end());
+        dumps.atExit = options.dumpUiAtExit;
+        dumps.onChange = options.dumpUiOnChange;
+        const bool dumpToStdout = options.dumpUiTo == "-";
+        vela::player::UICapture capture(dumps, options.dumpUiTo.empty() ? engine::Application::persistentDataPath() : options.dumpUiTo,
+                                        stdout);
+
+        // Dumps on stdout come between whole status lines.
+        vela::player::LaunchScreen screen(stdout, !dumpToStdout && ::isatty(::fileno(stdout)) == 1);
         screen.SetAppUpdateAnswer(options.answerAppUpdate);
         engine::SceneManager::LoadScene("Launch");
         const auto runStart = std::chrono::steady_clock::now();
         engine::Engine::Instance().Run({options.frames, options.seconds, options.unpaced});
         const double runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - runStart).count();
+        if (inputHook != 0) engine::Engine::Instance().RemoveFrameHook(inputHook);
         screen.Finish();
+        capture.AtExit();
         const auto frames = engine::Time::frameCount();
         std::printf("player: ended after %lld frames in %.0f ms%s, longest frame %.1f ms; log: %s\n",
                     static_cast<long long>(frames), runMs, engine::Application::quitRequested() ? " (the app quit)" : "",

@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/FrameTask.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/detail/SafeCall.h"
@@ -57,6 +58,7 @@ void Engine::Tick() {
     t.deltaTime = std::min(udt, t.maximumDeltaTime) * t.timeScale;
     t.time += t.deltaTime;
 
+    MainThreadQueue::RunPending();
     RunHooks(FramePhase::Network);
     RunHooks(FramePhase::Input);
     RunStartPhase();

@@ -1,7 +1,8 @@
 #pragma once
 // The frame loop. Tick() runs one frame, in this order:
 //   1. advance time (the clock is read once)
-//   2. FramePhase::Network hooks (poll network transfers)
+//   2. work posted to MainThreadQueue, then FramePhase::Network hooks (poll
+//      network transfers)
 //   3. FramePhase::Input hooks (queued keys and pointer events)
 //   4. Start of components that have not started
 //   5. Update

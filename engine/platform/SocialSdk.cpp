@@ -1,7 +1,7 @@
 #include "engine/platform/SocialSdk.h"
 
 #include "engine/core/Errors.h"
-#include "engine/platform/MainThreadQueue.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/platform/SdkCallLog.h"
 
 namespace engine {

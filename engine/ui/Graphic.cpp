@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Masking.h"
 #include "engine/ui/layout/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 
@@ -30,8 +31,8 @@ void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) 
 std::shared_ptr<Canvas> Graphic::canvas() const { return Canvas::FindCanvasAbove(transform()); }
 
 bool Graphic::Raycast(Vector2 screenPoint) const {
-    (void)screenPoint;
     if (!isActiveAndEnabled()) return false;
+    if (auto go = gameObject(); go && !Masking::AllowsPoint(*go, screenPoint)) return false;
     // Groups above the graphic, but not above a canvas that sorts on its own.
     for (auto t = transform(); t; t = t->parent()) {
         auto go = t->gameObject();

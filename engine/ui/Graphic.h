@@ -30,7 +30,8 @@ public:
     std::shared_ptr<Canvas> canvas() const;
 
     // Whether a hit at `screenPoint` counts: false when a canvas group above
-    // blocks raycasts (up to the graphic's canvas if that overrides sorting).
+    // blocks raycasts (up to the graphic's canvas if that overrides sorting),
+    // or a mask above clips the point away.
     virtual bool Raycast(Vector2 screenPoint) const;
 
     // Size the graphic would like to have; Image and Text have their own.

@@ -2,6 +2,8 @@
 
 #include "engine/ui/RectTransform.h"
 
+#include <algorithm>
+
 namespace engine {
 
 std::optional<Vector2> RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect,
@@ -24,6 +26,18 @@ bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rec
 
 Vector2 RectTransformUtility::LocalPointToScreenPoint(const RectTransform& rect, Vector2 localPoint) {
     return rect.localToWorldMatrix().MultiplyPoint(localPoint).xy();
+}
+
+Rect RectTransformUtility::WorldRect(const RectTransform& rect) {
+    auto c = rect.GetWorldCorners();
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (auto& v : c) {
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 } // namespace engine

@@ -19,6 +19,8 @@ public:
     static bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint);
     // World (screen) position of a point given in the rectangle's local space.
     static Vector2 LocalPointToScreenPoint(const RectTransform& rect, Vector2 localPoint);
+    // The screen rectangle that the rectangle's world corners span.
+    static Rect WorldRect(const RectTransform& rect);
 };
 
 } // namespace engine

@@ -14,7 +14,9 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
@@ -158,6 +160,10 @@ void RegisterRectsAndCanvases() {
             f.Set("ignoreParentGroups", g.ignoreParentGroups());
         });
     R::Register<GraphicRaycaster>("GraphicRaycaster");
+    R::Register<RectMask2D>("RectMask2D");
+    R::Register<Mask>(
+        "Mask", [](Mask& m, const TemplateValue& f) { ReadField<bool>(f, "showMaskGraphic", m, &Mask::SetShowMaskGraphic); },
+        [](const Mask& m, TemplateWriter& f) { f.Set("showMaskGraphic", m.showMaskGraphic()); });
     R::Register<Camera>(
         "Camera",
         [](Camera& c, const TemplateValue& f) {

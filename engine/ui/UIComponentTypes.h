@@ -7,7 +7,8 @@
 //   Canvas         renderMode, sortingLayerName, sortingOrder, overrideSorting, scaleFactor, referencePixelsPerUnit
 //   CanvasScaler   uiScaleMode, referenceResolution, screenMatchMode, matchWidthOrHeight, scaleFactor, referencePixelsPerUnit
 //   CanvasGroup    alpha, interactable, blocksRaycasts, ignoreParentGroups
-//   GraphicRaycaster, EventSystem (pixelDragThreshold)
+//   GraphicRaycaster, EventSystem (pixelDragThreshold), RectMask2D
+//   Mask           showMaskGraphic
 //   Camera         orthographic, orthographicSize, depth, backgroundColor
 //   Image          graphic fields, sprite, type, fillMethod, fillAmount, preserveAspect
 //   RawImage       graphic fields, texture, uvRect

@@ -102,7 +102,9 @@ TEST(CodeLoader, CallErrorsNameWhatIsMissing) {
 TEST(CodeLoader, BytesThatAreNoModuleAreRefusedNamingTheModule) {
     size_t before = CodeLoader::GetAssemblies().size();
     engine::Bytes game = ModuleBytes(VELA_TEST_GameModule_PATH);
-    engine::Bytes truncated(game.begin(), game.begin() + game.size() / 2);
+    // Cut inside the first loaded segment: a cut only through the debug sections
+    // at the end leaves a module that loads.
+    engine::Bytes truncated(game.begin(), game.begin() + 1024);
     engine::Bytes corrupted = game;
     corrupted[18] ^= 0xFF; // the ELF machine
     struct Case {

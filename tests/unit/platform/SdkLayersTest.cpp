@@ -4,7 +4,7 @@
 #include "engine/platform/AnalyticsSdk.h"
 #include "engine/platform/AttributionSdk.h"
 #include "engine/platform/CrashReporter.h"
-#include "engine/platform/MainThreadQueue.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/platform/SdkCallLog.h"
 #include "engine/platform/SocialSdk.h"
 

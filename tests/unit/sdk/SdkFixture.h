@@ -13,7 +13,7 @@
 #include "engine/platform/CrashReporter.h"
 #include "engine/platform/DesktopJavaClasses.h"
 #include "engine/platform/JavaRuntime.h"
-#include "engine/platform/MainThreadQueue.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/platform/SdkCallLog.h"
 #include "engine/platform/SocialSdk.h"
 

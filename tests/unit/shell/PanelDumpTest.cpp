@@ -1,0 +1,80 @@
+// The shell's panels as the UI dump shows them, compared with the expected
+// dumps under tests/unit/shell/expected (scripts/update-expected-ui.sh
+// rewrites them). The canvas is the first scene's: 1080 x 1920 reference
+// resolution, on a 1080 x 1920 screen.
+#include "app/TheApp.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/UIDump.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Screen.h"
+#include "framework/lang/LangManager.h"
+#include "framework/verupdate/VerUpdatePhase.h"
+#include "tests/support/ExpectedText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vela::TheApp;
+using vela::VerUpdatePhase;
+
+class PanelDumpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Engine::Instance().UseManualClock();
+        engine::Screen::SetResolution(1080, 1920);
+        engine::Application::SetStreamingAssetsPath(std::string(VELA_SOURCE_DIR) + "/app/package");
+        auto canvas = engine::GameObject::Create("UICanvas");
+        canvas->AddComponent<engine::RectTransform>();
+        canvas->AddComponent<engine::Canvas>();
+        auto scaler = canvas->AddComponent<engine::CanvasScaler>();
+        scaler->SetUiScaleMode(engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);
+        scaler->SetReferenceResolution({1080, 1920});
+        scaler->SetMatchWidthOrHeight(1);
+        auto texts = std::make_shared<vela::LangManager::LangDict>(vela::LangManager::LangDict{
+            {"AlertBtnTxt_Retry", "Retry"}, {"AlertContent_DecompressErrorr", "The downloaded files cannot be unpacked."}});
+        vela::LangManager::GetInstance().Init(vela::LangName::EN, texts, std::make_shared<vela::LangManager::LangDict>());
+    }
+    void TearDown() override { engine::Engine::Instance().Reset(); }
+    static std::string Dump() {
+        engine::Engine::Instance().RunFrames(6, 0.1); // past the bar's fill animation
+        return engine::UIDump::Text();
+    }
+    TheApp& app = TheApp::GetInstance();
+};
+
+TEST_F(PanelDumpTest, LaunchPanelInEachUpdatePhase) {
+    app.TryOpenUIPanelLaunch();
+    auto panel = app.panelLaunch();
+    ASSERT_TRUE(panel);
+    panel->RefreshCurAppVersion("1.0.0");
+    panel->RefreshCurResVersion("1.0.0");
+    std::string all;
+    for (int p = 0; p <= static_cast<int>(VerUpdatePhase::Finish); ++p) {
+        auto phase = static_cast<VerUpdatePhase>(p);
+        panel->RefreshVerUpdatePhase(phase);
+        if (phase == VerUpdatePhase::DownloadTargetManifestTxt) panel->RefreshTargetResVersion("1.0.1");
+        if (phase == VerUpdatePhase::DownloadFileList) panel->RefreshResUpdateDownloadFilesProgress(4, 1, 4 << 20, 3 << 19);
+        if (phase == VerUpdatePhase::CopyFileList) panel->RefreshResUpdateCopyFilesProgress(4, 3, 4 << 20, 3 << 20);
+        all += std::string("=== phase ") + vela::VerUpdatePhaseName(phase) + "\n" + Dump();
+    }
+    vela::test::ExpectMatchesExpectedFile(all, "tests/unit/shell/expected/launch-panel.txt");
+}
+
+TEST_F(PanelDumpTest, AppUpdateTipAndUpdateErrorAlert) {
+    vela::AppUpdateRewardDict reward;
+    reward.Add(1, 100);
+    app.TipAppUpdate(std::string("Version 1.1.0 brings new levels."), reward, true, engine::Action<bool>([](bool) {}));
+    vela::test::ExpectMatchesExpectedFile(Dump(), "tests/unit/shell/expected/app-update-tip.txt");
+    app.CloseUIPanelAppUpdateTip();
+
+    app.AlertResUpdateCopyError(vela::CopyFileErrorType::DecompressError, 0, engine::Action<>([] {}));
+    vela::test::ExpectMatchesExpectedFile(Dump(), "tests/unit/shell/expected/update-error-alert.txt");
+}
+
+} // namespace
