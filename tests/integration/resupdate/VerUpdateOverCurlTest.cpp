@@ -65,13 +65,16 @@ protected:
         server.Respond("/api/ver/update", TestResponse::Status(status, status == 200 ? body.dump() : "down"));
     }
 
-    bool RunVerUpdate() {
+    void StartVerUpdate() {
         listener = std::make_shared<vela::test::RecordingListener>();
         displayer = std::make_shared<vela::test::RecordingDisplayer>();
         auto& update = vela::VerUpdate::GetInstance();
         update.Init(std::make_shared<vela::VerUpdateCurInfoFetcher>(), std::make_shared<vela::VerUpdateTargetInfoFetcher>(),
                     &tiper, &alerter, displayer, listener);
         task = host->StartFrameTask(update.DoStart());
+    }
+    bool RunVerUpdate() {
+        StartVerUpdate();
         return RunToEnd(std::chrono::seconds(30));
     }
 
@@ -235,12 +238,7 @@ TEST_F(VerUpdateOverCurlTest, ObsoleteFilesGoOnlyAfterTheTargetManifestIsInstall
     Answer(false, ServeTarget("1.0.6"));
 
     // The app is killed in the frame of the first deletion.
-    listener = std::make_shared<vela::test::RecordingListener>();
-    displayer = std::make_shared<vela::test::RecordingDisplayer>();
-    auto& update = vela::VerUpdate::GetInstance();
-    update.Init(std::make_shared<vela::VerUpdateCurInfoFetcher>(), std::make_shared<vela::VerUpdateTargetInfoFetcher>(),
-                &tiper, &alerter, displayer, listener);
-    task = host->StartFrameTask(update.DoStart());
+    StartVerUpdate();
     ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return log.Contains("【×××】Delete item... : " + HotPath(oldFile)); }));
     host->StopFrameTask(task);
 
