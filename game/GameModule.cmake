@@ -10,6 +10,16 @@
 set(VELA_GAME_VERSIONS 1.0.0 1.0.1)
 set(VELA_HOT_DLLS_DIR ${CMAKE_BINARY_DIR}/HotDlls CACHE INTERNAL "Folder of the game's modules, one folder per game version")
 
+# vela_game_module_settings(<target>): how a module library is linked and
+# which symbols it shows; also used for the tests' own modules, so that they
+# are built exactly as the game's are.
+function(vela_game_module_settings target)
+  target_link_libraries(${target} PRIVATE app framework engine)
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 # vela_game_module(<target> ASSEMBLY <name> SOURCES <file>... [VERSIONS <version>...])
 # VERSIONS: the game versions this build of the module belongs to (default:
 # all of them). Sets the global property VELA_GAME_MODULE_TARGETS.
@@ -19,10 +29,7 @@ function(vela_game_module target)
     set(ARG_VERSIONS ${VELA_GAME_VERSIONS})
   endif()
   add_library(${target} MODULE ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE app framework engine)
-  set_target_properties(${target} PROPERTIES
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
+  vela_game_module_settings(${target})
   foreach(version ${ARG_VERSIONS})
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E make_directory ${VELA_HOT_DLLS_DIR}/${version}

@@ -199,6 +199,8 @@ void Engine::RunUpdatePhase(bool late) {
     for (size_t i = 0; i < n; ++i) {
         Component* c = m_updateList[i];
         if (!c || !c->m_enabledNotified || !c->IsAlive()) continue;
+        // Held for the call: the component may destroy its own object at once.
+        const std::shared_ptr<Object> keep = c->shared_from_this();
         if (late) detail::SafeCall([&] { c->LateUpdate(); }, "LateUpdate");
         else detail::SafeCall([&] { c->Update(); }, "Update");
     }
@@ -217,12 +219,14 @@ void Engine::RunTaskPhase() {
         try {
             ready = s->ready();
         } catch (const std::exception& e) {
-            Debug::LogException(std::string("frame task wait condition threw: ") + e.what());
+            Debug::LogError(std::string("frame task wait condition threw: ") + e.what());
             s->Destroy();
             continue;
         }
         if (!ready) continue;
         auto keep = m_tasks[i]; // the task may stop itself or start others
+        // ... or destroy its host at once, which must outlive the step.
+        const std::shared_ptr<Object> keepHost = s->host ? s->host->shared_from_this() : nullptr;
         s->ready = nullptr;
         auto at = s->resumePoint;
         s->running = true;

@@ -49,12 +49,14 @@ std::coroutine_handle<> FrameTask::FinalAwaiter::await_suspend(Handle h) noexcep
         p.state->ready = nullptr;
     }
     if (p.exception) {
+        // Logged as an error, so that the crash reporter, which listens for
+        // the log's errors, sees the failure.
         try {
             std::rethrow_exception(p.exception);
         } catch (const std::exception& e) {
-            Debug::LogException(std::string("frame task ended by an exception: ") + e.what());
+            Debug::LogError(std::string("frame task ended by an exception: ") + e.what());
         } catch (...) {
-            Debug::LogException("frame task ended by an unknown exception");
+            Debug::LogError("frame task ended by an unknown exception");
         }
     }
     return std::noop_coroutine();

@@ -8,6 +8,7 @@
 //   vela::ListPool<int>::Release(ids);
 #include "engine/core/Errors.h"
 #include "framework/core/ClassObjectPool.h"
+#include "framework/core/SharedInstance.h"
 
 #include <memory>
 #include <unordered_map>
@@ -28,9 +29,11 @@ public:
 
 private:
     static void Empty(std::shared_ptr<C>& collection) { collection->clear(); }
-    // Made at first use and kept for the whole process.
+    static void* Make() { return new ClassObjectPool<C>({}, &Empty); }
+    // Made at first use and kept for the whole process, in the framework
+    // library: the shell and the game modules take from the same pool.
     static ClassObjectPool<C>& Pool() {
-        static auto* pool = new ClassObjectPool<C>({}, &Empty);
+        static auto* const pool = static_cast<ClassObjectPool<C>*>(SharedInstance(typeid(ClassObjectPool<C>), &Make));
         return *pool;
     }
 };

@@ -36,6 +36,10 @@ public:
             if (!step) throw engine::ArgumentNullException("a step runner was given a null step");
     }
 
+    ~MultiSteper() override {
+        if (m_Run) m_Run->owner = nullptr; // a report still on its way finds nobody
+    }
+
     // Restarts the counts and runs the steps; each callback may be absent.
     void Excute(const StepSuccessCallback& onComplete, const StepFailureCallback& onAbort,
                 const StepProgressCallback& onProgress) override {
@@ -71,6 +75,20 @@ public:
     bool aborted() const { return m_Aborted; }
 
 protected:
+    struct Run;
+
+    // Watches the current run from a loop that starts several steps: a step
+    // that reports at once may end the run, restart it or drop the runner.
+    class RunWatch {
+    public:
+        explicit RunWatch(const MultiSteper& owner) : m_Run(owner.m_Run) {}
+        // True while the runner exists and still runs the run this watch began in.
+        bool Current() const { return m_Run && m_Run->owner && m_Run->owner->m_Run == m_Run; }
+
+    private:
+        std::shared_ptr<Run> m_Run;
+    };
+
     virtual void DoExcute() = 0;
 
     // Aborts the started steps that have not finished.
@@ -106,10 +124,12 @@ protected:
     StepProgressCallback m_OnProgress;
     bool m_Aborted = false;
 
-private:
+    // One Excute of the runner; reports reach the runner through it.
     struct Run {
-        MultiSteper* owner;
+        MultiSteper* owner; // null once the runner is destroyed
     };
+
+private:
 
     // Counts step `index` finished; false when the report is to be ignored.
     bool Finish(int32_t index) {
@@ -119,10 +139,12 @@ private:
         return true;
     }
 
+    // `run` stays alive during the call; its owner is null once a callback
+    // destroyed the runner.
     void OnStepSuccess(const Run* run, int32_t index) {
         if (!Finish(index)) return;
         if (m_OnProgress) m_OnProgress(m_FinishedCount, index, StepErrorCode::OK);
-        if (run != m_Run.get()) return; // the progress callback restarted the runner
+        if (!run->owner || run != m_Run.get()) return; // the progress callback dropped or restarted the runner
         if (m_FinishedCount == stepCount()) {
             if (m_OnComplete) m_OnComplete();
         } else {
@@ -133,10 +155,10 @@ private:
     void OnStepFailure(const Run* run, int32_t index, int32_t code) {
         if (!Finish(index)) return;
         if (m_OnProgress) m_OnProgress(m_FinishedCount, index, code);
-        if (run != m_Run.get() || m_Aborted) return; // restarted or aborted by the progress callback
+        if (!run->owner || run != m_Run.get() || m_Aborted) return; // dropped, restarted or aborted by the progress callback
         if (m_AbortWhenFailure) {
             DoAbort();
-            if (m_OnAbort) m_OnAbort(code);
+            if (run->owner && m_OnAbort) m_OnAbort(code);
         } else if (m_FinishedCount == stepCount()) {
             if (m_OnComplete) m_OnComplete();
         } else {

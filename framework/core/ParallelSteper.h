@@ -24,7 +24,8 @@ protected:
     void DoExcute() override {
         const int32_t n = this->stepCount();
         const int32_t count = m_Limit < 0 ? n : std::min(std::max(m_Limit, 1), n);
-        for (int32_t k = 0; k < count; ++k) this->StartStep();
+        const typename MultiSteper<T>::RunWatch watch(*this);
+        for (int32_t k = 0; k < count && watch.Current(); ++k) this->StartStep();
     }
 
 private:

@@ -75,6 +75,7 @@ struct Scheduler::State {
     Heap m_TaskList;          // scaled clock
     Heap m_TaskUnscaledList;  // unscaled clock
     RingQueue<Task*> m_TaskUpdateList;
+    uint64_t m_QueueGeneration = 0; // counts the times RemoveAll emptied the queue
     // Map nodes are taken from and returned to this pool, so steady
     // scheduling does not reach the global allocator.
     std::pmr::unsynchronized_pool_resource m_MapMemory;
@@ -224,6 +225,7 @@ void Scheduler::State::RemoveAll() {
         if (top == m_Current) InsertTask(*heap, top);
     }
     m_TaskUpdateList.clear();
+    ++m_QueueGeneration;
     m_TaskIdMap.clear();
     m_TaskActionMap.clear();
 }
@@ -231,13 +233,27 @@ void Scheduler::State::RemoveAll() {
 // ---- passes --------------------------------------------------------------
 
 void Scheduler::State::RunQueuePass(SchedulerBehaviour& hook) {
-    // Tasks added during the pass wait for the next frame.
+    // Tasks added during the pass wait for the next frame. A RemoveAll from a
+    // callback empties the queue: whatever is queued after it was added during
+    // the pass, so the pass ends there.
     const size_t n = m_TaskUpdateList.size();
-    for (size_t k = 0; k < n && !m_TaskUpdateList.empty(); ++k) {
+    const uint64_t generation = m_QueueGeneration;
+    for (size_t k = 0; k < n && !m_TaskUpdateList.empty() && m_QueueGeneration == generation; ++k) {
         Task* task = m_TaskUpdateList.front();
         m_TaskUpdateList.pop_front();
         hook.tTask = task;
-        if (!task->destroyed) task->Run(*this);
+        if (!task->destroyed) {
+            try {
+                task->Run(*this);
+            } catch (...) {
+                // A raising per-frame task ends: left registered outside the
+                // queue it would never run, yet scheduling its callback again
+                // would return its id as if it were alive.
+                if (!task->destroyed) Remove(task);
+                m_TaskPool.Release(task);
+                throw;
+            }
+        }
         if (task->destroyed) m_TaskPool.Release(task);
         else m_TaskUpdateList.push_back(task);
     }

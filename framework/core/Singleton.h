@@ -12,6 +12,10 @@
 //
 // A class whose parameterless constructor is public, or that has none the
 // singleton can reach, is refused when GetInstance is compiled for it.
+// The instance is kept in the framework library, so the shell and the game
+// modules loaded at run time share it.
+#include "framework/core/SharedInstance.h"
+
 #include <type_traits>
 
 namespace vela {
@@ -32,7 +36,8 @@ public:
                       "类中不存在私有无参构造函数");
         // Made once, also when several threads ask first at the same time; never
         // destroyed, so services stay usable while other statics are torn down.
-        static T* const instance = sm_Instance = new T();
+        // sm_Instance is this module's cache of the shared instance.
+        static T* const instance = sm_Instance = static_cast<T*>(detail::SharedInstance(typeid(T), &Make));
         return *instance;
     }
 
@@ -41,6 +46,8 @@ protected:
     ~Singleton() = default;
 
 private:
+    static void* Make() { return new T(); }
+
     static inline T* sm_Instance = nullptr;
 };
 

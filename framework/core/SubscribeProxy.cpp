@@ -5,9 +5,12 @@
 namespace vela {
 
 SubscribeToken SubscribeProxy::Subscribe(const std::string& eventName, const EventHandler& handler) {
-    SubscribeToken token = m_Subject->Subscribe(eventName, handler);
-    if (!m_SubscriberDict.emplace(eventName, token).second)
+    // Checked first: a handler added to the subject but not recorded here
+    // would outlive the owner's UnsubscribeAll.
+    if (m_SubscriberDict.count(eventName) != 0)
         throw engine::DuplicateKeyException("this proxy already subscribed to event \"" + eventName + "\"");
+    SubscribeToken token = m_Subject->Subscribe(eventName, handler);
+    m_SubscriberDict.emplace(eventName, token);
     return token;
 }
 

@@ -24,7 +24,7 @@ public:
 
     // Subscribes on the subject, then records the token. A second
     // subscription to one name through this proxy raises DuplicateKeyException
-    // after the subject has added the handler; that one is not recorded.
+    // and leaves the subject unchanged.
     SubscribeToken Subscribe(const std::string& eventName, const EventHandler& handler) override;
     void Unsubscribe(const std::string& eventName, const EventHandler& handler) override;
     void Unsubscribe(const SubscribeToken& sToken) override;

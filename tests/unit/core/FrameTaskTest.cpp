@@ -131,8 +131,8 @@ TEST_F(FrameTaskTest, ExceptionsEndTheTaskAndReachTheParent) {
     EXPECT_FALSE(a.IsRunning());
     EXPECT_FALSE(b.IsRunning());
     EXPECT_TRUE(other.IsRunning()) << "other tasks go on";
-    EXPECT_EQ(log.Messages(engine::LogType::Exception).size(), 1u);
-    EXPECT_TRUE(log.Contains("task failed"));
+    EXPECT_EQ(log.Messages(engine::LogType::Error).size(), 1u) << "written to the platform log as an error";
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "task failed"));
 }
 
 TEST_F(FrameTaskTest, TasksStopWithTheirHostAndOnRequest) {

@@ -131,7 +131,7 @@ TEST_F(HttpTest, ACallbackThatThrowsEndsOnlyItsOwnRequest) {
     RunSeconds(2);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].body, "b");
-    EXPECT_TRUE(log.Contains(engine::LogType::Exception, "handler failed"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "handler failed"));
     EXPECT_EQ(net->activeCount(), 0u);
 }
 

@@ -195,15 +195,14 @@ TEST_F(SubscribeProxyTest, UnsubscribeByNameHandlerOrToken) {
     EXPECT_THROW(view.Unsubscribe("C"), engine::KeyNotFoundException);
 }
 
-TEST_F(SubscribeProxyTest, ASecondSubscriptionToOneNameIsSubscribedButNotRecorded) {
+TEST_F(SubscribeProxyTest, ASecondSubscriptionToOneNameIsRefusedAndLeavesNothingBehind) {
     SubscribeProxy view(bus);
     view.Subscribe("A", Note("first"));
     EXPECT_THROW(view.Subscribe("A", Note("second")), engine::DuplicateKeyException);
     bus.Publish("A", nullptr);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"first"}));
     view.UnsubscribeAll();
-    bus.Publish("A", nullptr);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"second"})) << "the unrecorded subscription stays";
+    EXPECT_FALSE(bus.HasEvent("A")) << "no handler of the owner outlives UnsubscribeAll";
 }
 
 TEST_F(SubscribeProxyTest, UnsubscribeAllGoesOnWhenAnEventIsAlreadyGone) {

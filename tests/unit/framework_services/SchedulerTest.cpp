@@ -397,9 +397,30 @@ TEST_F(SchedulerTest, ARaisingCallbackDefersTheRestOfTheFrame) {
     EXPECT_EQ(TakeJournal(),
               (std::vector<std::string>{"frame", "flaky", "after-flaky", "flaky", "flaky", "unscaled"}))
         << "the raising heap task stayed due at 1, runs before the task it held up, and catches up to 3";
-    EXPECT_EQ(Scheduler::Update(bad), badId) << "the failed per-frame task never runs again but stays registered";
     int32_t id = badId;
-    EXPECT_TRUE(Scheduler::Remove(id));
+    EXPECT_FALSE(Scheduler::Remove(id)) << "the raising per-frame task ended";
+    const int32_t again = Scheduler::Update(bad);
+    EXPECT_NE(again, badId) << "scheduling its callback again makes a new task, not the dead id";
+    Frame();
+    EXPECT_EQ(log.Messages(engine::LogType::Exception).size(), 3u) << "the new task runs (and raises) again";
+}
+
+TEST_F(SchedulerTest, ACallbackThatCancelsEverythingAndSchedulesAgainRunsTheNewTaskFromTheNextFrame) {
+    int ran = 0;
+    Callback again([&] { ++ran; });
+    Callback reset([&] {
+        Scheduler::RemoveAll();
+        Scheduler::Update(again);
+    });
+    Scheduler::Update(reset);
+    for (int i = 0; i < 9; ++i) Scheduler::Update(Mark("queued " + std::to_string(i)));
+    Frame();
+    EXPECT_EQ(ran, 0) << "added during the pass";
+    EXPECT_TRUE(TakeJournal().empty()) << "cancelled before the pass reached them";
+    Frame();
+    EXPECT_EQ(ran, 1) << "once per frame";
+    Frame();
+    EXPECT_EQ(ran, 2);
 }
 
 TEST_F(SchedulerTest, TheHookLivesOnASceneObjectThatSurvivesSceneChanges) {

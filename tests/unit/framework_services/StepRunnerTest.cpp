@@ -230,6 +230,49 @@ TEST_F(StepRunnerTest, SynchronousReportsKeepTheCounts) {
     }
 }
 
+// The owner drops the runner from its last callback while the runner is
+// still starting steps (run under AddressSanitizer).
+TEST_F(StepRunnerTest, ARunnerDroppedByItsOwnCallbackDuringItsStartStopsThere) {
+    struct Case {
+        const char* name;
+        bool abortWhenFailure;
+        std::shared_ptr<IStep> second;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"completes", false, std::make_shared<SyncStep>(), "complete"},
+        {"aborts on a failure", true, std::make_shared<SyncFailStep>(3), "abort(3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto later = std::make_shared<ManualStep>(board);
+        std::vector<std::shared_ptr<IStep>> steps{std::make_shared<SyncStep>(), c.second};
+        if (c.abortWhenFailure) steps.push_back(later);
+        auto runner = std::make_unique<vela::ParallelSteper<IStep>>(steps, c.abortWhenFailure, -1);
+        auto drop = [&](std::string what) {
+            journal.push_back(std::move(what));
+            runner.reset();
+        };
+        runner->Excute(vela::StepSuccessCallback([&] { drop("complete"); }),
+                       vela::StepFailureCallback([&](int32_t e) { drop("abort(" + std::to_string(e) + ")"); }),
+                       vela::StepProgressCallback());
+        EXPECT_EQ(runner, nullptr);
+        EXPECT_EQ(Take(), (Strings{c.last}));
+        EXPECT_EQ(later->excuted, 0);
+    }
+}
+
+TEST_F(StepRunnerTest, ARunnerDroppedByItsProgressCallbackReportsNothingMore) {
+    std::vector<std::shared_ptr<IStep>> steps{std::make_shared<SyncStep>(), std::make_shared<SyncStep>()};
+    auto runner = std::make_unique<vela::SerialSteps<IStep>>(steps, false);
+    runner->Excute(vela::StepSuccessCallback([&] { journal.push_back("complete"); }), vela::StepFailureCallback(),
+                   vela::StepProgressCallback([&](int32_t, int32_t, int32_t) {
+                       journal.push_back("progress");
+                       runner.reset();
+                   }));
+    EXPECT_EQ(Take(), (Strings{"progress"}));
+}
+
 TEST_F(StepRunnerTest, ASynchronousFailureAbortsBeforeLaterStepsStart) {
     board = {};
     auto late = std::make_shared<ManualStep>(board);
@@ -303,8 +346,15 @@ TEST(Steper, DefaultsSucceedAtOnceAndAbortWithMinusOne) {
                   vela::StepFailureCallback([&](int32_t e) { journal.push_back(std::to_string(e)); }));
     valued.Abort();
     EXPECT_EQ(journal, (std::vector<std::string>{"ok", "-1", "value[]", "-1"}));
-    EXPECT_EQ(StepErrorCode::OK, 0);
-    EXPECT_EQ(StepErrorCode::ABORT, -1);
+}
+
+TEST(Steper, ASuccessReachesProgressAsOkAndAnOwnersAbortReachesOnAbortAsAbort) {
+    std::vector<int32_t> codes;
+    vela::SerialSteps<IStep> runner({std::make_shared<SyncStep>(), std::make_shared<WaitingStep>()}, false);
+    runner.Excute(vela::StepSuccessCallback(), vela::StepFailureCallback([&](int32_t e) { codes.push_back(e); }),
+                  vela::StepProgressCallback([&](int32_t, int32_t, int32_t e) { codes.push_back(e); }));
+    runner.Abort();
+    EXPECT_EQ(codes, (std::vector<int32_t>{StepErrorCode::OK, StepErrorCode::ABORT}));
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "app/AppBehaviour.h"
 #include "app/SDKsInitializer.h"
 
+#include "engine/core/Behaviour.h"
+#include "engine/core/Errors.h"
+#include "engine/core/FrameTask.h"
+#include "engine/core/GameObject.h"
 #include "framework/core/BuildSettings.h"
 
 #include "tests/unit/sdk/SdkFixture.h"
@@ -122,6 +126,22 @@ TEST_F(SDKsInitializerTest, OnlyErrorLinesOfThePlatformLogBecomeNonFatalReports)
             EXPECT_TRUE(reports.empty());
         }
     }
+}
+
+TEST_F(SDKsInitializerTest, AFrameTaskEndedByAnExceptionBecomesANonFatalReport) {
+    InitAndSettle();
+    ASSERT_TRUE(Sdks().isAnalyticsSdkInited());
+    engine::CrashReporter::ResetForTesting();
+    struct Host : engine::Behaviour {};
+    auto host = engine::GameObject::Create("TaskHost")->AddComponent<Host>();
+    host->StartFrameTask([]() -> engine::FrameTask {
+        co_await engine::NextFrame{};
+        throw engine::InvalidOperationException("level data missing");
+    }());
+    RunFrames(2);
+    auto reports = engine::CrashReporter::nonFatalReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("level data missing"), std::string::npos) << reports[0];
 }
 
 TEST_F(SDKsInitializerTest, ErrorLinesBeforeAnalyticsIsReadyBecomeWarnings) {
