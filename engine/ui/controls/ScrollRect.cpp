@@ -5,46 +5,17 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
+#include "engine/ui/controls/ScrollMath.h"
 #include "engine/ui/controls/Scrollbar.h"
 #include "engine/ui/layout/LayoutRebuilder.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace engine {
 
-namespace {
-
-bool NearlyEqual(Vector2 a, Vector2 b) {
-    Vector2 d = a - b;
-    return d.x * d.x + d.y * d.y < 1e-10f;
-}
-
-bool Approximately(float a, float b) {
-    return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), FLT_MIN * 8);
-}
-
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float dt) {
-    smoothTime = std::max(0.0001f, smoothTime);
-    const float omega = 2 / smoothTime;
-    const float x = omega * dt;
-    const float k = 1 / (1 + x + 0.48f * x * x + 0.235f * x * x * x);
-    float change = current - target;
-    const float originalTo = target;
-    const float maxChange = maxSpeed * smoothTime;
-    change = std::clamp(change, -maxChange, maxChange);
-    target = current - change;
-    const float temp = (velocity + omega * change) * dt;
-    velocity = (velocity - omega * temp) * k;
-    float output = target + (change + temp) * k;
-    if ((originalTo - current > 0) == (output > originalTo)) {
-        output = originalTo;
-        velocity = 0;
-    }
-    return output;
-}
-
-} // namespace
+using scrollmath::NearlyEqual;
+using scrollmath::RubberDelta;
+using scrollmath::SmoothDamp;
 
 std::shared_ptr<RectTransform> ScrollRect::viewRect() const {
     if (engine::IsAlive(m_viewport)) return m_viewport;
@@ -120,43 +91,12 @@ void ScrollRect::EnsureLayoutHasRebuilt() {
     if (!m_hasRebuiltLayout && !CanvasUpdateRegistry::IsRebuildingLayout()) Canvas::ForceUpdateCanvases();
 }
 
-Bounds ScrollRect::GetBounds() const {
-    if (!engine::IsAlive(m_content)) return {};
-    auto corners = m_content->GetWorldCorners();
-    Matrix4x4 toView = viewRect()->worldToLocalMatrix();
-    Vector3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    for (auto& c : corners) {
-        Vector3 v = toView.MultiplyPoint(c);
-        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-    }
-    Bounds b(lo, {});
-    b.Encapsulate(hi);
-    return b;
-}
-
 void ScrollRect::UpdateBounds() {
     auto view = viewRect();
     if (!view) return;
     Rect vr = view->rect();
     m_viewBounds = Bounds(Vector3(vr.center()), Vector3(vr.size()));
-    m_contentBounds = GetBounds();
-    if (!engine::IsAlive(m_content)) return;
-    // Content smaller than the view counts as the view's size, placed by its pivot.
-    Vector3 size = m_contentBounds.size();
-    Vector3 center = m_contentBounds.center;
-    Vector2 pivot = m_content->pivot();
-    Vector3 excess = m_viewBounds.size() - size;
-    if (excess.x > 0) {
-        center.x -= excess.x * (pivot.x - 0.5f);
-        size.x = m_viewBounds.size().x;
-    }
-    if (excess.y > 0) {
-        center.y -= excess.y * (pivot.y - 0.5f);
-        size.y = m_viewBounds.size().y;
-    }
-    m_contentBounds.center = center;
-    m_contentBounds.SetSize(size);
+    m_contentBounds = engine::IsAlive(m_content) ? scrollmath::ContentBoundsInView(*m_content, *view, m_viewBounds) : Bounds{};
 }
 
 Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
@@ -181,11 +121,6 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
         else if (minOffset < -0.001f) offset.y = minOffset;
     }
     return offset;
-}
-
-float ScrollRect::RubberDelta(float overStretching, float viewSize) {
-    float r = (1 - (1 / ((std::fabs(overStretching) * 0.55f / viewSize) + 1))) * viewSize;
-    return overStretching < 0 ? -r : r;
 }
 
 void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
@@ -321,16 +256,12 @@ void ScrollRect::UpdateScrollbars(Vector2 offset) {
 
 float ScrollRect::horizontalNormalizedPosition() {
     UpdateBounds();
-    const float cs = m_contentBounds.size().x, vs = m_viewBounds.size().x;
-    if (cs <= vs || Approximately(cs, vs)) return m_viewBounds.min().x > m_contentBounds.min().x ? 1 : 0;
-    return (m_viewBounds.min().x - m_contentBounds.min().x) / (cs - vs);
+    return scrollmath::NormalizedPosition(m_contentBounds, m_viewBounds, 0);
 }
 
 float ScrollRect::verticalNormalizedPosition() {
     UpdateBounds();
-    const float cs = m_contentBounds.size().y, vs = m_viewBounds.size().y;
-    if (cs <= vs || Approximately(cs, vs)) return m_viewBounds.min().y > m_contentBounds.min().y ? 1 : 0;
-    return (m_viewBounds.min().y - m_contentBounds.min().y) / (cs - vs);
+    return scrollmath::NormalizedPosition(m_contentBounds, m_viewBounds, 1);
 }
 
 Vector2 ScrollRect::normalizedPosition() { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }

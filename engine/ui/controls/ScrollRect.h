@@ -118,14 +118,12 @@ protected:
     void SetContentAnchoredPosition(Vector2 position);
     void UpdateBounds();
     Vector2 CalculateOffset(Vector2 delta) const;
-    static float RubberDelta(float overStretching, float viewSize);
 
 private:
     void SetNormalizedPosition(float value, int axis);
     void EnsureLayoutHasRebuilt();
     void UpdatePrevData();
     void UpdateScrollbars(Vector2 offset);
-    Bounds GetBounds() const;
     void SetDirty();
     void SetDirtyCaching();
 

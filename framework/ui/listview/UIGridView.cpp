@@ -1,0 +1,375 @@
+#include "framework/ui/listview/UIGridView.h"
+
+#include "engine/assets/ObjectTemplates.h"
+#include "engine/core/Errors.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/RectTransform.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+
+namespace vela {
+
+using engine::RectTransform;
+using engine::Vector2;
+
+namespace {
+
+constexpr uint32_t kDrivenCellProperties =
+    RectTransform::AnchoredPosition | RectTransform::Anchors | RectTransform::SizeDelta;
+
+// Visible lists are runs of consecutive indexes, so membership is a range test.
+bool InRun(const std::vector<int>& run, int index) { return !run.empty() && index >= run.front() && index <= run.back(); }
+
+int64_t CeilDiv(int64_t n, int64_t d) { return n / d + (n % d > 0 ? 1 : 0); }
+
+} // namespace
+
+void UIGridView::SetConstraintCount(int32_t count) {
+    count = std::max(count, 1);
+    if (count != m_ConstraintCount) m_ConstraintCount = count;
+}
+
+void UIGridView::Awake() {
+    UIScrollRect::Awake();
+    onValueChanged().AddListener(engine::Action<Vector2>::Bind<&UIGridView::OnScrollValueChanged>(this));
+    m_Tracker.Clear();
+    ResetContent();
+}
+
+void UIGridView::OnDisable() {
+    m_Tracker.Clear();
+    UIScrollRect::OnDisable();
+}
+
+void UIGridView::Init(const std::shared_ptr<RectTransform>& templateCellRT, ShowCell onShowCell) {
+    if (!engine::IsAlive(templateCellRT)) throw engine::ArgumentNullException("UIGridView.Init: no template cell");
+    std::weak_ptr<RectTransform> weakTemplate = templateCellRT;
+    CreateCell clone([weakTemplate](int) -> std::shared_ptr<RectTransform> {
+        auto source = weakTemplate.lock();
+        if (!engine::IsAlive(source)) throw engine::InvalidOperationException("UIGridView: the template cell is gone");
+        auto copy = engine::Instantiate(source->gameObject());
+        copy->SetActive(true); // a template cell is usually kept hidden
+        return std::dynamic_pointer_cast<RectTransform>(copy->transform());
+    });
+    Init(templateCellRT, std::move(clone), std::move(onShowCell));
+}
+
+void UIGridView::Init(const std::shared_ptr<RectTransform>& templateCellRT, CreateCell onCreateCell, ShowCell onShowCell) {
+    if (!engine::IsAlive(templateCellRT)) throw engine::ArgumentNullException("UIGridView.Init: no template cell");
+    Init(templateCellRT->rect(), templateCellRT->pivot(), std::move(onCreateCell), std::move(onShowCell));
+}
+
+void UIGridView::Init(engine::Rect cellRect, Vector2 cellPivot, CreateCell onCreateCell, ShowCell onShowCell) {
+    m_CellRect = cellRect;
+    m_CellPivot = cellPivot;
+    m_OnCreateCell = std::move(onCreateCell);
+    m_OnShowCell = std::move(onShowCell);
+}
+
+float UIGridView::scrollSign() const {
+    if (vertical()) return upper() ? -1.0f : 1.0f;
+    return right() ? -1.0f : 1.0f;
+}
+
+void UIGridView::ResetContent() {
+    auto rect = content();
+    if (!engine::IsAlive(rect)) return;
+    if (vertical()) {
+        const float b = upper() ? 1.0f : 0.0f;
+        rect->SetAnchorMin({0, b});
+        rect->SetAnchorMax({1, b});
+        rect->SetPivot({0.5f, b});
+    } else {
+        const float a = right() ? 1.0f : 0.0f;
+        rect->SetAnchorMin({a, 0});
+        rect->SetAnchorMax({a, 1});
+        rect->SetPivot({a, 0.5f});
+    }
+    rect->SetAnchoredPosition({0, 0});
+    const engine::Rect view = viewRect()->rect();
+    rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, view.width);
+    rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, view.height);
+}
+
+void UIGridView::StartShow(int32_t count, bool stayPos) {
+    m_CellCount = std::max(count, 0);
+    if (!stayPos) ResetContent();
+    RefreshAll();
+}
+
+void UIGridView::RefreshAll() {
+    if (!engine::IsAlive(content())) return;
+    if (m_CellCount > 0 && !m_OnShowCell) throw engine::InvalidOperationException("UIGridView: Init before StartShow");
+    CalcCellCountOnNaturalAxis();
+    CalcRequiredSpace();
+    SetContentSize();
+    CalcStartOffset();
+    CalcIndexes();
+    RetireDisappeared();
+    ShowAppeared();
+    ReshowStaying();
+    if (!m_AppearIndexes.empty()) CalcAndSetCellsSblingIndex();
+}
+
+void UIGridView::OnScrollValueChanged(Vector2) {
+    if (m_CellCount <= 0) return;
+    UpdateVisibleCells();
+}
+
+void UIGridView::UpdateVisibleCells() {
+    if (!engine::IsAlive(content())) return;
+    if (!m_OnShowCell) throw engine::InvalidOperationException("UIGridView: Init before StartShow");
+    CalcIndexes();
+    RetireDisappeared();
+    ShowAppeared();
+    if (!m_AppearIndexes.empty()) CalcAndSetCellsSblingIndex();
+}
+
+void UIGridView::CalcCellCountOnNaturalAxis() {
+    const int64_t n = m_CellCount;
+    const engine::Rect size = content()->rect();
+    int64_t columns = 0, rows = 0;
+    if (vertical()) {
+        bool rowsKnown = false;
+        if (m_Constraint == Constraint::FixedColumnCount) {
+            columns = m_ConstraintCount;
+        } else if (m_Constraint == Constraint::FixedRowCount) {
+            columns = 1;
+        } else if (m_CellRect.width + m_Spacing.x <= 0) {
+            columns = INT_MAX;
+            rows = 1;
+            rowsKnown = true;
+        } else {
+            const float room = size.width - m_Padding.left - m_Padding.right + m_Spacing.x + 0.001f;
+            columns = std::max<int64_t>(1, static_cast<int64_t>(std::floor(room / (m_CellRect.width + m_Spacing.x))));
+        }
+        if (!rowsKnown) rows = columns < n ? CeilDiv(n, columns) : 1;
+        m_CellsPerMainAxis = static_cast<int32_t>(std::min<int64_t>(columns, INT_MAX));
+        m_ActualCellCountX = columns <= 0 ? 1 : static_cast<int32_t>(std::min(n, columns));
+        m_ActualCellCountY = rows <= 0 ? 1 : static_cast<int32_t>(std::min(CeilDiv(n, columns), rows));
+    } else {
+        bool columnsKnown = false;
+        if (m_Constraint == Constraint::FixedRowCount) {
+            rows = m_ConstraintCount;
+        } else if (m_Constraint == Constraint::FixedColumnCount) {
+            rows = 1;
+        } else if (m_CellRect.height + m_Spacing.y <= 0) {
+            rows = INT_MAX;
+            columns = 1;
+            columnsKnown = true;
+        } else {
+            const float room = size.height - m_Padding.top - m_Padding.bottom + m_Spacing.y + 0.001f;
+            rows = std::max<int64_t>(1, static_cast<int64_t>(std::floor(room / (m_CellRect.height + m_Spacing.y))));
+        }
+        if (!columnsKnown) columns = rows < n ? CeilDiv(n, rows) : 1;
+        m_CellsPerMainAxis = static_cast<int32_t>(std::min<int64_t>(rows, INT_MAX));
+        m_ActualCellCountX = columns <= 0 ? 1 : static_cast<int32_t>(std::min(CeilDiv(n, rows), columns));
+        m_ActualCellCountY = rows <= 0 ? 1 : static_cast<int32_t>(std::min(n, rows));
+    }
+}
+
+void UIGridView::CalcRequiredSpace() {
+    // An empty grid needs no room (not a negative one of a spacing).
+    const int columns = m_ActualCellCountX, rows = m_ActualCellCountY;
+    m_RequiredSpace.x = columns > 0 ? m_CellRect.width * columns + m_Spacing.x * (columns - 1) : 0;
+    m_RequiredSpace.y = rows > 0 ? m_CellRect.height * rows + m_Spacing.y * (rows - 1) : 0;
+}
+
+void UIGridView::SetContentSize() {
+    if (vertical())
+        content()->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical,
+                                             m_RequiredSpace.y + m_Padding.top + m_Padding.bottom);
+    else
+        content()->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal,
+                                             m_RequiredSpace.x + m_Padding.left + m_Padding.right);
+}
+
+void UIGridView::CalcStartOffset() {
+    const Vector2 size = content()->rect().size();
+    const float across = static_cast<float>(m_ChildAlignment) * 0.5f;
+    const float factorX = vertical() ? across : 0.5f;
+    const float factorY = vertical() ? 0.5f : across;
+    const float surplusX = size.x - (m_RequiredSpace.x + m_Padding.left + m_Padding.right);
+    const float surplusY = size.y - (m_RequiredSpace.y + m_Padding.top + m_Padding.bottom);
+    m_StartOffset = {m_Padding.left + surplusX * factorX, m_Padding.top + surplusY * factorY};
+}
+
+Vector2 UIGridView::GetCellPos(int index) const {
+    const int p = m_CellsPerMainAxis;
+    if (p <= 0) return {};
+    int column = vertical() ? index % p : index / p;
+    int row = vertical() ? index / p : index % p;
+    if (right()) column = m_ActualCellCountX - 1 - column;
+    if (!upper()) row = m_ActualCellCountY - 1 - row;
+    const float x = m_StartOffset.x + (m_CellRect.width + m_Spacing.x) * column + m_CellRect.width * m_CellPivot.x;
+    const float y = -(m_StartOffset.y + (m_CellRect.height + m_Spacing.y) * row) - m_CellRect.height * (1 - m_CellPivot.y);
+    return {x, y};
+}
+
+void UIGridView::CalcIndexes() {
+    m_NewIndexes.clear();
+    m_AppearIndexes.clear();
+    m_DisAppearIndexes.clear();
+    m_StayIndexes.clear();
+
+    const int64_t n = m_CellCount;
+    const int axis = axisIndex();
+    const int64_t perLine = vertical() ? m_ActualCellCountX : m_ActualCellCountY;
+    if (n > 0 && perLine > 0) {
+        const double cell = vertical() ? m_CellRect.height : m_CellRect.width;
+        const double space = vertical() ? m_Spacing.y : m_Spacing.x;
+        const double contentSize = content()->rect().size()[axis];
+        const double viewSize = viewRect()->rect().size()[axis];
+        int startPadding, endPadding;
+        if (vertical()) {
+            startPadding = upper() ? m_Padding.top : m_Padding.bottom;
+            endPadding = upper() ? m_Padding.bottom : m_Padding.top;
+        } else {
+            startPadding = right() ? m_Padding.right : m_Padding.left;
+            endPadding = right() ? m_Padding.left : m_Padding.right;
+        }
+        const double distance = -scrollSign() * content()->anchoredPosition()[axis];
+        const double pitch = cell + space;
+        // Lines hidden before the view and after it, limited to the grid (a
+        // fling may have carried the content many screens past either end).
+        auto hiddenLines = [&](double hidden, int padding) {
+            if (pitch <= 0) return 0.0;
+            return std::clamp(std::floor((space + hidden - padding) / pitch), -1.0, static_cast<double>(n));
+        };
+        int64_t first = 0;
+        if (distance > 0) first = std::clamp<int64_t>(static_cast<int64_t>(hiddenLines(distance, startPadding)) * perLine, 0, n);
+        int64_t tail = 0;
+        const double hiddenAtEnd = (contentSize - viewSize) - distance;
+        if (hiddenAtEnd > 0) {
+            const int64_t missing = n % perLine == 0 ? 0 : perLine - n % perLine;
+            tail = std::clamp<int64_t>(static_cast<int64_t>(hiddenLines(hiddenAtEnd, endPadding)) * perLine - missing, 0, n);
+        }
+        for (int64_t i = first; i < n - tail; ++i) m_NewIndexes.push_back(static_cast<int>(i));
+    }
+
+    for (int i : m_NewIndexes) (InRun(m_OldIndexes, i) ? m_StayIndexes : m_AppearIndexes).push_back(i);
+    for (int i : m_OldIndexes)
+        if (!InRun(m_NewIndexes, i)) m_DisAppearIndexes.push_back(i);
+    std::swap(m_OldIndexes, m_NewIndexes);
+    m_NewIndexes.clear();
+}
+
+std::vector<UIGridView::CellEntry>::const_iterator UIGridView::FindCell(int index) const {
+    auto it = std::lower_bound(m_CellRTDict.begin(), m_CellRTDict.end(), index,
+                               [](const CellEntry& e, int i) { return e.first < i; });
+    return it != m_CellRTDict.end() && it->first == index ? it : m_CellRTDict.end();
+}
+
+void UIGridView::RetireDisappeared() {
+    for (size_t k = 0; k < m_DisAppearIndexes.size(); ++k) {
+        auto it = FindCell(m_DisAppearIndexes[k]);
+        if (it == m_CellRTDict.end()) continue;
+        std::shared_ptr<RectTransform> cell = it->second;
+        m_CellRTDict.erase(it);
+        if (!engine::IsAlive(cell)) continue; // destroyed by its owner: nothing to reuse
+        cell->gameObject()->SetActive(false);
+        m_UnUseCellRTStack.push_back(std::move(cell));
+    }
+}
+
+std::shared_ptr<RectTransform> UIGridView::GetOrCreateCell(int index) {
+    while (!m_UnUseCellRTStack.empty()) {
+        std::shared_ptr<RectTransform> cell = std::move(m_UnUseCellRTStack.back());
+        m_UnUseCellRTStack.pop_back();
+        if (!engine::IsAlive(cell)) continue;
+        cell->gameObject()->SetActive(true);
+        return cell;
+    }
+    if (!m_OnCreateCell) throw engine::InvalidOperationException("UIGridView: no create callback for a new cell");
+    std::shared_ptr<RectTransform> cell = m_OnCreateCell(index);
+    if (!engine::IsAlive(cell))
+        throw engine::InvalidOperationException("UIGridView: the create callback gave no cell for index " +
+                                                std::to_string(index));
+    cell->SetParent(content(), false);
+    m_Tracker.Add(cell, kDrivenCellProperties);
+    cell->SetAnchorMin({0, 1});
+    cell->SetAnchorMax({0, 1});
+    cell->SetSizeDelta({m_CellRect.width, m_CellRect.height});
+    return cell;
+}
+
+void UIGridView::ShowCellAt(int index) {
+    std::shared_ptr<RectTransform> cell = GetOrCreateCell(index);
+    auto at = std::lower_bound(m_CellRTDict.begin(), m_CellRTDict.end(), index,
+                               [](const CellEntry& e, int i) { return e.first < i; });
+    at = m_CellRTDict.insert(at, {index, cell});
+    cell->SetAnchoredPosition(GetCellPos(index));
+    m_OnShowCell(index);
+}
+
+void UIGridView::ShowAppeared() {
+    // By position, not iterator: a show callback may refresh the grid.
+    for (size_t k = 0; k < m_AppearIndexes.size(); ++k) ShowCellAt(m_AppearIndexes[k]);
+}
+
+void UIGridView::ReshowStaying() {
+    for (size_t k = 0; k < m_StayIndexes.size(); ++k) {
+        const int index = m_StayIndexes[k];
+        auto it = FindCell(index);
+        if (it == m_CellRTDict.end()) {
+            ShowCellAt(index); // its cell could not be made before
+            continue;
+        }
+        it->second->SetAnchoredPosition(GetCellPos(index));
+        m_OnShowCell(index);
+    }
+}
+
+void UIGridView::CalcAndSetCellsSblingIndex() {
+    // Ascending by index, each moved to the front: the lowest index ends up
+    // last among them, drawn over its higher neighbours.
+    for (size_t k = 0; k < m_CellRTDict.size(); ++k)
+        if (engine::IsAlive(m_CellRTDict[k].second)) m_CellRTDict[k].second->SetAsFirstSibling();
+}
+
+void UIGridView::TryRefreshCellRT(int index) {
+    if (IsCellRTShowing(index)) RefreshCellRT(index);
+}
+
+void UIGridView::RefreshCellRT(int index) {
+    if (m_OnShowCell) m_OnShowCell(index);
+}
+
+bool UIGridView::TryGetCellRT(int index, std::shared_ptr<RectTransform>& cell) const {
+    auto it = FindCell(index);
+    if (it == m_CellRTDict.end()) return false;
+    cell = it->second;
+    return true;
+}
+
+std::shared_ptr<RectTransform> UIGridView::GetCellRT(int index) const {
+    auto it = FindCell(index);
+    if (it == m_CellRTDict.end())
+        throw engine::KeyNotFoundException("UIGridView: no cell is shown for index " + std::to_string(index));
+    return it->second;
+}
+
+bool UIGridView::IsCellRTShowing(int index) const { return FindCell(index) != m_CellRTDict.end(); }
+
+void UIGridView::JumpTo(int index, bool immediately) {
+    auto rect = content();
+    if (!engine::IsAlive(rect)) return;
+    const int axis = axisIndex();
+    float distance = 0;
+    if (m_CellCount > 0) {
+        // An index outside the list goes to the nearest end.
+        index = std::clamp(index, 0, m_CellCount - 1);
+        distance = std::fabs(GetCellPos(index)[axis] - GetCellPos(0)[axis]);
+        const float hidden = rect->rect().size()[axis] - viewRect()->rect().size()[axis];
+        distance = std::min(distance, std::max(hidden, 0.0f));
+    }
+    Vector2 position = rect->anchoredPosition();
+    position[axis] = -scrollSign() * distance;
+    rect->SetAnchoredPosition(position);
+    if (immediately) OnScrollValueChanged(normalizedPosition());
+}
+
+} // namespace vela
