@@ -81,11 +81,20 @@ void TheApp::Init() {
     m_Debug = std::make_unique<VelaDebug>("【App】", engine::Color(0.2f, 0.7f, 0.5f, 1));
     SetAppState(AppState::InitApp);
     engine::Debug::Log(std::string("kkkkkkkkkkkkkk 333: ") + TrueFalse(engine::Application::isSplashFinished()));
+    m_BootStage = "LogAppEnv";
     LogAppEnv();
+    m_BootStage = "TryPatchAotDlls";
     TryPatchAotDlls();
+    m_BootStage = "InitBasic";
     InitBasic();
+    m_BootStage = "InitSDKs";
     InitSDKs();
+    m_BootStage = "StartApp";
     StartApp();
+}
+
+void TheApp::RecordBootFailure(const std::exception& e) {
+    if (!m_BootFailure) m_BootFailure = BootFailure{m_BootStage, e.what()};
 }
 
 void TheApp::LogAppEnv() {
@@ -126,13 +135,27 @@ void TheApp::InitBasic() {
 
 void TheApp::InitSDKs() { SDKsInitializer::GetInstance().Init(); }
 
-void TheApp::StartApp() { m_Behaviour->StartFrameTask(DoStartApp()); }
+void TheApp::StartApp() { m_Behaviour->StartFrameTask(RunBoot()); }
+
+engine::FrameTask TheApp::RunBoot() {
+    try {
+        co_await DoStartApp();
+    } catch (const std::exception& e) {
+        RecordBootFailure(e);
+        throw; // the frame task ends with it and the engine logs it
+    }
+}
 
 engine::FrameTask TheApp::DoStartApp() {
+    m_BootStage = "TryOpenUIPanelLaunch";
     TryOpenUIPanelLaunch();
+    m_BootStage = "RegisterEvents";
     co_await RegisterEvents();
+    m_BootStage = "CheckVerUpdate";
     co_await CheckVerUpdate();
+    m_BootStage = "TryLoadHotDlls";
     co_await TryLoadHotDlls();
+    m_BootStage = "EnterGame";
     co_await EnterGame();
 }
 
@@ -299,7 +322,15 @@ void TheApp::AlertResUpdateCopyError(CopyFileErrorType errorType, int64_t errorC
                                 }));
 }
 
-void Main::Start() { TheApp::GetInstance().Init(); }
+void Main::Start() {
+    auto& app = TheApp::GetInstance();
+    try {
+        app.Init();
+    } catch (const std::exception& e) {
+        app.RecordBootFailure(e);
+        throw;
+    }
+}
 
 void RegisterShellComponentTypes() {
     engine::ComponentRegistry::Register<Main>("Main");

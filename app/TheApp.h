@@ -62,6 +62,16 @@ public:
     const std::shared_ptr<UIPanelAppUpdateTip>& panelAppUpdateTip() const { return m_PanelAppUpdateTip; }
     const std::shared_ptr<UIPanelUpdateErrorAlert>& panelUpdateErrorAlert() const { return m_PanelUpdateErrorAlert; }
     const CurVerInfo& curVerInfo() const { return m_CurVerInfo; }
+
+    // The error that ended Init or the boot frame task, with the step it ended
+    // in ("InitBasic", "CheckVerUpdate", ...); none while the boot goes well.
+    // The error is still written to the platform log as before; this lets a
+    // host (the player) end at once instead of running a boot that is over.
+    struct BootFailure {
+        std::string stage;
+        std::string reason;
+    };
+    const std::optional<BootFailure>& bootFailure() const { return m_BootFailure; }
     const std::shared_ptr<VersionedResSummary>& versionedResSummary() const { return m_VersionedResSummary; }
 
 private:
@@ -70,7 +80,11 @@ private:
 
     void SetAppState(AppState state) { m_AppState = state; }
     void StartApp();
+    // DoStartApp, with the error that ends it recorded as the boot failure.
+    engine::FrameTask RunBoot();
     engine::FrameTask DoStartApp();
+    friend class Main;
+    void RecordBootFailure(const std::exception& e);
     void LogAppEnv();
     void TryPatchAotDlls();
     void InitBasic();
@@ -94,6 +108,8 @@ private:
     std::shared_ptr<VersionedResSummary> m_VersionedResSummary;
     std::unique_ptr<ShellHotCodeSources> m_HotCodeSources;
     std::unique_ptr<HotCodeLoader> m_HotCodeLoader;
+    const char* m_BootStage = "Init";
+    std::optional<BootFailure> m_BootFailure;
 };
 
 // The entry component of the first scene: starts TheApp once.

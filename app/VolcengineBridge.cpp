@@ -1,17 +1,32 @@
 #include "app/VolcengineBridge.h"
 
+#include "engine/core/Application.h"
+#include "engine/core/Debug.h"
 #include "framework/platform/AndroidUtil.h"
 
 namespace vela {
 
-VolcengineBridge::VolcengineBridge() : m_VolcengineAJC(kJavaClassName) {}
+VolcengineBridge::VolcengineBridge() { Plugin(nullptr); }
+
+engine::AndroidJavaClass* VolcengineBridge::Plugin(const char* methodName) {
+    if (!m_VolcengineAJC && engine::Application::platform() == engine::RuntimePlatform::Android)
+        m_VolcengineAJC.emplace(kJavaClassName);
+    if (m_VolcengineAJC) return &*m_VolcengineAJC;
+    if (methodName && !m_WarnedAbsent) {
+        m_WarnedAbsent = true;
+        engine::Debug::LogWarning(std::string("VolcengineBridge: the data-analytics plug-in ") + kJavaClassName +
+                                  " exists on Android only; its calls are dropped (first: " + methodName + ")");
+    }
+    return nullptr;
+}
 
 void VolcengineBridge::CallStatic(const char* methodName, const engine::JavaArgs& args) {
-    AndroidUtil::CallStatic(m_VolcengineAJC, methodName, args);
+    if (auto* plugin = Plugin(methodName)) AndroidUtil::CallStatic(*plugin, methodName, args);
 }
 
 std::string VolcengineBridge::CallStaticString(const char* methodName) {
-    return AndroidUtil::CallStatic<std::string>(m_VolcengineAJC, methodName, engine::JavaArgs{});
+    auto* plugin = Plugin(methodName);
+    return plugin ? AndroidUtil::CallStatic<std::string>(*plugin, methodName, engine::JavaArgs{}) : std::string();
 }
 
 void VolcengineBridge::SetUUID(const std::string& uuid) { CallStatic(kFuncName_SetUUID, {uuid}); }

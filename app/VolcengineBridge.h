@@ -7,13 +7,16 @@
 //   vela::VolcengineBridge::GetInstance().DotEvent("Update_end", R"({"result":1})");
 //   std::string did = vela::VolcengineBridge::GetInstance().GetDID();
 //
-// Android only: elsewhere, and for any Java-side failure, the bridge's error
-// is raised (engine/platform/JavaBridge.h).
+// The plug-in exists on Android only: elsewhere (the LinuxPlayer platform) the
+// bridge is there but its calls are dropped, with one warning the first time,
+// and its queries answer empty text. On Android a Java-side failure raises
+// the bridge's error (engine/platform/JavaBridge.h).
 #include "framework/core/Singleton.h"
 
 #include "engine/platform/JavaBridge.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vela {
@@ -70,8 +73,11 @@ private:
 
     void CallStatic(const char* methodName, const engine::JavaArgs& args);
     std::string CallStaticString(const char* methodName);
+    // The plug-in class, opened at first use on Android; null elsewhere.
+    engine::AndroidJavaClass* Plugin(const char* methodName);
 
-    engine::AndroidJavaClass m_VolcengineAJC;
+    std::optional<engine::AndroidJavaClass> m_VolcengineAJC;
+    bool m_WarnedAbsent = false;
 };
 
 } // namespace vela

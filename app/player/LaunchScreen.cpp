@@ -3,6 +3,7 @@
 #include "app/TheApp.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "framework/verupdate/VerUpdate.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -20,6 +21,14 @@ std::string TextOf(const std::shared_ptr<engine::Text>& t) { return Visible(t) ?
 std::string OneLine(std::string s) {
     for (auto& c : s)
         if (c == '\n') c = ' ';
+    return s;
+}
+
+// Text that came from outside (a server's file name) reaches the terminal
+// without control characters, which could move the cursor or retitle it.
+std::string Printable(std::string s) {
+    for (auto& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     return s;
 }
 
@@ -85,6 +94,16 @@ void LaunchScreen::Refresh() {
         m_LastStatus.clear();
         PrintLine("launch | closed");
         Finish();
+    }
+
+    auto& update = VerUpdate::GetInstance();
+    if (!m_UpdateFailureShown && update.resUpdateFailureReason()) {
+        m_UpdateFailureShown = true;
+        Finish();
+        PrintLine(fmt::format("update failed: {}; starting on {}", Printable(*update.resUpdateFailureReason()),
+                              Printable(update.curVerInfo().curNonNullResVersion())));
+        Finish();
+        m_LastStatus.clear(); // the status line is shown again below the failure
     }
 
     std::string tip;

@@ -2,7 +2,9 @@
 // The headless player's screen: shows on the terminal what the launch panels
 // show. Once per frame it reads the launch panel (phase, versions, bar, file
 // count, megabytes) and the tip and alert panels; on a terminal the status
-// line is redrawn in place, otherwise each change is one new line.
+// line is redrawn in place, otherwise each change is one new line. A failed
+// resource update gets one line of its own ("update failed: <reason>;
+// starting on <version>"); the boot goes on as before.
 #include <cstdio>
 #include <string>
 
@@ -37,6 +39,7 @@ private:
     std::string m_LastStatus;
     std::string m_LastTip;
     std::string m_LastAlert;
+    bool m_UpdateFailureShown = false;
     std::string m_AppUpdateAnswer;
     const void* m_AnsweredTip = nullptr;
 };

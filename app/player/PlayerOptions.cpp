@@ -15,7 +15,10 @@ const char* const kPlayerUsage =
     "usage: player [--package DIR] [--data DIR] [--cache DIR] [--platform Android|LinuxPlayer]\n"
     "              [--offline] [--verbose] [--frames N | --seconds S] [--answer-app-update update|ignore]\n"
     "              [--unpaced] [--screen WxH] [--input FILE]\n"
-    "              [--dump-ui FRAME,...|exit|change] [--dump-ui-to DIR|-]\n";
+    "              [--dump-ui FRAME,...|exit|change] [--dump-ui-to DIR|-] [--log-max-bytes N]\n"
+    "exit status: 0 the app quit or the limit was reached, 1 the player could not start,\n"
+    "             2 a wrong command line, 3 the boot ended with an error (stage and reason on stderr),\n"
+    "             130 / 143 stopped by SIGINT / SIGTERM at the end of a frame (the update resumes next start)\n";
 
 namespace {
 
@@ -85,6 +88,13 @@ PlayerOptions ParsePlayerOptions(int argc, char** argv) {
             o.answerAppUpdate = Value(i, argc, argv);
             if (o.answerAppUpdate != "update" && o.answerAppUpdate != "ignore")
                 throw engine::ArgumentException("--answer-app-update takes update or ignore, not \"" + o.answerAppUpdate + "\"");
+        }
+        else if (a == "--log-max-bytes") {
+            std::string v = Value(i, argc, argv);
+            char* end = nullptr;
+            long long n = std::strtoll(v.c_str(), &end, 10);
+            if (v.empty() || *end || n <= 0) throw engine::ArgumentException("--log-max-bytes needs a positive whole number, not \"" + v + "\"");
+            o.logMaxBytes = n;
         }
         else if (a == "--frames") {
             std::string v = Value(i, argc, argv);

@@ -20,6 +20,8 @@ struct PlayerOptions {
     // How the headless player answers an app-update tip: "" waits (as a person
     // who does nothing would), "update" presses download, "ignore" presses close.
     std::string answerAppUpdate;
+    // player.log moves to player.log.1 when it passes this size.
+    int64_t logMaxBytes = 4 * 1024 * 1024;
     std::optional<int64_t> frames;
     std::optional<double> seconds;
     int screenWidth = 1080;

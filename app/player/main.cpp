@@ -1,9 +1,13 @@
 // The player executable: sets up the engine from the command line, loads the
 // first scene from the app package (its entry component starts the shell) and
-// runs headless until the app quits or a limit is reached. The launch panels
-// are shown on the terminal; the platform log goes to player.log in the data
-// directory (and to stderr with --verbose).
+// runs headless until the app quits, a limit is reached, the boot fails or a
+// signal stops it. The launch panels are shown on the terminal; the platform
+// log goes to player.log in the data directory (and to stderr with --verbose).
+// Exit codes: app/player/ExitCodes.h.
+#include "app/TheApp.h"
+#include "app/player/ExitCodes.h"
 #include "app/player/LaunchScreen.h"
+#include "app/player/PlayerLog.h"
 #include "app/player/PlayerOptions.h"
 #include "app/player/UICapture.h"
 
@@ -16,58 +20,82 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/ui/InputScript.h"
+#include "framework/core/AppConfig.h"
+#include "framework/verupdate/VerUpdate.h"
+#include "framework/verupdate/VerUpdateCurInfoFetcher.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <mutex>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* kFirstScene = "Prefabs/LaunchScene";
 
-// Writes every platform log line to the log file, and to stderr when verbose.
-class LogFile {
-public:
-    LogFile(const std::string& path, bool verbose) : m_out(path, std::ios::app), m_verbose(verbose) {
-        engine::Debug::SetSink([this](engine::LogType type, const std::string& message) {
-            std::lock_guard lock(m_mutex);
-            m_out << "[" << engine::LogTypeName(type) << "] " << message << "\n";
-            m_out.flush();
-            if (m_verbose || type == engine::LogType::Error || type == engine::LogType::Exception)
-                engine::Debug::StderrSink(type, message);
-        });
-    }
-    ~LogFile() { engine::Debug::SetSink(nullptr); }
+volatile std::sig_atomic_t g_stopSignal = 0;
 
-private:
-    std::mutex m_mutex;
-    std::ofstream m_out;
-    bool m_verbose;
-};
+void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+// SIGINT and SIGTERM ask for a stop at the end of the frame; a second one of
+// the same kind ends the process at once (the default action is back).
+void InstallStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+std::string JoinArguments(int argc, char** argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+// The versions in place before the run, for the log's header ("?" when unknown).
+std::pair<std::string, std::string> VersionsInPlace() {
+    engine::LogCapture quiet; // what reading them logs belongs to no run yet
+    try {
+        vela::VerUpdateCurInfoFetcher fetcher;
+        vela::CurVerInfo info = fetcher.Fetch();
+        return {info.curAppVersion, info.curNonNullResVersion()};
+    } catch (const std::exception&) {
+        try {
+            return {vela::AppConfig::Instance()->appVersion, "?"};
+        } catch (const std::exception&) {
+            return {"?", "?"};
+        }
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    vela::player::PlayerOptions options;
+    using namespace vela::player;
+    PlayerOptions options;
     try {
-        options = vela::player::ParsePlayerOptions(argc, argv);
+        options = ParsePlayerOptions(argc, argv);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "player: %s\n%s", e.what(), vela::player::kPlayerUsage);
-        return 2;
+        std::fprintf(stderr, "player: %s\n%s", e.what(), kPlayerUsage);
+        return kExitUsage;
     }
     if (options.help) {
-        std::fputs(vela::player::kPlayerUsage, stdout);
-        return 0;
+        std::fputs(kPlayerUsage, stdout);
+        return kExitOk;
     }
     try {
-        vela::player::ApplyPlayerOptions(options);
-        std::string logPath = engine::Application::persistentDataPath() + "/player.log";
-        LogFile log(logPath, options.verbose);
+        ApplyPlayerOptions(options);
+        auto [appVersion, resVersion] = VersionsInPlace();
+        PlayerLog log(engine::Application::persistentDataPath() + "/player.log", options.verbose, options.logMaxBytes);
+        log.WriteHeader(appVersion, resVersion, JoinArguments(argc, argv));
         engine::Debug::Log("player: package " + engine::Application::streamingAssetsPath());
 
         auto scene = engine::Resources::Load<engine::ObjectTemplate>(kFirstScene);
@@ -92,20 +120,45 @@ int main(int argc, char** argv) {
         // Dumps on stdout come between whole status lines.
         vela::player::LaunchScreen screen(stdout, !dumpToStdout && ::isatty(::fileno(stdout)) == 1);
         screen.SetAppUpdateAnswer(options.answerAppUpdate);
+
+        // Checked at the end of every frame: a boot that failed or a stop signal ends the run.
+        int exitCode = kExitOk;
+        InstallStopSignals();
+        int watch = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [&] {
+            if (exitCode != kExitOk) return;
+            if (const auto& failure = vela::TheApp::GetInstance().bootFailure()) {
+                screen.Finish();
+                std::fprintf(stderr, "player: the boot failed in %s: %s\n", failure->stage.c_str(), failure->reason.c_str());
+                exitCode = kExitBootFailed;
+                engine::Application::Quit();
+            } else if (g_stopSignal != 0) {
+                exitCode = kExitSignalBase + g_stopSignal;
+                engine::Application::Quit();
+            }
+        });
+
         engine::SceneManager::LoadScene("Launch");
         const auto runStart = std::chrono::steady_clock::now();
         engine::Engine::Instance().Run({options.frames, options.seconds, options.unpaced});
         const double runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - runStart).count();
+        engine::Engine::Instance().RemoveFrameHook(watch);
         if (inputHook != 0) engine::Engine::Instance().RemoveFrameHook(inputHook);
         screen.Finish();
         capture.AtExit();
+        if (exitCode >= kExitSignalBase) {
+            vela::VerUpdate::GetInstance().SaveResUpdateProgress();
+            engine::Debug::LogWarning("player: stopped by signal " + std::to_string(exitCode - kExitSignalBase));
+            std::printf("interrupted; the update continues at the next start\n");
+            return exitCode;
+        }
+        if (exitCode != kExitOk) return exitCode;
         const auto frames = engine::Time::frameCount();
         std::printf("player: ended after %lld frames in %.0f ms%s, longest frame %.1f ms; log: %s\n",
                     static_cast<long long>(frames), runMs, engine::Application::quitRequested() ? " (the app quit)" : "",
-                    engine::Engine::Instance().longestFrameSeconds() * 1000, logPath.c_str());
-        return 0;
+                    engine::Engine::Instance().longestFrameSeconds() * 1000, log.path().c_str());
+        return kExitOk;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "player: fatal: %s\n", e.what());
-        return 1;
+        return kExitFatal;
     }
 }

@@ -100,6 +100,12 @@ void CurlTransport::Start(const std::shared_ptr<detail::WebTransfer>& transfer) 
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(t.redirectLimit));
     }
     if (t.timeoutSeconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(t.timeoutSeconds));
+    if (t.connectTimeoutSeconds > 0)
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(t.connectTimeoutSeconds));
+    if (t.lowSpeedLimit > 0 && t.lowSpeedSeconds > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(t.lowSpeedLimit));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.lowSpeedSeconds));
+    }
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Easy::Write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, e.get());
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Easy::Header);

@@ -74,6 +74,18 @@ ScriptedResponse ScriptedResponse::DroppedAfter(size_t bytes) const {
     return r;
 }
 
+ScriptedResponse ScriptedResponse::Streamed(double rate) const {
+    ScriptedResponse r = *this;
+    r.bytesPerSecond = rate;
+    return r;
+}
+
+ScriptedResponse ScriptedResponse::StalledAfter(size_t bytes) const {
+    ScriptedResponse r = *this;
+    r.stallAfter = bytes;
+    return r;
+}
+
 std::optional<std::string> ScriptedRequest::Header(const std::string& name) const { return FindHeader(headers, name); }
 
 void ScriptedTransport::Respond(const std::string& url, ScriptedResponse response) { m_standing[url] = std::move(response); }
@@ -102,6 +114,7 @@ void ScriptedTransport::Start(const std::shared_ptr<detail::WebTransfer>& transf
     a.method = transfer->method;
     a.sendsBody = transfer->isPost();
     a.startedAt = Time::realtimeSinceStartup();
+    a.speedWindowStart = a.startedAt;
     Hop(a, a.startedAt);
     (m_polling ? m_startedWhilePolling : m_active).push_back(std::move(a));
 }
@@ -134,7 +147,7 @@ void ScriptedTransport::Abort(detail::WebTransfer& transfer) {
                    m_active.end());
 }
 
-bool ScriptedTransport::Deliver(Active& a) {
+bool ScriptedTransport::Answer(Active& a) {
     detail::WebTransfer& t = *a.transfer;
     const ScriptedResponse& r = a.response;
     if (r.connectionFailure) {
@@ -159,36 +172,74 @@ bool ScriptedTransport::Deliver(Active& a) {
         }
     }
     t.responseHeaders = r.headers;
-    const size_t size = r.dropAfter ? std::min(*r.dropAfter, r.body.size()) : r.body.size();
-    for (size_t at = 0; at < size; at += kChunkSize) {
-        if (t.done) return true; // aborted from a chunk hook
-        if (!t.Deliver(r.body.data() + at, std::min(kChunkSize, size - at))) {
-            if (!t.done) t.FinishDataError(r.status, std::string());
-            return true;
-        }
-    }
-    if (r.dropAfter && *r.dropAfter < r.body.size()) {
-        t.FinishWithoutAnswer("Connection closed before the whole body came");
-        return true;
-    }
-    t.FinishWithAnswer(r.status);
+    a.answered = true;
     return true;
+}
+
+void ScriptedTransport::Stream(Active& a, double now) {
+    detail::WebTransfer& t = *a.transfer;
+    const ScriptedResponse& r = a.response;
+    size_t available = r.body.size();
+    if (r.dropAfter) available = std::min(available, *r.dropAfter);
+    if (r.stallAfter) available = std::min(available, *r.stallAfter);
+    size_t due = available;
+    if (r.bytesPerSecond > 0) {
+        const double sent = std::max(0.0, now - a.answerAt) * r.bytesPerSecond;
+        due = std::min(available, static_cast<size_t>(sent));
+    }
+    while (a.delivered < due) {
+        if (t.done) return; // aborted from a chunk hook
+        const size_t n = std::min(kChunkSize, due - a.delivered);
+        if (!t.Deliver(r.body.data() + a.delivered, n)) {
+            if (!t.done) t.FinishDataError(r.status, std::string());
+            return;
+        }
+        a.delivered += n;
+    }
+    if (t.done) return;
+    if (a.delivered == r.body.size()) {
+        t.FinishWithAnswer(r.status);
+    } else if (r.dropAfter && a.delivered >= *r.dropAfter) {
+        t.FinishWithoutAnswer("Connection closed before the whole body came");
+    }
+}
+
+bool ScriptedTransport::TooSlow(Active& a, double now) {
+    const detail::WebTransfer& t = *a.transfer;
+    if (t.lowSpeedLimit <= 0 || t.lowSpeedSeconds <= 0 || now - a.speedWindowStart < t.lowSpeedSeconds) return false;
+    const double needed = static_cast<double>(t.lowSpeedLimit) * t.lowSpeedSeconds;
+    if (static_cast<double>(a.delivered - a.speedWindowBytes) < needed) return true;
+    a.speedWindowStart = now;
+    a.speedWindowBytes = a.delivered;
+    return false;
 }
 
 void ScriptedTransport::Poll() {
     const double now = Time::realtimeSinceStartup();
     m_polling = true;
     for (auto& a : m_active) {
-        const double deadline = a.transfer->timeoutSeconds > 0 ? a.startedAt + a.transfer->timeoutSeconds
-                                                                : std::numeric_limits<double>::infinity();
-        while (!a.transfer->done) {
+        detail::WebTransfer& t = *a.transfer;
+        const double deadline =
+            t.timeoutSeconds > 0 ? a.startedAt + t.timeoutSeconds : std::numeric_limits<double>::infinity();
+        while (!t.done && !a.answered) {
             if (a.answerAt <= now && a.answerAt <= deadline) {
-                if (Deliver(a)) break;
+                if (!Answer(a)) continue; // a redirect: the next hop
             } else if (now >= deadline) {
-                a.transfer->FinishWithoutAnswer("Request timeout");
-            } else {
-                break;
+                t.FinishWithoutAnswer("Request timeout");
+            } else if (a.response.connectionFailure && t.connectTimeoutSeconds > 0 &&
+                       now >= a.startedAt + t.connectTimeoutSeconds) {
+                t.FinishWithoutAnswer("Connection timed out after " + std::to_string(t.connectTimeoutSeconds) + " seconds");
             }
+            break;
+        }
+        if (t.done) continue;
+        if (a.answered) Stream(a, std::min(now, deadline));
+        if (t.done) continue;
+        if (now >= deadline) {
+            t.FinishWithoutAnswer("Request timeout");
+        } else if (TooSlow(a, now)) {
+            t.FinishWithoutAnswer("Operation too slow. Less than " + std::to_string(t.lowSpeedLimit) +
+                                  " bytes/sec transferred the last " + std::to_string(t.lowSpeedSeconds) + " seconds");
         }
     }
     m_polling = false;

@@ -33,6 +33,12 @@ struct ScriptedResponse {
     // The connection breaks after this many body bytes (a connection error)
     // when that is fewer than the body has.
     std::optional<size_t> dropAfter;
+    // The body streams at this rate from the moment the answer comes (0: all
+    // of it at once).
+    double bytesPerSecond = 0;
+    // The server sends this many body bytes and then nothing more, keeping
+    // the connection open (only a time-out or a low-speed limit ends it).
+    std::optional<size_t> stallAfter;
 
     static ScriptedResponse Ok(std::string_view body = {});
     static ScriptedResponse Status(int64_t status, std::string_view body = {});
@@ -41,6 +47,8 @@ struct ScriptedResponse {
     ScriptedResponse After(double seconds) const;
     ScriptedResponse WithHeader(std::string name, std::string value) const;
     ScriptedResponse DroppedAfter(size_t bytes) const;
+    ScriptedResponse Streamed(double bytesPerSecond) const;
+    ScriptedResponse StalledAfter(size_t bytes) const;
 };
 
 // A request as the scripted server saw it (one per hop of a redirect).
@@ -85,10 +93,19 @@ private:
         double answerAt = 0;
         int redirects = 0;
         ScriptedResponse response;
+        bool answered = false;  // the final answer's headers have come
+        size_t delivered = 0;   // body bytes handed over
+        double speedWindowStart = 0;
+        size_t speedWindowBytes = 0;
     };
     void Hop(Active& a, double now);
-    // Plays out an answer that has come; false when the transfer goes on (a redirect).
-    bool Deliver(Active& a);
+    // Takes the answer that has come: false when the transfer goes on (a
+    // redirect), true when it ended or its body may now flow.
+    bool Answer(Active& a);
+    // Hands over the body bytes due by `now` and ends the transfer when the body is whole.
+    void Stream(Active& a, double now);
+    // The low-speed limit: true when too few bytes came over the last window.
+    static bool TooSlow(Active& a, double now);
 
     std::map<std::string, ScriptedResponse> m_standing;
     std::map<std::string, std::deque<ScriptedResponse>> m_once;

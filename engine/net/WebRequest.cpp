@@ -153,6 +153,20 @@ const std::vector<uint8_t>& WebRequest::uploadData() const { return T().uploadDa
 void WebRequest::SetTimeout(int seconds) { Unsent("the time-out").timeoutSeconds = std::max(0, seconds); }
 int WebRequest::timeout() const { return T().timeoutSeconds; }
 
+void WebRequest::SetConnectTimeout(int seconds) {
+    Unsent("the connect time-out").connectTimeoutSeconds = std::max(0, seconds);
+}
+int WebRequest::connectTimeout() const { return T().connectTimeoutSeconds; }
+
+void WebRequest::SetLowSpeedLimit(int64_t bytesPerSecond, int seconds) {
+    auto& t = Unsent("the low-speed limit");
+    const bool on = bytesPerSecond > 0 && seconds > 0;
+    t.lowSpeedLimit = on ? bytesPerSecond : 0;
+    t.lowSpeedSeconds = on ? seconds : 0;
+}
+int64_t WebRequest::lowSpeedLimit() const { return T().lowSpeedLimit; }
+int WebRequest::lowSpeedTime() const { return T().lowSpeedSeconds; }
+
 void WebRequest::SetRedirectLimit(int limit) { Unsent("the redirect limit").redirectLimit = std::max(0, limit); }
 int WebRequest::redirectLimit() const { return T().redirectLimit; }
 

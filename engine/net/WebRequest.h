@@ -67,6 +67,17 @@ public:
     // Whole seconds for the whole exchange; 0 or less means none.
     void SetTimeout(int seconds);
     int timeout() const;
+    // Whole seconds to reach the server (connect and TLS); 0 or less means the
+    // transport's default.
+    void SetConnectTimeout(int seconds);
+    int connectTimeout() const;
+    // Ends the request as a connection error when fewer than bytesPerSecond
+    // arrive on average over `seconds` (counted from the connection on, so a
+    // server that accepts and never answers is caught too). A slow transfer
+    // that keeps coming is never cut, however long it takes. 0 switches it off.
+    void SetLowSpeedLimit(int64_t bytesPerSecond, int seconds);
+    int64_t lowSpeedLimit() const;
+    int lowSpeedTime() const;
     void SetRedirectLimit(int limit);
     int redirectLimit() const;
     // A request starts with a DownloadHandlerBuffer.

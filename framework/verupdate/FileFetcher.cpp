@@ -9,6 +9,20 @@
 
 namespace vela {
 
+namespace {
+
+// Transport texts can carry pieces of a server's answer (a redirect's host):
+// one line, printable, bounded, before they reach the log.
+std::string OneLogLine(const std::string& text) {
+    constexpr size_t kMax = 300;
+    std::string out;
+    for (char c : text.substr(0, kMax)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    if (text.size() > kMax) out += "...";
+    return out;
+}
+
+} // namespace
+
 FileFetcher::FileFetcher(std::string url, int64_t crc32, int32_t maxRetryTimes)
     : m_Url(std::move(url)), m_Crc32(crc32), m_MaxRetryTimes(maxRetryTimes) {}
 
@@ -30,6 +44,15 @@ void FileFetcher::Fetch(OnText onSuccess, OnFetchFailure onFailure) {
         asText = OnBytes([onSuccess](const engine::Bytes& body) { onSuccess(DecodeUtf8(body.data(), body.size())); });
     }
     Fetch(std::move(asText), std::move(onFailure));
+}
+
+uint64_t FileFetcher::progressBytes() const {
+    return m_EndedAttemptsBytes + (m_Request ? m_Request->downloadedBytes() : 0);
+}
+
+void FileFetcher::LogFailedAttempt(const engine::WebRequest& request, const std::string& reason) const {
+    engine::Debug::LogWarning("A download attempt failed: " + OneLogLine(m_Url) + " (HTTP status " +
+                              std::to_string(request.responseCode()) + ", " + OneLogLine(reason) + ")");
 }
 
 void FileFetcher::StartFetch() { m_FrameTask = behaviour().StartFrameTask(FetchAttempt()); }
@@ -102,7 +125,8 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     }
 
     auto request = std::make_shared<engine::WebRequest>(engine::WebRequest::Get(m_Url));
-    request->SetTimeout(kRequestTimeout);
+    request->SetConnectTimeout(m_AttemptLimits.connectTimeoutSeconds);
+    request->SetLowSpeedLimit(m_AttemptLimits.lowSpeedBytesPerSecond, m_AttemptLimits.lowSpeedSeconds);
     auto crc = std::make_shared<uLong>(::crc32(0L, Z_NULL, 0));
     auto handler = CreateDownloadHandler();
     handler->SetChunkHook([crc](const uint8_t* data, size_t size) {
@@ -119,6 +143,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     m_Request = request;
     auto sent = request->Send();
     co_await sent;
+    m_EndedAttemptsBytes += request->downloadedBytes();
     if (m_Request == request) m_Request.reset(); // the request is released when the attempt ends
 
     const int64_t status = request->responseCode();
@@ -126,6 +151,8 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     switch (request->result()) {
     case engine::WebRequestResult::Success:
         if (m_Crc32 > 0 && static_cast<int64_t>(*crc) != m_Crc32) {
+            LogFailedAttempt(*request, "the body's CRC-32 is " + std::to_string(*crc) + ", not the expected " +
+                                           std::to_string(m_Crc32));
             OnBodyRejected(body);
             RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
         } else {
@@ -141,6 +168,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
         }
         // The answer came but its body could not be stored.
         if (status > 0 && status < 400) {
+            LogFailedAttempt(*request, request->error());
             if (body.ioErrorCode() != 0) {
                 OnStoreFailed(*request, body.ioErrorCode());
             } else {
@@ -152,6 +180,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     default:
         break;
     }
+    LogFailedAttempt(*request, request->error().empty() ? engine::WebRequestResultName(request->result()) : request->error());
     if (status == 0) {
         co_await RetryAfterConnectionFailure();
     } else if (status == kHttpSendTimeout || status == kHttpReceiveTimeout) {

@@ -14,6 +14,12 @@
 // failures (no network, no answer) wait at least kRetryCD seconds between two
 // retries. A fetcher held by a std::shared_ptr stays alive while its fetch
 // runs; one destroyed earlier ends its fetch silently.
+//
+// An attempt has no limit on its whole time, so a large file on a slow link
+// arrives however long it takes: it ends without an answer when the server
+// cannot be reached within the connect time-out, or when no byte has come for
+// the low-speed time. Each failed attempt is logged with its address, HTTP
+// status and the transport's reason.
 #include "engine/core/Delegate.h"
 #include "engine/core/File.h"
 #include "engine/core/FrameTask.h"
@@ -37,8 +43,14 @@ public:
     static constexpr int64_t kHttpSendTimeout = 408;
     static constexpr int64_t kHttpReceiveTimeout = 504;
     static constexpr float kRetryCD = 2.0f;
-    // Seconds allowed for each attempt's request.
-    static constexpr int kRequestTimeout = 60;
+
+    // How long one attempt may take to reach the server, and how slow it may
+    // get before it counts as no answer.
+    struct AttemptLimits {
+        int connectTimeoutSeconds = 10;
+        int64_t lowSpeedBytesPerSecond = 1;
+        int lowSpeedSeconds = 10;
+    };
 
     // crc32 0 or less: the body is not checked.
     FileFetcher(std::string url, int64_t crc32, int32_t maxRetryTimes);
@@ -61,6 +73,11 @@ public:
 
     const std::string& url() const { return m_Url; }
     int32_t retryTimes() const { return m_RetryTimes; }
+    void SetAttemptLimits(const AttemptLimits& limits) { m_AttemptLimits = limits; }
+    const AttemptLimits& attemptLimits() const { return m_AttemptLimits; }
+    // Body bytes received so far over all attempts; grows while data flows,
+    // so a caller can tell a slow transfer from a stalled one.
+    uint64_t progressBytes() const;
 
 protected:
     // The handler that takes the body of one attempt: memory by default.
@@ -79,6 +96,8 @@ protected:
 
 private:
     engine::FrameTask FetchAttempt();
+    // One warning line for an attempt that did not deliver the file.
+    void LogFailedAttempt(const engine::WebRequest& request, const std::string& reason) const;
     // The retry rule for time-outs and CRC mismatches.
     void RetryOrFail(FetchFileErrorType type, int64_t code);
     // The connection-failure rule: fail, or wait for the cool-down and retry.
@@ -94,6 +113,8 @@ private:
     engine::FrameTaskHandle m_FrameTask;
     int32_t m_RetryTimes = 0;
     float m_LastRetryTime = -1;
+    AttemptLimits m_AttemptLimits;
+    uint64_t m_EndedAttemptsBytes = 0;
 };
 
 } // namespace vela

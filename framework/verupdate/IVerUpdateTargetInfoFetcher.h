@@ -29,6 +29,9 @@ public:
                                                                     IResUpdateErrorAlerter* errorAlerter) = 0;
     // The manifest read by the last download; null when there is none.
     virtual std::shared_ptr<VersionedResManifestTxt> GetTargetVersionedResManifestTxt() = 0;
+    // Why the last download gave no manifest, in a few words; empty when it
+    // gave one or the fetcher does not say.
+    virtual std::string DownloadFailureReason() const { return {}; }
 };
 
 } // namespace vela

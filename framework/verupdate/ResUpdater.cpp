@@ -115,27 +115,58 @@ engine::FrameTask ResUpdater::DoStart() {
     m_DownloadItemErrorCode = 0;
     m_CopyItemErrorType = CopyFileErrorType::None;
     m_CopyItemErrorCode = 0;
-    if (!CheckVersionedFileNames()) co_return;
+    m_FailureReason.clear();
+    m_DownloadListComputed = false;
+    m_CopyListComputed = false;
+    if (!CheckVersionedFileNames()) {
+        SetFailure("a manifest entry names no plain file");
+        co_return;
+    }
 
     co_await CalcDifference();
     co_await CalcDownloadList();
-    if (m_WorkListWriteFailed || !CheckFreeSpace()) co_return;
+    if (m_WorkListWriteFailed) co_return;
+    if (!CheckFreeSpace()) {
+        SetFailure("not enough free space");
+        co_return;
+    }
 
     if (m_StateDisplayer) m_StateDisplayer->RefreshVerUpdatePhase(VerUpdatePhase::DownloadFileList);
     co_await DoDownloadList();
-    if (m_WorkListWriteFailed || m_DownloadCompeletedCount < static_cast<int32_t>(m_NeedDowloadItemList.size())) co_return;
+    if (m_WorkListWriteFailed) co_return;
+    if (m_DownloadCompeletedCount < static_cast<int32_t>(m_NeedDowloadItemList.size())) {
+        SetFailure(m_DownloadItemErrorType != DownloadFileErrorType::None
+                       ? engine::Format("{0} {1} for {2}", DownloadFileErrorTypeName(m_DownloadItemErrorType),
+                                        m_DownloadItemErrorCode, m_DownloadItemErrorName)
+                       : engine::Format("no data came for {0} seconds", m_DownloadWaitTimeout));
+        co_return;
+    }
 
     co_await CalcCopyList();
     if (m_WorkListWriteFailed) co_return;
 
     if (m_StateDisplayer) m_StateDisplayer->RefreshVerUpdatePhase(VerUpdatePhase::CopyFileList);
     co_await DoCopyList();
-    if (m_WorkListWriteFailed || m_CopyCompeletedCount < static_cast<int32_t>(m_NeedCopyItemList.size())) co_return;
+    if (m_WorkListWriteFailed) co_return;
+    if (m_CopyCompeletedCount < static_cast<int32_t>(m_NeedCopyItemList.size())) {
+        SetFailure(engine::Format("copy {0} {1} for {2}", CopyFileErrorTypeName(m_CopyItemErrorType), m_CopyItemErrorCode,
+                                  m_CopyItemErrorName));
+        co_return;
+    }
 
     // Obsolete files stay until the target manifest is installed (DoDeleteUnused).
     bool verified = false;
     co_await VerifyNewFiles(verified);
-    m_IsFinalSuccess = verified;
+    if (!verified) {
+        SetFailure("a new file did not pass its check");
+        co_return;
+    }
+    m_IsFinalSuccess = true;
+}
+
+void ResUpdater::SetFailure(std::string reason) {
+    engine::Debug::LogWarning("The resource update failed: " + reason);
+    m_FailureReason = std::move(reason);
 }
 
 void ResUpdater::Clear() {
@@ -204,6 +235,7 @@ int ResUpdater::SaveWorkList(List& list, const std::string& path) {
         const auto* io = dynamic_cast<const engine::IOError*>(&e);
         int code = io && io->code() != 0 ? io->code() : EIO;
         engine::Debug::LogError("The work list cannot be written, the resource update ends: " + path + " (" + e.what() + ")");
+        if (!m_WorkListWriteFailed) m_FailureReason = "the work list cannot be written: " + path;
         m_WorkListWriteFailed = true;
         return code;
     }
@@ -231,7 +263,13 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
         }
     }
     if (SaveWorkList(m_NewDownloadListTxt, path) != 0) co_return;
+    m_DownloadListComputed = true;
     co_await engine::NextFrame{};
+}
+
+void ResUpdater::SaveWorkLists() {
+    if (m_DownloadListComputed) SaveWorkList(m_NewDownloadListTxt, VerUpdatePathUtility::downloadListTxtPath());
+    if (m_CopyListComputed) SaveWorkList(m_NewCopyListTxt, VerUpdatePathUtility::copyListTxtPath());
 }
 
 bool ResUpdater::CheckFreeSpace() {
@@ -289,6 +327,10 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     m_DownloadItemErrorType = DownloadFileErrorType::None;
     m_DownloadItemErrorCode = 0;
     m_LastDownloadItemOKTime = 0;
+    m_LastDownloadProgressTime = static_cast<float>(engine::Time::time());
+    m_LastDownloadProgressBytes = 0;
+    m_EndedDownloadsBytes = 0;
+    m_DownloadItemErrorName.clear();
     m_NeedDowloadItemList.clear();
     m_FileDownloaderDict.clear();
     for (const auto& [key, item] : *m_NewDownloadListTxt.GetDict()) {
@@ -306,9 +348,13 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     auto check = std::make_shared<std::array<bool, 3>>();
     engine::WaitUntil downloadsEnded{[this, check, needed] {
         auto& [hasItemError, waitTimeout, complete] = *check;
+        const float now = static_cast<float>(engine::Time::time());
+        if (uint64_t bytes = DownloadProgressBytes(); bytes != m_LastDownloadProgressBytes) {
+            m_LastDownloadProgressBytes = bytes;
+            m_LastDownloadProgressTime = now;
+        }
         hasItemError = m_DownloadItemErrorType != DownloadFileErrorType::None;
-        waitTimeout = m_DownloadCompeletedCount > 0 &&
-                      static_cast<float>(engine::Time::time()) - m_LastDownloadItemOKTime > kDownloadWaitTimeout;
+        waitTimeout = now - m_LastDownloadProgressTime > m_DownloadWaitTimeout;
         complete = m_DownloadCompeletedCount >= needed;
         return hasItemError || waitTimeout || complete;
     }};
@@ -321,6 +367,19 @@ engine::FrameTask ResUpdater::DoDownloadList() {
         for (auto& [name, downloader] : inFlight) downloader->Cancel();
         m_FileDownloaderDict.clear();
     }
+    // What completed since the last save is not downloaded again by a later run.
+    if (needed > 0) {
+        if (int code = SaveWorkList(m_NewDownloadListTxt, VerUpdatePathUtility::downloadListTxtPath()); code != 0 && complete) {
+            m_DownloadItemErrorType = DownloadFileErrorType::IOError;
+            m_DownloadItemErrorCode = code;
+        }
+    }
+}
+
+uint64_t ResUpdater::DownloadProgressBytes() const {
+    uint64_t bytes = m_EndedDownloadsBytes;
+    for (const auto& [name, downloader] : m_FileDownloaderDict) bytes += downloader->progressBytes();
+    return bytes;
 }
 
 void ResUpdater::DowloadAndThenDoNext() {
@@ -332,6 +391,7 @@ void ResUpdater::DowloadAndThenDoNext() {
     const std::string savePath = CachePath(name);
     engine::Debug::Log("【↓↓↓】Downloading item... : " + url + " => " + savePath);
     auto downloader = std::make_shared<FileDownloader>(url, savePath, item->crc32(), kDownloadMaxRetryTimes);
+    downloader->SetAttemptLimits(m_AttemptLimits);
     downloader->SetMaxBodyBytes(item->size()); // a body longer than its entry stops at once
     m_FileDownloaderDict[name] = downloader;
     std::weak_ptr<char> alive = m_Alive;
@@ -339,11 +399,17 @@ void ResUpdater::DowloadAndThenDoNext() {
         [this, alive, item] {
             if (!alive.expired()) OnDownloadItemCompleted(item);
         },
-        [this, alive, name](DownloadFileErrorType type, int64_t code) {
+        [this, alive, name, url](DownloadFileErrorType type, int64_t code) {
             if (alive.expired() || type == DownloadFileErrorType::Cancel) return;
+            engine::Debug::LogWarning(engine::Format("The download of {0} failed: {1} {2}", url,
+                                                   DownloadFileErrorTypeName(type), code));
             m_DownloadItemErrorType = type;
             m_DownloadItemErrorCode = code;
-            m_FileDownloaderDict.erase(name);
+            m_DownloadItemErrorName = name;
+            if (auto it = m_FileDownloaderDict.find(name); it != m_FileDownloaderDict.end()) {
+                m_EndedDownloadsBytes += it->second->progressBytes();
+                m_FileDownloaderDict.erase(it);
+            }
         });
 }
 
@@ -364,7 +430,10 @@ void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& ite
                                                                 Clamp32(m_DownloadTotalSize),
                                                                 Clamp32(m_DownloadCompeletedSize));
     }
-    m_FileDownloaderDict.erase(item->versionedFileName());
+    if (auto it = m_FileDownloaderDict.find(item->versionedFileName()); it != m_FileDownloaderDict.end()) {
+        m_EndedDownloadsBytes += it->second->progressBytes();
+        m_FileDownloaderDict.erase(it);
+    }
     engine::Debug::Log(engine::Format("【√√√】Download item completed! countProgress: {0}/{1}, sizeProgress: {2}/{3}",
                                       m_DownloadCompeletedCount, needed, m_DownloadCompeletedSize, m_DownloadTotalSize));
     if (m_DownloadStartedIndex < needed) DowloadAndThenDoNext();
@@ -390,6 +459,7 @@ engine::FrameTask ResUpdater::CalcCopyList() {
         }
     }
     if (SaveWorkList(m_NewCopyListTxt, path) != 0) co_return;
+    m_CopyListComputed = true;
     co_await engine::NextFrame{};
 }
 
@@ -400,6 +470,7 @@ engine::FrameTask ResUpdater::DoCopyList() {
     m_CopyCompeletedSize = 0;
     m_CopyItemErrorType = CopyFileErrorType::None;
     m_CopyItemErrorCode = 0;
+    m_CopyItemErrorName.clear();
     m_NeedCopyItemList.clear();
     m_FileCopierDict.clear();
     for (const auto& [key, item] : *m_NewCopyListTxt.GetDict()) {
@@ -440,10 +511,12 @@ void ResUpdater::CopyAndThenDoNext() {
         [this, alive, item] {
             if (!alive.expired()) OnCopyItemCompleted(item);
         },
-        [this, alive, name](CopyFileErrorType type, int64_t code) {
+        [this, alive, name, dest](CopyFileErrorType type, int64_t code) {
             if (alive.expired() || type == CopyFileErrorType::Cancel) return;
+            engine::Debug::LogWarning(engine::Format("The copy to {0} failed: {1} {2}", dest, CopyFileErrorTypeName(type), code));
             m_CopyItemErrorType = type;
             m_CopyItemErrorCode = code;
+            m_CopyItemErrorName = name;
             m_FileCopierDict.erase(name);
         });
 }

@@ -20,8 +20,10 @@
 // "DownloadList.txt" and "CopyList.txt" in the temporary cache, so a later run
 // neither downloads nor copies again what an earlier run saved as completed,
 // as long as that file still has its size and CRC-32.
-// The download phase gives up when a download fails or when more than 10
-// seconds pass after the latest completion without another one.
+// The download phase gives up when a download fails or when no byte has
+// arrived for more than 10 seconds, counted from the start of the phase: a
+// slow link that keeps delivering is never cut. The download list is saved
+// after every 10th completion and when the phase ends, whatever its outcome.
 //
 // Before anything is touched, a run refuses a manifest entry whose versioned
 // file name is not a plain file name (a separator, empty, "." or "..", a
@@ -86,6 +88,20 @@ public:
     // lists and maps of the run. The update flow itself never calls it.
     void Clear();
 
+    // The stall time of the download phase (kDownloadWaitTimeout by default)
+    // and the limits of every download attempt.
+    void SetDownloadWaitTimeout(float seconds) { m_DownloadWaitTimeout = seconds; }
+    void SetAttemptLimits(const FileFetcher::AttemptLimits& limits) { m_AttemptLimits = limits; }
+
+    // Writes the work lists of the running run as they stand (the host calls
+    // it when the process is stopped mid-update, so the next start resumes
+    // from there). Lists not yet computed are left as they are.
+    void SaveWorkLists();
+
+    // Why the last run failed, in a few words naming the error type, its code
+    // and the file ("HttpError 404 for 1a2b....bytes"); empty after a success.
+    const std::string& failureReason() const { return m_FailureReason; }
+
     // The latest failure of each phase (None when there was none).
     DownloadFileErrorType downloadItemErrorType() const { return m_DownloadItemErrorType; }
     int64_t downloadItemErrorCode() const { return m_DownloadItemErrorCode; }
@@ -121,6 +137,9 @@ private:
     template <class List>
     int SaveWorkList(List& list, const std::string& path);
     void CancelTransfers();
+    // Body bytes received by this phase's downloads, ended and in flight.
+    uint64_t DownloadProgressBytes() const;
+    void SetFailure(std::string reason);
 
     std::shared_ptr<ResList> m_CurVersionedResList;
     std::shared_ptr<ResList> m_TargetVersionedResList;
@@ -140,6 +159,14 @@ private:
     DownloadFileErrorType m_DownloadItemErrorType = DownloadFileErrorType::None;
     int64_t m_DownloadItemErrorCode = 0;
     float m_LastDownloadItemOKTime = 0;
+    // The stall rule: when the received byte count last grew (or the phase began).
+    float m_LastDownloadProgressTime = 0;
+    uint64_t m_LastDownloadProgressBytes = 0;
+    uint64_t m_EndedDownloadsBytes = 0;
+    std::string m_DownloadItemErrorName;
+    float m_DownloadWaitTimeout = kDownloadWaitTimeout;
+    FileFetcher::AttemptLimits m_AttemptLimits;
+    std::string m_FailureReason;
 
     CopyListTxt m_NewCopyListTxt;
     std::vector<std::shared_ptr<CopyItem>> m_NeedCopyItemList;
@@ -150,11 +177,14 @@ private:
     int64_t m_CopyCompeletedSize = 0;
     CopyFileErrorType m_CopyItemErrorType = CopyFileErrorType::None;
     int64_t m_CopyItemErrorCode = 0;
+    std::string m_CopyItemErrorName;
 
     IResUpdateErrorAlerter* m_ErrorAlerter = nullptr;
     std::shared_ptr<IVerUpdateStateDisplayer> m_StateDisplayer;
     bool m_IsFinalSuccess = false;
     bool m_WorkListWriteFailed = false;
+    bool m_DownloadListComputed = false;
+    bool m_CopyListComputed = false;
     // Transfer callbacks hold a weak reference: an updater that is gone ignores them.
     std::shared_ptr<char> m_Alive;
 };

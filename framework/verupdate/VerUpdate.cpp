@@ -57,6 +57,7 @@ void SyncToDisk(const std::string& path) {
 
 engine::FrameTask VerUpdate::DoStart() {
     m_TargetVersionedResManifestTxt.reset(); // nothing of an earlier run is taken for this one's
+    m_ResUpdateFailureReason.reset();
     RefreshPhase(VerUpdatePhase::Start);
     co_await FetchCurVerInfo();
     co_await FetchTargetVerInfo();
@@ -150,9 +151,12 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
                                 engine::QuoteForLog(m_TargetVersionedResManifestTxt->GetSummary()->resVersion()) +
                                 "\", the offered version is \"" + engine::QuoteForLog(target) + "\"");
         m_TargetVersionedResManifestTxt.reset();
+        EndResUpdateAsFailed("the target manifest is not of the offered version");
+        co_return;
     }
     if (!m_TargetVersionedResManifestTxt) {
-        if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateEnd(0);
+        std::string reason = m_VerUpdateTargetInfoFetcher->DownloadFailureReason();
+        EndResUpdateAsFailed(reason.empty() ? "the target manifest was not downloaded" : reason);
         co_return;
     }
     if (m_VerUpdateStateDisplayer) m_VerUpdateStateDisplayer->RefreshTargetResVersion(target);
@@ -163,9 +167,16 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
         if (m_VerUpdateStateDisplayer) m_VerUpdateStateDisplayer->RefreshCurResVersion(target);
         if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateEnd(1);
         co_await engine::NextFrame{};
-    } else {
-        if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateEnd(0);
     }
+}
+
+void VerUpdate::SaveResUpdateProgress() {
+    if (auto updater = m_RunningResUpdater.lock()) updater->SaveWorkLists();
+}
+
+void VerUpdate::EndResUpdateAsFailed(std::string reason) {
+    m_ResUpdateFailureReason = std::move(reason);
+    if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateEnd(0);
 }
 
 engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
@@ -173,6 +184,7 @@ engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
     auto updater = std::make_shared<ResUpdater>();
     updater->Init(m_CurVersionedResList, m_TargetVersionedResManifestTxt->GetResList(), m_ResUpdateErrorAlerter,
                   m_VerUpdateStateDisplayer);
+    m_RunningResUpdater = updater;
     // Failures travel as values: an error escaping the updater ends this update
     // as failed, never the boot.
     std::optional<std::string> escaped;
@@ -183,9 +195,14 @@ engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
     }
     if (escaped) {
         engine::Debug::LogError("The resource update failed: " + *escaped);
+        EndResUpdateAsFailed(*escaped);
         co_return;
     }
-    if (!updater->IsFinalSuccess()) co_return;
+    if (!updater->IsFinalSuccess()) {
+        EndResUpdateAsFailed(updater->failureReason().empty() ? "the resource update did not complete"
+                                                              : updater->failureReason());
+        co_return;
+    }
     try {
         const std::string& path = VerUpdatePathUtility::persistentVersionedResManifestPath();
         m_TargetVersionedResManifestTxt->WriteToPath(path);
@@ -193,6 +210,7 @@ engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
     } catch (const engine::Exception& e) {
         // Without its manifest the update is not installed; the next run resumes from the work lists.
         engine::Debug::LogError(std::string("The target manifest cannot be installed: ") + e.what());
+        EndResUpdateAsFailed("the target manifest cannot be installed");
         co_return;
     }
     succeeded = true;

@@ -32,6 +32,8 @@
 
 namespace vela {
 
+class ResUpdater;
+
 class VerUpdate : public Singleton<VerUpdate> {
     friend class Singleton<VerUpdate>;
 
@@ -54,6 +56,14 @@ public:
         return m_TargetVersionedResManifestTxt;
     }
 
+    // Why the resource update of the last run failed ("HttpError 404 for
+    // 1a2b....bytes"); none when it succeeded or did not start.
+    const std::optional<std::string>& resUpdateFailureReason() const { return m_ResUpdateFailureReason; }
+
+    // Saves the work lists of a resource update in progress (none: nothing
+    // happens), for a host that stops the process mid-update.
+    void SaveResUpdateProgress();
+
 private:
     VerUpdate() = default;
 
@@ -63,6 +73,7 @@ private:
     engine::FrameTask CheckResUpdate();
     // Runs the resource updater and installs the target manifest; true when both succeeded.
     engine::FrameTask RunResUpdater(bool& succeeded);
+    void EndResUpdateAsFailed(std::string reason);
     void RefreshPhase(VerUpdatePhase phase);
 
     std::shared_ptr<IVerUpdateCurInfoFetcher> m_VerUpdateCurInfoFetcher;
@@ -75,6 +86,8 @@ private:
     std::shared_ptr<VersionedResManifestTxt::ResList> m_CurVersionedResList;
     std::optional<TargetVerInfo> m_TargetVerInfo;
     std::shared_ptr<VersionedResManifestTxt> m_TargetVersionedResManifestTxt;
+    std::optional<std::string> m_ResUpdateFailureReason;
+    std::weak_ptr<ResUpdater> m_RunningResUpdater;
 };
 
 } // namespace vela

@@ -37,6 +37,7 @@ engine::FrameTask VerUpdateTargetInfoFetcherAbstractBase::DownloadTargetVersione
     std::string targetManifestName, int64_t targetManifestCrc32, IResUpdateErrorAlerter* errorAlerter) {
     m_ErrorAlerter = errorAlerter;
     m_DownloadStartTime = static_cast<float>(engine::Time::time());
+    m_DownloadFailureReason.clear();
 
     const std::string url = VerUpdatePathUtility::GetTargetVersionedResManifestTxtURL(targetManifestName);
     const std::string savePath = VerUpdatePathUtility::targetVersionedResManifestTxtPath();
@@ -70,9 +71,13 @@ engine::FrameTask VerUpdateTargetInfoFetcherAbstractBase::DownloadTargetVersione
                          }),
                          FileDownloader::OnDownloadFailure(fail));
 
+    // The wait counts the time since the last byte arrived (or the start).
+    auto lastProgress = std::make_shared<std::pair<uint64_t, double>>(0, m_DownloadStartTime);
     // A named awaiter: g++ 12 destroys a braced temporary in a co_await twice.
-    engine::WaitUntil answeredOrTimedOut{[this, record] {
-        record->waitTimeout = engine::Time::time() - m_DownloadStartTime > kDownloadWaitTimeout;
+    engine::WaitUntil answeredOrTimedOut{[record, lastProgress, downloader] {
+        const double now = engine::Time::time();
+        if (uint64_t bytes = downloader->progressBytes(); bytes != lastProgress->first) *lastProgress = {bytes, now};
+        record->waitTimeout = now - lastProgress->second > kDownloadWaitTimeout;
         return record->responsed || record->waitTimeout;
     }};
     co_await answeredOrTimedOut;
@@ -99,13 +104,22 @@ engine::FrameTask VerUpdateTargetInfoFetcherAbstractBase::DownloadTargetVersione
     engine::Debug::Log(engine::Format("DownloadTargetVersionedResManifestTxt, responsed: {0}, errorType: {1}, waitTimeout: {2}",
                                       TrueFalse(record->responsed), DownloadFileErrorTypeName(record->errorType),
                                       TrueFalse(record->waitTimeout)));
-    if (!record->responsed || record->errorType != DownloadFileErrorType::None) co_return;
+    if (!record->responsed || record->errorType != DownloadFileErrorType::None) {
+        m_DownloadFailureReason =
+            record->responsed ? engine::Format("{0} {1} for the target manifest {2}", DownloadFileErrorTypeName(record->errorType),
+                                               record->errorCode, targetManifestName)
+                              : engine::Format("no data came for {0} seconds for the target manifest {1}",
+                                               kDownloadWaitTimeout, targetManifestName);
+        engine::Debug::LogWarning("The target manifest was not downloaded: " + m_DownloadFailureReason);
+        co_return;
+    }
 
     auto manifest = std::make_shared<VersionedResManifestTxt>();
     try {
         manifest->ReadFromBytes(manifestBytes);
     } catch (const engine::Exception& e) {
         engine::Debug::LogError(std::string("the target version manifest cannot be read: ") + e.what());
+        m_DownloadFailureReason = "the target manifest " + targetManifestName + " cannot be read";
         co_return;
     }
     m_TargetVersionedResManifestTxt = std::move(manifest);

@@ -3,9 +3,11 @@
 // download of the target version manifest into the temporary directory (with
 // its CRC-32 check and one retry), of its detached signature
 // (VersionedResManifestSignature.h), the check of that signature with the
-// build's public key, and the reading of the manifest. The download waits at most
-// kDownloadWaitTimeout seconds on the frame clock; a download that takes
-// longer is left to finish on its own, and nothing reads what it writes.
+// build's public key, and the reading of the manifest. The wait ends when no byte
+// of the manifest has arrived for more than kDownloadWaitTimeout seconds on the
+// frame clock (a large manifest on a slow link still arrives); a download
+// that outlives the wait is left to finish on its own, and nothing reads what
+// it writes.
 // Every failure (any download error, the time limit, a manifest that cannot
 // be read) leaves GetTargetVersionedResManifestTxt() null; nothing is raised.
 #include "framework/verupdate/IVerUpdateTargetInfoFetcher.h"
@@ -20,7 +22,7 @@ class VerUpdateTargetInfoFetcherAbstractBase : public IVerUpdateTargetInfoFetche
 public:
     // The retry bound handed to the downloader: one retry.
     static constexpr int32_t kDownloadMaxRetryTimes = 0;
-    // Seconds to wait for the manifest download (and its signature).
+    // Seconds without progress after which the manifest download (or its signature) is given up.
     static constexpr int32_t kDownloadWaitTimeout = 5;
     // A target manifest larger than this (about 200,000 entries) is refused as it arrives.
     static constexpr int64_t kMaxTargetManifestBytes = 16 * 1024 * 1024;
@@ -32,11 +34,13 @@ public:
                                                             IResUpdateErrorAlerter* errorAlerter) override;
     std::shared_ptr<VersionedResManifestTxt> GetTargetVersionedResManifestTxt() override;
     void Fetch(OnFetched onSuccess, OnFetchFailure onFailure) override = 0;
+    std::string DownloadFailureReason() const override { return m_DownloadFailureReason; }
 
 protected:
     IResUpdateErrorAlerter* m_ErrorAlerter = nullptr;
     std::shared_ptr<VersionedResManifestTxt> m_TargetVersionedResManifestTxt;
     float m_DownloadStartTime = 0;
+    std::string m_DownloadFailureReason;
 };
 
 } // namespace vela

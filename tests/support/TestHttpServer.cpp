@@ -311,3 +311,22 @@ int ClosedLoopbackPort() {
 }
 
 } // namespace vela::test
+
+namespace vela::test {
+
+SilentListener::SilentListener() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (m_fd < 0) throw std::runtime_error("socket failed");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 64) != 0) {
+        ::close(m_fd);
+        throw std::runtime_error("bind or listen failed");
+    }
+    m_port = LocalPort(m_fd);
+}
+
+SilentListener::~SilentListener() { ::close(m_fd); }
+
+} // namespace vela::test

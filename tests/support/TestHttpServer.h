@@ -115,4 +115,19 @@ private:
 // A loopback port where nothing listens: connecting is refused.
 int ClosedLoopbackPort();
 
+// A loopback port that takes connections (the kernel completes them) and
+// never reads or answers: a server that accepts and then says nothing.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 } // namespace vela::test

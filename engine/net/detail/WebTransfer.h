@@ -22,6 +22,9 @@ struct WebTransfer {
     std::vector<WebRequest::Header> requestHeaders;
     std::vector<uint8_t> uploadData;
     int timeoutSeconds = 0;
+    int connectTimeoutSeconds = 0;
+    int64_t lowSpeedLimit = 0; // bytes per second
+    int lowSpeedSeconds = 0;
     int redirectLimit = WebRequest::kDefaultRedirectLimit;
     std::unique_ptr<DownloadHandler> downloadHandler;
 

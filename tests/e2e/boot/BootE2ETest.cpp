@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <regex>
 #include <sys/stat.h>
@@ -61,6 +62,16 @@ protected:
         return args;
     }
 
+    std::string Cache(const std::string& name) { return dir.Sub("data/cache/MyRes/" + name); }
+
+    // The server path of the 1.0.1 game module, one of the update's new files.
+    std::string NewGameModuleOnServer() {
+        std::string manifest = engine::File::ReadAllText(Target());
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(manifest, m, std::regex("RawFiles/hotdlls/game\\.dll\\.bytes;\\d+;([0-9a-f]+);")));
+        return dir.Sub("server/gp/" + m[1].str() + ".bytes");
+    }
+
     Run Player(std::vector<std::string> extra = {}) {
         std::string logPath = dir.Sub("data/persistent/player.log");
         size_t before = engine::File::Exists(logPath) ? engine::File::ReadAllText(logPath).size() : 0;
@@ -71,6 +82,13 @@ protected:
         int code = player.Wait(std::chrono::seconds(90));
         std::string log = engine::File::Exists(logPath) ? engine::File::ReadAllText(logPath).substr(before) : "";
         return {code, player.Output(), log};
+    }
+
+    static bool WaitForOutput(ChildProcess& process, const std::string& text) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (process.Output().find(text) == std::string::npos && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return process.Output().find(text) != std::string::npos;
     }
 
     int FileRequests() {
@@ -142,12 +160,106 @@ TEST_F(BootE2ETest, MissingFileOnTheServerFailsTheUpdateUntilItIsBack) {
     ASSERT_EQ(failed.exitCode, 0) << failed.screen;
     EXPECT_NE(failed.log.find(kOld), std::string::npos) << failed.log;
     EXPECT_FALSE(engine::File::Exists(Persistent())) << "the persistent manifest is untouched";
+    const std::string name = m[1].str() + ".bytes";
+    EXPECT_NE(failed.screen.find("update failed: HttpError 404 for " + name + "; starting on 1.0.0"), std::string::npos)
+        << failed.screen;
+    EXPECT_NE(failed.log.find("A download attempt failed: http://127.0.0.1:" + std::to_string(devPort) + "/gp/" + name +
+                              " (HTTP status 404, HTTP status 404)"),
+              std::string::npos)
+        << failed.log;
+    EXPECT_NE(failed.log.find("The resource update failed: HttpError 404 for " + name), std::string::npos) << failed.log;
 
     engine::File::Move(file + ".away", file);
     auto fixed = Player();
     ASSERT_EQ(fixed.exitCode, 0) << fixed.screen;
     EXPECT_NE(fixed.log.find(kNew), std::string::npos) << fixed.log;
     EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
+}
+
+TEST_F(BootE2ETest, DamagedFileIsNamedWithItsCrcErrorAndTheGameStartsOnTheCurrentVersion) {
+    Pack(devPort);
+    std::string file = NewGameModuleOnServer();
+    std::string bytes = engine::File::ReadAllText(file);
+    bytes[bytes.size() / 2] ^= 0x5a; // same size, other content
+    engine::File::WriteAllText(file, bytes);
+    auto run = Player();
+    ASSERT_EQ(run.exitCode, 0) << run.screen;
+    EXPECT_NE(run.log.find(kOld), std::string::npos) << run.log;
+    const std::string name = engine::Path::GetFileName(file);
+    EXPECT_NE(run.screen.find("update failed: MultiCrc32Error 0 for " + name + "; starting on 1.0.0"), std::string::npos)
+        << run.screen;
+    EXPECT_NE(run.log.find("(HTTP status 200, the body's CRC-32 is "), std::string::npos) << run.log;
+    EXPECT_FALSE(engine::File::Exists(Cache(name))) << "a file that failed its check is never stored";
+}
+
+TEST_F(BootE2ETest, ResourceServerThatNeverAnswersEndsTheUpdateWithinTheWaitAndTheGameStarts) {
+    vela::test::SilentListener silent;
+    Pack(devPort, silent.port());
+    const auto start = std::chrono::steady_clock::now();
+    auto run = Player();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(run.exitCode, 0) << run.screen;
+    EXPECT_NE(run.log.find(kOld), std::string::npos) << run.log;
+    EXPECT_NE(run.screen.find("update failed: no data came for 5 seconds for the target manifest "), std::string::npos)
+        << run.screen;
+    EXPECT_LT(seconds, 20) << "the manifest's wait ends five seconds after its start without a byte";
+}
+
+TEST_F(BootE2ETest, BootFailuresEndThePlayerAtOnceWithOneLineAndExitCodeThree) {
+    Pack(devPort);
+    const std::string appConfig = dir.Sub("package/Resources/AppConfig.asset");
+    const std::string goodConfig = engine::File::ReadAllText(appConfig);
+    const std::string langTable = dir.Sub("package/Resources/Txts/AppTxt_EN.txt");
+    struct Case {
+        const char* name;
+        std::function<void()> damage, repair;
+        const char* line;
+    } cases[] = {
+        {"no AppConfig", [&] { engine::File::Delete(appConfig); }, [&] { engine::File::WriteAllText(appConfig, goodConfig); },
+         "player: the boot failed in LogAppEnv: "},
+        {"a damaged AppConfig", [&] { engine::File::WriteAllText(appConfig, "{\"type\": \"AppConfig\", \"data\": {"); },
+         [&] { engine::File::WriteAllText(appConfig, goodConfig); }, "player: the boot failed in LogAppEnv: "},
+        {"no launch texts", [&] { engine::File::Move(langTable, langTable + ".away"); },
+         [&] { engine::File::Move(langTable + ".away", langTable); }, "player: the boot failed in InitBasic: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        const auto start = std::chrono::steady_clock::now();
+        auto run = Player();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(run.exitCode, 3) << run.screen;
+        EXPECT_NE(run.screen.find(c.line), std::string::npos) << run.screen;
+        EXPECT_LT(seconds, 15) << "not when --seconds 60 runs out";
+        c.repair();
+    }
+}
+
+TEST_F(BootE2ETest, LinuxPlayerBootsThroughAnUpdateWithoutTheAnalyticsPlugin) {
+    Pack(devPort);
+    auto run = Player({"--platform", "LinuxPlayer"});
+    ASSERT_EQ(run.exitCode, 0) << run.screen;
+    EXPECT_NE(run.log.find(kNew), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("exists on Android only; its calls are dropped"), std::string::npos) << run.log;
+}
+
+TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartCompletes) {
+    devserver.reset();
+    StartDevServer({"--file-delay-ms", "700"});
+    Pack(devPort);
+    {
+        ChildProcess player(vela::test::BuiltProgram("player"), PlayerArgs(), dir.Sub("interrupted.out"));
+        ASSERT_TRUE(WaitForOutput(player, "Download Files...")) << player.Output();
+        player.Kill(SIGINT);
+        EXPECT_EQ(player.Wait(std::chrono::seconds(10)), 130) << player.Output();
+        EXPECT_NE(player.Output().find("\ninterrupted; the update continues at the next start\n"), std::string::npos)
+            << player.Output();
+    }
+    EXPECT_TRUE(engine::File::Exists(dir.Sub("data/cache/MyRes/DownloadList.txt")));
+    EXPECT_FALSE(engine::File::Exists(Persistent()));
+    auto resumed = Player();
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.screen;
+    EXPECT_NE(resumed.log.find(kNew), std::string::npos) << resumed.log;
 }
 
 TEST_F(BootE2ETest, OptionalAppUpdateShowsTheTipAndTheBootGoesOn) {
@@ -169,10 +281,7 @@ TEST_F(BootE2ETest, PlayerKilledDuringTheDownloadsCompletesTheUpdateOnTheNextSta
     Pack(devPort);
     {
         ChildProcess player(vela::test::BuiltProgram("player"), PlayerArgs(), dir.Sub("killed.out"));
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (player.Output().find("Download Files...") == std::string::npos && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_NE(player.Output().find("Download Files..."), std::string::npos) << player.Output();
+        ASSERT_TRUE(WaitForOutput(player, "Download Files...")) << player.Output();
         player.Kill(SIGKILL);
         EXPECT_EQ(player.Wait(std::chrono::seconds(10)), 128 + SIGKILL);
     }

@@ -83,7 +83,7 @@ TEST_F(ResUpdaterOverCurlTest, NothingToDoReportsZeroOfZeroAndSucceeds) {
     EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: False, complete:True"));
 }
 
-TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndSaveAfterTheTenthAndTwentieth) {
+TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndSaveAfterEveryTenthAndAtTheEnd) {
     std::vector<TestRes> files = ServeMany(25, true);
     Start(nullptr, ResListOf(files));
     ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return server.requests().size() >= 10; }));
@@ -100,12 +100,12 @@ TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndSaveAfterTheTe
     }
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(updater->IsFinalSuccess());
-    EXPECT_EQ(SavedDownloads(), 20) << "the list is not written after the 25th";
+    EXPECT_EQ(SavedDownloads(), 25) << "the end of the phase writes the list";
     EXPECT_EQ(SavedCopies(), 25);
     EXPECT_TRUE(log.Contains("【√√√】Download item completed! countProgress: 25/25"));
 }
 
-TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheNextRunFetchesOnlyWhatWasNotSaved) {
+TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheNextRunFetchesOnlyWhatDidNotComplete) {
     std::vector<TestRes> files = ServeMany(30, true);
     // The 26th is started at the 16th completion and fails at once.
     server.Respond(ServedPath(files[25]), vela::test::TestResponse::Status(404, "gone"));
@@ -120,7 +120,9 @@ TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheN
     EXPECT_EQ(updater->downloadItemErrorCode(), 404);
     EXPECT_TRUE(log.Contains("hasItemError: True, waitTimeout: False, complete:False"));
     EXPECT_EQ(displayer->phases, (std::vector<VerUpdatePhase>{VerUpdatePhase::DownloadFileList}));
-    EXPECT_EQ(SavedDownloads(), 10);
+    EXPECT_EQ(SavedDownloads(), 16) << "the failed phase saves every completion";
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "The resource update failed: HttpError 404 for " + files[25].name()));
+    EXPECT_EQ(updater->failureReason(), "HttpError 404 for " + files[25].name());
 
     // The cancelled downloads write nothing, even when their answers come later.
     for (int i = 16; i < 30; ++i) server.OpenGate(Gate(i));
@@ -135,10 +137,10 @@ TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheN
     EXPECT_TRUE(updater->IsFinalSuccess());
     for (int i = 0; i < 30; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(server.RequestCount(ServedPath(files[i])) - before[i], i < 10 ? 0u : 1u);
+        EXPECT_EQ(server.RequestCount(ServedPath(files[i])) - before[i], i < 16 ? 0u : 1u);
         EXPECT_EQ(engine::File::ReadAllText(HotPath(files[i])), files[i].content);
     }
-    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 20);
+    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 14);
     EXPECT_EQ(displayer->copyProgress.front().totalCount, 30) << "saved downloads are still copied";
 }
 
@@ -205,7 +207,7 @@ TEST_F(ResUpdaterOverCurlTest, CopyProgressIsSavedSoThatAFailedCopyPhaseResumesW
     Start(nullptr, ResListOf(files));
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(updater->IsFinalSuccess());
-    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 5);
+    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 1) << "only the file gone from the cache";
     EXPECT_EQ(displayer->copyProgress.front().totalCount, 5);
     for (const auto& f : files) EXPECT_EQ(engine::File::ReadAllText(HotPath(f)), f.content);
 }

@@ -62,12 +62,18 @@ TEST_F(VolcengineBridgeTest, QueriesReturnThePluginsAnswers) {
     EXPECT_EQ(Bridge().GetSSID(), ssid);
 }
 
-TEST(VolcengineBridgeOffAndroidTest, TheBridgeIsRefusedOffAndroid) {
+TEST(VolcengineBridgeOffAndroidTest, OffAndroidCallsAreDroppedWithOneWarning) {
     engine::Application::SetPlatform(engine::RuntimePlatform::LinuxPlayer);
-    EXPECT_THROW(VolcengineBridge::GetInstance(), engine::NotSupportedException);
-    // Made on first use: once on Android, the same process can make it.
+    engine::LogCapture log;
+    auto& bridge = VolcengineBridge::GetInstance();
+    EXPECT_NO_THROW(bridge.DotEvent("Update_start", R"({"a":1})"));
+    EXPECT_NO_THROW(bridge.DotEvent("Update_end"));
+    EXPECT_EQ(bridge.GetDID(), "");
+    EXPECT_EQ(log.Messages(engine::LogType::Warning).size(), 1u);
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "exists on Android only; its calls are dropped (first: DotEvent)"));
+    // On Android the same process opens the plug-in at the next call.
     engine::Application::SetPlatform(engine::RuntimePlatform::Android);
-    EXPECT_NO_THROW(VolcengineBridge::GetInstance().ClearUUID());
+    EXPECT_EQ(bridge.GetDID(), engine::Application::deviceUniqueIdentifier());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The fetcher's retry rules, CRC-32 check, cancellation and lifetime on the
 // scripted transport and the manual clock.
+#include "engine/core/Debug.h"
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/verupdate/FileFetcher.h"
 #include "tests/unit/verupdate/TransferTestFixture.h"
@@ -142,16 +143,58 @@ TEST_F(FileFetcherTest, ConnectionFailureRetriesKeepTheCoolDown) {
     EXPECT_EQ(out.code, 0);
 }
 
-TEST_F(FileFetcherTest, EachAttemptHasASixtySecondTimeOut) {
-    net->Respond(kUrl, ScriptedResponse::Ok(kBody).After(61));
+TEST_F(FileFetcherTest, AnAttemptEndsByLackOfProgressNeverByItsLength) {
+    const std::string big(9000, 'x'); // 100 bytes a second: 90 seconds in all
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+        FetchFileErrorType type; // None: the body arrives
+        double endsAt;           // the outcome, on the frame clock
+        size_t requests;
+    } cases[] = {
+        {"a slow body that keeps coming", ScriptedResponse::Ok(big).Streamed(100), FetchFileErrorType::None, 90, 1},
+        {"accepted and never answered: ten seconds without a byte, twice", ScriptedResponse::Ok(big).After(1000),
+         FetchFileErrorType::NoNetwork, 20, 2},
+        {"a server that is not reached within the connect time-out", ScriptedResponse::Failure().After(1000),
+         FetchFileErrorType::NoNetwork, 20, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        engine::LogCapture log;
+        net->Respond(kUrl, c.answer);
+        auto fetcher = std::make_shared<FileFetcher>(kUrl, 0, 0);
+        Outcome out;
+        Fetch(*fetcher, out);
+        RunUntil([&] { return out.calls() > 0; }, 200);
+        EXPECT_EQ(out.type, c.type);
+        EXPECT_EQ(out.successes, c.type == FetchFileErrorType::None ? 1 : 0);
+        EXPECT_NEAR(out.at, c.endsAt, 3 * kDt);
+        EXPECT_EQ(net->requests().size(), c.requests);
+        if (c.type != FetchFileErrorType::None) {
+            EXPECT_TRUE(log.Contains(engine::LogType::Warning, std::string("A download attempt failed: ") + kUrl + " (HTTP status 0, "));
+        }
+        TearDown();
+    }
+}
+
+TEST_F(FileFetcherTest, ProgressCountsTheBytesOfEveryAttempt) {
+    // The first body is cut after 3000 bytes; the second comes whole.
+    net->RespondOnce(kUrl, ScriptedResponse::Ok(std::string(5000, 'a')).Streamed(1000).DroppedAfter(3000));
+    net->Respond(kUrl, ScriptedResponse::Ok(std::string(5000, 'a')).Streamed(1000));
     auto fetcher = std::make_shared<FileFetcher>(kUrl, 0, 0);
     Outcome out;
     Fetch(*fetcher, out);
-    RunUntil([&] { return out.calls() > 0; });
-    EXPECT_EQ(out.type, FetchFileErrorType::NoNetwork);
-    ASSERT_EQ(net->requests().size(), 2u);
-    EXPECT_NEAR(net->requests()[1].sentAt - net->requests()[0].sentAt, 60, 2 * kDt);
-    EXPECT_NEAR(out.at, 120, 4 * kDt);
+    RunSeconds(1.55);
+    EXPECT_NEAR(static_cast<double>(fetcher->progressBytes()), 1500, 200);
+    uint64_t last = 0;
+    while (out.calls() == 0 && engine::Time::time() < 30) {
+        RunSeconds(kDt);
+        EXPECT_GE(fetcher->progressBytes(), last) << "never goes back, also across the retry";
+        last = fetcher->progressBytes();
+    }
+    EXPECT_EQ(out.successes, 1);
+    EXPECT_EQ(fetcher->progressBytes(), 8000u);
 }
 
 TEST_F(FileFetcherTest, TextFetchDecodesTheBodyAsUtf8) {

@@ -30,9 +30,10 @@ protected:
         VerUpdateTest::TearDown();
     }
 
-    TestRes Serve(const std::string& path, const std::string& content, double seconds) {
+    TestRes Serve(const std::string& path, const std::string& content, double seconds, double bytesPerSecond = 0) {
         TestRes res = vela::test::MakeTestRes(path, content);
-        net->Respond(std::string(kResUpdateURL) + "/GP/" + res.name(), engine::ScriptedResponse::Ok(content).After(seconds));
+        net->Respond(std::string(kResUpdateURL) + "/GP/" + res.name(),
+                     engine::ScriptedResponse::Ok(content).After(seconds).Streamed(bytesPerSecond));
         return res;
     }
     void Start(std::shared_ptr<vela::VersionedResManifestTxt::ResList> target) {
@@ -53,7 +54,7 @@ protected:
     engine::FrameTaskHandle task;
 };
 
-TEST_F(ResUpdaterTimingTest, DownloadsGiveUpTenSecondsAfterTheLatestCompletion) {
+TEST_F(ResUpdaterTimingTest, DownloadsGiveUpTenSecondsAfterTheLastByte) {
     TestRes first = Serve("RawFiles/a.txt", "a", 1.0);
     TestRes second = Serve("RawFiles/b.txt", "b", 2.0);
     TestRes stuck = Serve("RawFiles/c.txt", "c", 40.0);
@@ -65,17 +66,54 @@ TEST_F(ResUpdaterTimingTest, DownloadsGiveUpTenSecondsAfterTheLatestCompletion) 
     EXPECT_LT(end, 12.0 + 6 * kDt);
     EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: True, complete:False"));
     EXPECT_EQ(displayer->downloadsCompleted(), 2);
+    EXPECT_EQ(updater->failureReason(), "no data came for 10 seconds");
     // The stuck download was cancelled: its answer, when it comes, is not stored.
     RunSeconds(40);
     EXPECT_FALSE(engine::File::Exists(vela::Config::tempCacheResDir() + "/" + stuck.name()));
 }
 
-TEST_F(ResUpdaterTimingTest, BeforeTheFirstCompletionThereIsNoTimeLimit) {
-    TestRes slow = Serve("RawFiles/slow.txt", "slow", 30.0);
-    Start(ResListOf({slow}));
-    double end = RunToEnd();
-    EXPECT_TRUE(updater->IsFinalSuccess());
-    EXPECT_GT(end, 30.0);
+TEST_F(ResUpdaterTimingTest, TheStallClockRunsFromThePhaseStartAndBytesResetIt) {
+    using engine::ScriptedResponse;
+    struct File {
+        double delay;
+        double bytesPerSecond; // 0: at once
+        size_t stallAfter;     // 0: never
+    };
+    struct Case {
+        const char* name;
+        std::vector<File> files; // 2000 bytes each
+        bool succeeds;
+        double endsAfter, endsBefore;
+    } cases[] = {
+        {"no byte at all: ten seconds after the start", {{30, 0, 0}}, false, 10, 10.5},
+        // One completes at once, the others need 40 seconds each but never pause.
+        {"a slow link that keeps delivering completes", {{0, 0, 0}, {0, 50, 0}, {0, 50, 0}, {0, 50, 0}}, true, 40, 41},
+        {"bytes for twenty seconds, then none: ten seconds after the last", {{0, 50, 1000}}, false, 30, 30.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::vector<TestRes> files;
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            const File& f = c.files[i];
+            TestRes res = vela::test::MakeTestRes("RawFiles/f" + std::to_string(i) + ".bin",
+                                                  vela::test::Pattern(2000, static_cast<int>(i)));
+            ScriptedResponse answer = ScriptedResponse::Ok(res.content).After(f.delay).Streamed(f.bytesPerSecond);
+            if (f.stallAfter > 0) answer = answer.StalledAfter(f.stallAfter);
+            net->Respond(std::string(kResUpdateURL) + "/GP/" + res.name(), answer);
+            files.push_back(res);
+        }
+        const double start = engine::Time::time();
+        Start(ResListOf(files));
+        const double took = RunToEnd() - start;
+        EXPECT_EQ(updater->IsFinalSuccess(), c.succeeds);
+        EXPECT_GT(took, c.endsAfter);
+        EXPECT_LT(took, c.endsBefore);
+        if (!c.succeeds) {
+            EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: True, complete:False"));
+        }
+        TearDown();
+    }
 }
 
 TEST_F(ResUpdaterTimingTest, TwentyCopiesRunAtATime) {

@@ -91,8 +91,10 @@ TEST_F(TargetManifestDownloadTest, FailuresLeaveNoManifest) {
          "responsed: True, errorType: HttpError, waitTimeout: False"},
         {"a wrong CRC twice: the downloader gives up", {ScriptedResponse::Ok(kText).After(1)}, Crc(kText) + 1, 2,
          "responsed: True, errorType: MultiCrc32Error, waitTimeout: False"},
-        {"a wrong CRC, slowly: five seconds pass first", {ScriptedResponse::Ok(kText).After(3)}, Crc(kText) + 1, 5,
-         "responsed: False, errorType: None, waitTimeout: True"},
+        {"a wrong CRC, slowly: the first body's bytes keep the wait going", {ScriptedResponse::Ok(kText).After(3)},
+         Crc(kText) + 1, 6, "responsed: True, errorType: MultiCrc32Error, waitTimeout: False"},
+        {"a wrong CRC, then five seconds without a byte", {ScriptedResponse::Ok(kText).After(3), ScriptedResponse::Ok(kText).After(6)},
+         Crc(kText) + 1, 8, "responsed: False, errorType: None, waitTimeout: True"},
         {"504 twice", {ScriptedResponse::Status(504).After(1)}, Crc(kText), 2,
          "responsed: True, errorType: MultiTimeout, waitTimeout: False"},
         {"no answer twice", {ScriptedResponse::Failure()}, Crc(kText), kDt * 3,
@@ -156,6 +158,22 @@ TEST_F(TargetManifestDownloadTest, ASlowServerEndsTheWaitALittleAfterFiveSeconds
     RunSeconds(4);
     EXPECT_EQ(engine::File::ReadAllText(VerUpdatePathUtility::targetVersionedResManifestTxtPath()), kText);
     EXPECT_EQ(fetcher.GetTargetVersionedResManifestTxt(), nullptr);
+}
+
+TEST_F(TargetManifestDownloadTest, AManifestThatKeepsComingArrivesHoweverLongItTakes) {
+    // Ten seconds for the body after four seconds of waiting: never five without a byte.
+    const double rate = static_cast<double>(kText.size()) / 10;
+    net->Respond(Url(), ScriptedResponse::Ok(kText).After(4).Streamed(rate));
+    const double took = RunDownload(fetcher, Crc(kText));
+    EXPECT_GT(took, 13.5);
+    EXPECT_NE(fetcher.GetTargetVersionedResManifestTxt(), nullptr);
+
+    SetUp();
+    net->Respond(Url(), ScriptedResponse::Ok(kText).Streamed(rate).StalledAfter(static_cast<size_t>(2 * rate)));
+    ManifestOnlyFetcher stalled;
+    EXPECT_NEAR(RunDownload(stalled, Crc(kText)), 2 + 5, 2 * kDt) << "the last bytes came at two seconds";
+    EXPECT_EQ(stalled.GetTargetVersionedResManifestTxt(), nullptr);
+    EXPECT_EQ(stalled.DownloadFailureReason(), "no data came for 5 seconds for the target manifest " + kName);
 }
 
 TEST_F(TargetManifestDownloadTest, ASecondDownloadReplacesTheManifestOnlyOnSuccess) {
