@@ -92,6 +92,16 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
         if (auto cgo = child->gameObject()) cgo->UpdateActiveInHierarchy(m_activeInHierarchy);
 }
 
+void GameObject::DetachAndDestroy(const std::shared_ptr<GameObject>& object) {
+    if (!object || !object->IsAlive()) return;
+    Object::Destroy(object);
+    if (!object->m_transform) return;
+    auto oldParent = object->m_transform->parent();
+    if (!oldParent) return;
+    object->m_transform->DetachFromParent();
+    Transform::NotifyChildrenChanged(oldParent);
+}
+
 void GameObject::MarkSubtreeDestroyed() {
     MarkDestroyed();
     for (auto& c : m_components) c->MarkDestroyed();

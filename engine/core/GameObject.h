@@ -72,6 +72,12 @@ public:
     }
     const std::vector<std::shared_ptr<Component>>& components() const { return m_components; }
 
+    // Detaches `object` from its parent at once, so that layouts, sibling
+    // indices and child counts no longer see it, and destroys it (Destroy:
+    // gone now, finished at the end of the frame). It does not become a scene
+    // root on the way, so nothing below it wakes up. Null or destroyed: nothing.
+    static void DetachAndDestroy(const std::shared_ptr<GameObject>& object);
+
     // An active, alive object by name, or by path from a root ("Root/Child").
     static std::shared_ptr<GameObject> Find(const std::string& nameOrPath);
 
