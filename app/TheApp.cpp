@@ -280,6 +280,20 @@ void TheApp::CloseUIPanelUpdateErrorAlert() {
     m_PanelUpdateErrorAlert.reset();
 }
 
+void TheApp::OpenRetryAlert(const std::string& content, engine::Action<> onUserRetry) {
+    // Filled once the alert exists; a later alert does not change it.
+    auto own = std::make_shared<std::weak_ptr<UIPanelUpdateErrorAlert>>();
+    OpenUIPanelUpdateErrorAlert(content, LangManager::GetString("AlertBtnTxt_Retry"), engine::Action<>([this, own, onUserRetry] {
+                                    // A press on an alert already closed in this frame retries nothing.
+                                    auto alert = own->lock();
+                                    if (!alert || !alert->IsAlive()) return;
+                                    engine::Object::Destroy(alert->gameObject());
+                                    if (m_PanelUpdateErrorAlert == alert) m_PanelUpdateErrorAlert.reset();
+                                    if (onUserRetry) onUserRetry();
+                                }));
+    *own = m_PanelUpdateErrorAlert;
+}
+
 void TheApp::TipAppUpdate(const std::optional<std::string>& content, const AppUpdateRewardDict& rewardDict,
                           bool allowIgnore, engine::Action<bool> onSelect) {
     OpenUIPanelAppUpdateTip(content, rewardDict, allowIgnore, onSelect);
@@ -302,10 +316,7 @@ void TheApp::AlertResUpdateDownloadError(DownloadFileErrorType errorType, int64_
     default:
         throw engine::NotSupportedException("no alert for the download error " + std::to_string(static_cast<int>(errorType)));
     }
-    OpenUIPanelUpdateErrorAlert(content, LangManager::GetString("AlertBtnTxt_Retry"), engine::Action<>([this, onUserRetry] {
-                                    CloseUIPanelUpdateErrorAlert();
-                                    if (onUserRetry) onUserRetry();
-                                }));
+    OpenRetryAlert(content, onUserRetry);
 }
 
 void TheApp::AlertResUpdateCopyError(CopyFileErrorType errorType, int64_t errorCode, engine::Action<> onUserRetry) {
@@ -316,10 +327,7 @@ void TheApp::AlertResUpdateCopyError(CopyFileErrorType errorType, int64_t errorC
     default:
         throw engine::NotSupportedException("no alert for the copy error " + std::to_string(static_cast<int>(errorType)));
     }
-    OpenUIPanelUpdateErrorAlert(content, LangManager::GetString("AlertBtnTxt_Retry"), engine::Action<>([this, onUserRetry] {
-                                    CloseUIPanelUpdateErrorAlert();
-                                    if (onUserRetry) onUserRetry();
-                                }));
+    OpenRetryAlert(content, onUserRetry);
 }
 
 void Main::Start() {

@@ -95,6 +95,9 @@ private:
     engine::FrameTask EnterGame();
     void OpenUIPanelAppUpdateTip(const std::optional<std::string>& content, const AppUpdateRewardDict& rewardDict,
                                  bool allowIgnore, engine::Action<bool> onSelect);
+    // An error alert whose retry button closes that alert (not whichever
+    // opened last), then calls onUserRetry.
+    void OpenRetryAlert(const std::string& content, engine::Action<> onUserRetry);
     // Loads the template at `path`, instantiates it under the canvas of "UICanvas" and returns the new object.
     static std::shared_ptr<engine::GameObject> OpenPanel(const std::string& path);
 

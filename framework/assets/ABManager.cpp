@@ -50,10 +50,11 @@ bool IsResidentName(const std::string& abName) {
 void ABManager::LoadManifest(const std::string& manifestABPath, const std::string& manifestAssetName) {
     auto& s = S();
     // The engine refuses a second load of a loaded bundle, so the earlier
-    // manifest bundle goes first.
-    if (s.sm_ManifestAB) s.sm_ManifestAB->Unload(true);
+    // manifest bundle is let go first; its manifest object stays in use until
+    // the new one is in, so a failed reload leaves the earlier manifest.
+    const BundlePtr earlierAB = std::move(s.sm_ManifestAB);
     s.sm_ManifestAB = nullptr;
-    s.sm_Manifest = nullptr;
+    if (earlierAB) earlierAB->Unload(false);
 
     auto bundle = engine::AssetBundle::LoadFromFile(manifestABPath);
     if (!bundle) {
@@ -65,6 +66,7 @@ void ABManager::LoadManifest(const std::string& manifestABPath, const std::strin
         throw engine::InvalidDataException(
             engine::Format("the bundle \"{0}\" holds no manifest \"{1}\"", manifestABPath, manifestAssetName));
     }
+    if (s.sm_Manifest) engine::Object::DestroyImmediate(s.sm_Manifest);
     s.sm_ManifestAB = std::move(bundle);
     s.sm_Manifest = std::move(manifest);
 }

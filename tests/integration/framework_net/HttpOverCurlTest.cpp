@@ -1,5 +1,6 @@
 // The HTTP client over libcurl against the loopback test server.
 #include "engine/core/Engine.h"
+#include "engine/net/CurlTransport.h"
 #include "engine/net/Network.h"
 #include "framework/net/Http.h"
 #include "tests/support/RealTimeFrames.h"
@@ -45,11 +46,14 @@ TEST_F(HttpOverCurlTest, OutcomesReachTheCallbackExactlyOnce) {
         {"no listening server", "http://127.0.0.1:" + std::to_string(vela::test::ClosedLoopbackPort()) + "/x", 5, 0, ""},
         {"a server that never answers within the time-out", server.Url("/never"), 1, 0, ""},
     };
-    for (auto& c : cases) {
+    // Each case's answers; kept past the loop, for the late answer below.
+    std::vector<std::vector<std::pair<int64_t, std::string>>> answersOf(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        auto& answers = answersOf[i];
         SCOPED_TRACE(c.name);
-        std::vector<std::pair<int64_t, std::string>> answers;
         Http::Post(c.url, std::string(R"({"a":1})"), c.timeout,
-                   Http::OnTextResponse([&](int64_t code, const std::string& text) { answers.emplace_back(code, text); }));
+                   Http::OnTextResponse([&answers](int64_t code, const std::string& text) { answers.emplace_back(code, text); }));
         ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return !answers.empty(); }, 10s));
         if (c.code != 404) {
             EXPECT_EQ(answers[0].second, c.body); // the server's own 404 page is its business
@@ -58,8 +62,20 @@ TEST_F(HttpOverCurlTest, OutcomesReachTheCallbackExactlyOnce) {
         vela::test::RunRealFramesFor(100ms);
         EXPECT_EQ(answers.size(), 1u);
     }
-    server.OpenGate("never"); // the late answer finds nobody waiting
+
+    // The answer held back past the time-out now goes out and finds nobody
+    // waiting: no callback runs again, and no transfer is left open.
+    const size_t answeredBefore = server.AnswerCount();
+    server.OpenGate("never");
+    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return server.AnswerCount() > answeredBefore; }, 10s))
+        << "the late answer was sent";
     vela::test::RunRealFramesFor(200ms);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(answersOf[i].size(), 1u);
+    }
+    EXPECT_EQ(answersOf.back().front(), (std::pair<int64_t, std::string>{0, ""})) << "still the time-out's outcome";
+    EXPECT_EQ(engine::Network::curlTransport().activeCount(), 0u);
 }
 
 TEST_F(HttpOverCurlTest, TheServerSeesThePostWithTheJsonHeaders) {

@@ -3,6 +3,7 @@
 // the shell's own. Addresses travel as integers.
 #include "engine/platform/ModuleAbi.h"
 #include "framework/assets/ABManager.h"
+#include "framework/core/AotPreserve.h"
 #include "framework/core/CollectionPools.h"
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/Scheduler.h"
@@ -33,6 +34,12 @@ VelaValue RegisteredTasks(const VelaValue*, int32_t) { return VelaIntValue(vela:
 
 VelaValue ResidentBundleNames(const VelaValue*, int32_t) { return Address(&vela::ABManager::residentABNames()); }
 
+// Makes the framework's marker type, whose constructor the framework library exports.
+VelaValue MakeAotPreserve(const VelaValue*, int32_t) {
+    [[maybe_unused]] vela::AotPreserve marker;
+    return VelaBoolValue(1);
+}
+
 const VelaOperationInfo kOperations[] = {
     {"LangManagerInstance", VELA_OPERATION_STATIC, 0, LangManagerInstance, nullptr},
     {"LangText", VELA_OPERATION_STATIC, 1, LangText, nullptr},
@@ -40,6 +47,7 @@ const VelaOperationInfo kOperations[] = {
     {"M2vChannel", VELA_OPERATION_STATIC, 0, M2vChannel, nullptr},
     {"RegisteredTasks", VELA_OPERATION_STATIC, 0, RegisteredTasks, nullptr},
     {"ResidentBundleNames", VELA_OPERATION_STATIC, 0, ResidentBundleNames, nullptr},
+    {"MakeAotPreserve", VELA_OPERATION_STATIC, 0, MakeAotPreserve, nullptr},
 };
 
 const VelaTypeInfo kTypes[] = {{"Services", nullptr, kOperations, sizeof(kOperations) / sizeof(kOperations[0])}};

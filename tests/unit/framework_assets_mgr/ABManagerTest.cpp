@@ -190,9 +190,30 @@ TEST_F(ABManagerTest, LoadManifestAgainReplacesTheEarlierOne) {
     EXPECT_NE(ABManager::manifest(), first);
     EXPECT_FALSE(first->IsAlive());
     EXPECT_EQ(ABManager::manifest()->GetAllAssetBundles(), Names{"x.vbundle"});
-    EXPECT_THROW(ABManager::LoadManifest(PathOf("x.vbundle"), Config::kABManifestAssetName),
-                 engine::InvalidDataException)
-        << "a bundle without the manifest asset";
+}
+
+TEST_F(ABManagerTest, AFailedReloadKeepsTheEarlierManifest) {
+    Install({{"x.vbundle", {}}});
+    const auto earlier = ABManager::manifest();
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"a bundle without the manifest asset", PathOf("x.vbundle")},
+        {"no file", PathOf("missing.vbundle")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_ANY_THROW(ABManager::LoadManifest(c.path, Config::kABManifestAssetName));
+        EXPECT_EQ(ABManager::manifest(), earlier);
+        ASSERT_TRUE(earlier->IsAlive());
+        EXPECT_EQ(earlier->GetAllAssetBundles(), Names{"x.vbundle"});
+    }
+    EXPECT_NE(ABManager::LoadAB(PathOf("x.vbundle"), "x.vbundle"), nullptr) << "bundles still load by it";
+    AssetManager::PrepareABManifest();
+    EXPECT_NE(ABManager::manifest(), earlier);
+    EXPECT_FALSE(earlier->IsAlive()) << "a successful reload retires the earlier manifest";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "AssetLayerFixture.h"
 
 #include "framework/core/AsciiCase.h"
+#include "framework/core/SceneObjectPool.h"
 
 #include "engine/assets/FontMaterialRegistry.h"
 #include "engine/assets/SpriteAtlasManager.h"
@@ -166,6 +167,26 @@ TEST_F(AssetManagerTest, LoadsByTheAssetToBundleTable) {
     engine::File::Delete(vela::Config::hotUpdateResDir() + "/0005.txt");
     AssetManager::ClearCaches();
     EXPECT_NE(AssetManager::LoadSprite("UI/Btn.png"), nullptr);
+}
+
+TEST_F(AssetManagerTest, ASceneObjectPoolByTemplatePathInstantiatesThroughTheFacade) {
+    AssetManager::PrepareABManifest();
+    using Object = std::shared_ptr<engine::GameObject>;
+    std::vector<std::string> prepared;
+    vela::SceneObjectPool::ObjectCallback onAfterCreate([&](Object& go) { prepared.push_back(go->name()); });
+    vela::SceneObjectPool plain("Prefabs/Panel.prefab");
+    vela::SceneObjectPool prepping("Prefabs/Panel.prefab", onAfterCreate, {}, {});
+    for (vela::SceneObjectPool* pool : {&plain, &prepping}) {
+        SCOPED_TRACE(pool == &plain ? "without after-create" : "with after-create");
+        prepared.clear();
+        Object a = pool->Get();
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->name(), "Panel(Clone)");
+        pool->Release(a);
+        EXPECT_EQ(pool->Get(), a);
+        EXPECT_NE(pool->Get(), a);
+        EXPECT_EQ(prepared.size(), pool == &plain ? 0u : 2u) << "once per new object";
+    }
 }
 
 TEST_F(AssetManagerTest, FacadeInstantiatesAndReadsTexts) {

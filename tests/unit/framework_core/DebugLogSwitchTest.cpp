@@ -1,17 +1,29 @@
-// The build decides whether Log and LogWarning exist: builds without NDEBUG
-// (the Debug configuration) get VELA_DEBUG_LOG=1 from the framework target.
+// The build decides whether VelaDebug's Log and LogWarning write: builds
+// without NDEBUG (the Debug configuration) get VELA_DEBUG_LOG=1 from the
+// framework target, release builds drop the calls. The two variants of the
+// type itself are tested in executables of their own (framework_core_debuglog,
+// framework_core_releaselog), since one program holds one definition of it.
 #include "framework/core/VelaDebug.h"
+
+#include "engine/core/Debug.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(DebugLogSwitch, FollowsTheBuildConfiguration) {
+TEST(DebugLogSwitch, DebugBuildsWriteVelaLogLinesAndReleaseBuildsDropThem) {
+    vela::VelaDebug debug("Switch");
+    engine::LogCapture capture;
+    VELA_LOG(debug, "progress");
+    VELA_LOG_WARNING(debug, "slow");
+    debug.LogError("broken");
 #ifdef NDEBUG
-    EXPECT_EQ(VELA_DEBUG_LOG, 0);
+    const size_t expected = 1;
 #else
-    EXPECT_EQ(VELA_DEBUG_LOG, 1);
+    const size_t expected = 3;
 #endif
+    EXPECT_EQ(capture.Messages().size(), expected);
+    EXPECT_EQ(capture.Messages(engine::LogType::Error).size(), 1u) << "errors are written in every build";
 }
 
 } // namespace

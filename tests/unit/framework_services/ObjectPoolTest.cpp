@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,32 @@ TEST_F(SceneObjectPoolTest, PreloadCountsTheObjectAsTakenUntilReturned) {
     EXPECT_EQ(second->name(), "Cell1");
     EXPECT_EQ(prepared, (std::vector<std::string>{"Cell0", "Cell1"}));
     EXPECT_EQ(CountsOf(pool), (Counts{2, 2, 0}));
+}
+
+TEST_F(SceneObjectPoolTest, ClonesOfATemplateObjectWithAndWithoutAnAfterCreateCallback) {
+    using Object = std::shared_ptr<engine::GameObject>;
+    auto templateGo = engine::GameObject::Create("Spark");
+    engine::GameObject::Create("Glow")->transform()->SetParent(templateGo->transform());
+    std::vector<std::string> prepared;
+    vela::SceneObjectPool::ObjectCallback onAfterCreate([&](Object& go) { prepared.push_back(go->name()); });
+    vela::SceneObjectPool::ObjectCallback hide([](Object& go) { go->SetActive(false); });
+    vela::SceneObjectPool plain(templateGo, {}, hide);
+    vela::SceneObjectPool prepping(templateGo, onAfterCreate, {}, hide);
+    for (vela::SceneObjectPool* pool : {&plain, &prepping}) {
+        SCOPED_TRACE(pool == &plain ? "without after-create" : "with after-create");
+        prepared.clear();
+        Object a = pool->Get();
+        ASSERT_NE(a, nullptr);
+        EXPECT_NE(a, templateGo);
+        EXPECT_EQ(a->name(), "Spark(Clone)");
+        EXPECT_EQ(a->transform()->childCount(), 1) << "the tree under the template is cloned too";
+        pool->Release(a);
+        EXPECT_EQ(pool->Get(), a) << "reused, not cloned again";
+        EXPECT_NE(pool->Get(), a);
+        EXPECT_EQ(CountsOf(*pool), (Counts{2, 2, 0}));
+        EXPECT_EQ(prepared.size(), pool == &plain ? 0u : 2u) << "once per new object";
+    }
+    EXPECT_THROW(vela::SceneObjectPool{Object{}}, engine::ArgumentNullException);
 }
 
 TEST(RingQueue, KeepsOrderAcrossWrapsAndGrowth) {

@@ -246,7 +246,9 @@ TEST_F(StepRunnerTest, ARunnerDroppedByItsOwnCallbackDuringItsStartStopsThere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto later = std::make_shared<ManualStep>(board);
-        std::vector<std::shared_ptr<IStep>> steps{std::make_shared<SyncStep>(), c.second};
+        std::vector<std::shared_ptr<IStep>> steps;
+        steps.push_back(std::make_shared<SyncStep>());
+        steps.push_back(c.second);
         if (c.abortWhenFailure) steps.push_back(later);
         auto runner = std::make_unique<vela::ParallelSteper<IStep>>(steps, c.abortWhenFailure, -1);
         auto drop = [&](std::string what) {

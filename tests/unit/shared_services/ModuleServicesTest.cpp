@@ -50,4 +50,8 @@ TEST(ModuleServices, EventBusSchedulerAndBundleManagerAreTheShells) {
     EXPECT_EQ(Call<int64_t>("RegisteredTasks"), before + 1);
 }
 
+TEST(ModuleServices, AModuleLinksTheFrameworksMarkerType) {
+    EXPECT_TRUE(Call<bool>("MakeAotPreserve")) << "the module was opened, so AotPreserve's constructor resolved";
+}
+
 } // namespace

@@ -156,4 +156,29 @@ TEST_F(LaunchPanelsTest, TipAndAlertAnswers) {
     EXPECT_EQ(app.panelUpdateErrorAlert()->m_ConfirmTxt_TMPText->text(), "OK");
 }
 
+TEST_F(LaunchPanelsTest, EachErrorAlertsButtonClosesItsOwnAlert) {
+    std::vector<std::string> retries;
+    app.AlertResUpdateCopyError(vela::CopyFileErrorType::DecompressError, 0,
+                                engine::Action<>([&] { retries.push_back("copy"); }));
+    auto first = app.panelUpdateErrorAlert();
+    app.AlertResUpdateDownloadError(vela::DownloadFileErrorType::HttpError, 500,
+                                    engine::Action<>([&] { retries.push_back("download"); }));
+    auto second = app.panelUpdateErrorAlert();
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first, second);
+
+    first->m_BtnConfirm->Press();
+    EXPECT_FALSE(first->IsAlive());
+    EXPECT_TRUE(second->IsAlive()) << "the newer alert stays open";
+    EXPECT_EQ(app.panelUpdateErrorAlert(), second);
+    EXPECT_EQ(retries, (std::vector<std::string>{"copy"}));
+    EXPECT_NO_THROW(first->m_BtnConfirm->Press()) << "a closed alert's button does nothing";
+    EXPECT_EQ(retries, (std::vector<std::string>{"copy"}));
+
+    second->m_BtnConfirm->Press();
+    EXPECT_FALSE(second->IsAlive());
+    EXPECT_FALSE(app.panelUpdateErrorAlert());
+    EXPECT_EQ(retries.back(), "download");
+}
+
 } // namespace
