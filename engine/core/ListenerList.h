@@ -2,7 +2,9 @@
 // An ordered list of delegates. Remove drops the first equal entry; Raise calls
 // a snapshot, so a listener that adds or removes listeners does not change the
 // raise in progress (a removed listener that is still in the snapshot is
-// skipped, an added one waits for the next raise).
+// skipped, an added one waits for the next raise). The snapshot's storage is
+// kept for the next raise, so raising a list every frame allocates nothing; a
+// raise from inside a raise of the same list takes a snapshot of its own.
 #include "engine/core/Delegate.h"
 
 #include <algorithm>
@@ -38,11 +40,21 @@ public:
     bool Empty() const { return m_entries.empty(); }
 
     void Raise(Args... args) const {
-        std::vector<Entry> snapshot = m_entries;
-        for (const Entry& e : snapshot) {
-            if (!StillListed(e.serial)) continue;
-            e.listener(args...);
+        if (m_scratch.raising) {
+            const std::vector<Entry> snapshot = m_entries;
+            RaiseOver(snapshot, args...);
+            return;
         }
+        m_scratch.raising = true;
+        m_scratch.entries.assign(m_entries.begin(), m_entries.end());
+        struct Done {
+            Scratch& scratch;
+            ~Done() {
+                scratch.entries.clear(); // drops the delegates, keeps the storage
+                scratch.raising = false;
+            }
+        } done{m_scratch};
+        RaiseOver(m_scratch.entries, args...);
     }
 
     void operator()(Args... args) const { Raise(args...); }
@@ -53,6 +65,22 @@ private:
         unsigned long long serial;
     };
 
+    // The snapshot storage of the outermost raise; a copied list starts with its own.
+    struct Scratch {
+        std::vector<Entry> entries;
+        bool raising = false;
+        Scratch() = default;
+        Scratch(const Scratch&) {}
+        Scratch& operator=(const Scratch&) { return *this; }
+    };
+
+    void RaiseOver(const std::vector<Entry>& snapshot, Args... args) const {
+        for (const Entry& e : snapshot) {
+            if (!StillListed(e.serial)) continue;
+            e.listener(args...);
+        }
+    }
+
     bool StillListed(unsigned long long serial) const {
         return std::any_of(m_entries.begin(), m_entries.end(),
                            [&](const Entry& e) { return e.serial == serial; });
@@ -60,6 +88,7 @@ private:
 
     std::vector<Entry> m_entries;
     unsigned long long m_serial = 0;
+    mutable Scratch m_scratch;
 };
 
 } // namespace engine

@@ -324,10 +324,18 @@ void UIGridView::ReshowStaying() {
 }
 
 void UIGridView::CalcAndSetCellsSblingIndex() {
-    // Ascending by index, each moved to the front: the lowest index ends up
-    // last among them, drawn over its higher neighbours.
-    for (size_t k = 0; k < m_CellRTDict.size(); ++k)
-        if (engine::IsAlive(m_CellRTDict[k].second)) m_CellRTDict[k].second->SetAsFirstSibling();
+    // The shown cells go first among the content's children, by descending
+    // index, so a cell with a lower index is drawn over its higher
+    // neighbours; the other children keep their order behind them. (The
+    // order of moving each cell, by ascending index, to the first place.)
+    // Only cells out of place are moved: in steady scrolling most stay.
+    int place = 0;
+    for (size_t k = m_CellRTDict.size(); k-- > 0;) {
+        const std::shared_ptr<RectTransform>& cell = m_CellRTDict[k].second;
+        if (!engine::IsAlive(cell)) continue;
+        if (cell->GetSiblingIndex() != place) cell->SetSiblingIndex(place);
+        ++place;
+    }
 }
 
 void UIGridView::TryRefreshCellRT(int index) {

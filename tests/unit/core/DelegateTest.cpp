@@ -89,4 +89,25 @@ TEST(ListenerList, ChangesDuringRaiseDoNotAffectIt) {
     EXPECT_EQ(calls, (std::vector<std::string>{"late"}));
 }
 
+TEST(ListenerList, ARaiseFromInsideARaiseWalksItsOwnSnapshot) {
+    engine::ListenerList<int> list;
+    std::vector<std::string> calls;
+    IntAction inner([&](int depth) { calls.push_back("inner " + std::to_string(depth)); });
+    IntAction outer([&](int depth) {
+        calls.push_back("outer " + std::to_string(depth));
+        if (depth == 0) {
+            list.Remove(inner); // gone for the nested raise and for the rest of this one
+            list.Raise(1);
+            list.Add(inner);    // waits for the next raise
+        }
+    });
+    list.Add(outer);
+    list.Add(inner);
+    list.Raise(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"outer 0", "outer 1"}));
+    calls.clear();
+    list.Raise(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"outer 2", "inner 2"}));
+}
+
 } // namespace

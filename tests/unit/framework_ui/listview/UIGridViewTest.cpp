@@ -116,7 +116,15 @@ protected:
         const float startPad = g.vertical ? (g.upper ? p.top : p.bottom) : (g.right ? p.right : p.left);
         const float pitchAlong = g.vertical ? 100 + grid->spacing().y : 100 + grid->spacing().x;
         const float pitchAcross = g.vertical ? 100 + grid->spacing().x : 100 + grid->spacing().y;
-        for (int i : ShownIndexes()) {
+        const std::vector<int> shownNow = ShownIndexes();
+        // Among the content's children the shown cells go by descending index
+        // (a lower index drawn over its higher neighbours).
+        std::vector<int> drawOrder;
+        for (auto& child : content->children())
+            for (int i : shownNow)
+                if (child == grid->GetCellRT(i)) drawOrder.push_back(i);
+        EXPECT_EQ(drawOrder, std::vector<int>(shownNow.rbegin(), shownNow.rend()));
+        for (int i : shownNow) {
             SCOPED_TRACE("index " + std::to_string(i));
             auto cell = grid->GetCellRT(i);
             EXPECT_NEAR(g.Along(*cell, *content), startPad + (i / perLine) * pitchAlong, 0.05f);
