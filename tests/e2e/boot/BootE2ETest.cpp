@@ -121,8 +121,29 @@ TEST_F(BootE2ETest, FirstStartUpdatesAndTheSecondDownloadsNothing) {
     EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
     int requests = FileRequests();
     EXPECT_GT(requests, 0);
+    EXPECT_FALSE(engine::Directory::Exists(dir.Sub("data/cache/MyRes"))) << "the cache is empty after the update";
 
     auto second = Player();
+    ASSERT_EQ(second.exitCode, 0) << second.screen;
+    EXPECT_NE(second.log.find(kNew), std::string::npos) << second.log;
+    EXPECT_EQ(FileRequests(), requests) << "no file is requested again";
+}
+
+TEST_F(BootE2ETest, ZippedPackageUpdatesAndTheSecondStartDownloadsNothing) {
+    Pack(devPort);
+    // As installed on a device: the package is one zip file.
+    auto zipped = vela::test::RunCommand("cd " + vela::test::ShellQuote(dir.Sub("package")) + " && zip -qr " +
+                                         vela::test::ShellQuote(dir.Sub("package.zip")) + " . 2>&1");
+    ASSERT_EQ(zipped.exitCode, 0) << zipped.output;
+    engine::Directory::Delete(dir.Sub("package"), true);
+    auto first = Player({"--package", dir.Sub("package.zip")});
+    ASSERT_EQ(first.exitCode, 0) << first.screen;
+    EXPECT_NE(first.log.find(kNew), std::string::npos) << first.log;
+    EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
+    EXPECT_EQ(first.log.find("Unable to open archive file"), std::string::npos) << first.log;
+    int requests = FileRequests();
+
+    auto second = Player({"--package", dir.Sub("package.zip")});
     ASSERT_EQ(second.exitCode, 0) << second.screen;
     EXPECT_NE(second.log.find(kNew), std::string::npos) << second.log;
     EXPECT_EQ(FileRequests(), requests) << "no file is requested again";
