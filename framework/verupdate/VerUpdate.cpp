@@ -213,8 +213,6 @@ engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
         EndResUpdateAsFailed("the target manifest cannot be installed");
         co_return;
     }
-    // The installed version needs nothing of the cache: the downloads are copied, the lists done.
-    updater->Clear();
     succeeded = true;
     // Only now may the files that the installed manifest no longer names go.
     try {
@@ -223,6 +221,8 @@ engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
         escaped = e.what();
     }
     if (escaped) engine::Debug::LogWarning("The obsolete files cannot all be deleted: " + *escaped);
+    // The installed version needs nothing of the cache: the downloads are copied, the lists done.
+    updater->Clear();
 }
 
 } // namespace vela
