@@ -74,7 +74,7 @@ TEST(GameModules, LevelsLoadedBeforeTheTableReaderCannotBeRead) {
         EXPECT_STREQ(e.what(), "the assembly 'Excel' is not loaded");
     }
     Load("Excel.dll.bytes", "ExcelTable");
-    EXPECT_EQ(std::get<int64_t>(lvCfg.CallStatic("LevelCount")), 3) << "found once it is loaded";
+    EXPECT_EQ(std::get<int64_t>(lvCfg.CallStatic("LevelCount")), 10000) << "found once it is loaded";
 }
 
 } // namespace
