@@ -21,7 +21,8 @@ bash "$root/scripts/demo-fixture.sh" "$build" "$work" "$port" | sed 's/^/   /'
 
 player=("$build/bin/player" --package "$work/package" --data "$work/data/persistent" --cache "$work/data/cache" --seconds 60)
 echo "== first start: the update from 1.0.0 to 1.0.1"
-"${player[@]}"
+# Each frame whose UI changed is kept as a picture, with its UI tree beside it.
+"${player[@]}" --screenshot "$work/shots" --dump-ui change --dump-ui-to "$work/shots"
 grep -h "TheGame.Init" "$work/data/persistent/player.log" | tail -1 | sed 's/^/   game: /'
 requests_before=$(grep -c "^GET " "$work/devserver.log" || true)
 
@@ -33,4 +34,6 @@ echo "   files requested from the server: first start $requests_before, second s
 
 kill $server 2>/dev/null || true
 wait $server 2>/dev/null || true
+echo "== screenshots of the first start (the launch panel in each update phase, then the game's first screen):"
+echo "   $(find "$work/shots" -name 'frame-*.png' | wc -l) pictures in $work/shots/ (frame-NNNNNN.png, UI trees in ui-frame-NNNNNN.txt)"
 echo "== logs: $work/data/persistent/player.log and $work/devserver.log"

@@ -10,6 +10,7 @@ PACKAGES=(
   libasio-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   nginx curl gzip python3 time
 )
 

@@ -9,3 +9,4 @@ cmake --preset test >/dev/null
 cmake --build --preset test -j "${JOBS:-4}"
 VELA_UPDATE_EXPECTED=1 ctest --preset test -R 'PanelDumpTest' --output-on-failure | grep -E 'expected file written|tests passed|Failed' || true
 git status --short -- tests/
+echo "pictures of the same states: build/test/expected-ui/*.png"

@@ -16,6 +16,7 @@ const char* const kPlayerUsage =
     "              [--offline] [--verbose] [--frames N | --seconds S] [--answer-app-update update|ignore]\n"
     "              [--unpaced] [--screen WxH] [--input FILE]\n"
     "              [--dump-ui FRAME,...|exit|change] [--dump-ui-to DIR|-] [--log-max-bytes N]\n"
+    "              [--screenshot DIR [--shot-every N] [--shot-at FRAME,...] [--shot-on change]]\n"
     "exit status: 0 the app quit or the limit was reached, 1 the player could not start,\n"
     "             2 a wrong command line, 3 the boot ended with an error (stage and reason on stderr),\n"
     "             130 / 143 stopped by SIGINT / SIGTERM at the end of a frame (the update resumes next start)\n";
@@ -114,12 +115,25 @@ PlayerOptions ParsePlayerOptions(int argc, char** argv) {
             ParseDumpUi(Value(i, argc, argv), o);
         } else if (a == "--dump-ui-to") {
             o.dumpUiTo = Value(i, argc, argv);
+        } else if (a == "--screenshot") {
+            o.screenshotDir = Value(i, argc, argv);
+        } else if (a == "--shot-every") {
+            o.shotEvery = WholeNumber(a, Value(i, argc, argv), 1);
+        } else if (a == "--shot-at") {
+            for (auto& f : CommaList(Value(i, argc, argv))) o.shotFrames.push_back(WholeNumber(a, f, 1));
+        } else if (a == "--shot-on") {
+            std::string v = Value(i, argc, argv);
+            if (v != "change") throw engine::ArgumentException("--shot-on takes change, not \"" + v + "\"");
+            o.shotOnChange = true;
         } else if (a == "--input") {
             o.inputScript = Value(i, argc, argv);
         } else {
             throw engine::ArgumentException("unknown argument \"" + a + "\"");
         }
     }
+    const bool shotsAsked = o.shotEvery > 0 || !o.shotFrames.empty() || o.shotOnChange;
+    if (shotsAsked && o.screenshotDir.empty())
+        throw engine::ArgumentException("--shot-every, --shot-at and --shot-on need --screenshot DIR");
     return o;
 }
 

@@ -33,6 +33,12 @@ struct PlayerOptions {
     bool dumpUiAtExit = false;
     bool dumpUiOnChange = false;
     std::string dumpUiTo;
+    // Screenshots as DIR/frame-000123.png: every N-th frame, at these frames,
+    // and at each frame whose UI tree differs from the last shot's.
+    std::string screenshotDir;
+    int64_t shotEvery = 0;
+    std::vector<int64_t> shotFrames;
+    bool shotOnChange = false;
     // A script of clicks, keys and drags (engine/ui/InputScript.h).
     std::string inputScript;
 };

@@ -19,48 +19,72 @@ bool Due(const CapturePlan& plan, int64_t frame) {
 
 } // namespace
 
-UICapture::UICapture(CapturePlan dumps, std::string dumpDir, std::FILE* out)
-    : m_dumps(std::move(dumps)), m_dumpDir(std::move(dumpDir)), m_out(out) {
-    if (m_dumps.any() && m_dumpDir != "-") engine::Directory::CreateDirectory(m_dumpDir);
-    m_hookId = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [this] { OnFrame(); });
+UICapture::UICapture(CapturePlan dumps, std::string dumpDir, CapturePlan shots, std::string shotDir, std::FILE* out)
+    : m_dumps{std::move(dumps), std::move(dumpDir), {}, -1}, m_shots{std::move(shots), std::move(shotDir), {}, -1}, m_out(out) {
+    if (m_dumps.plan.any() && m_dumps.dir != "-") engine::Directory::CreateDirectory(m_dumps.dir);
+    if (m_shots.plan.any()) engine::Directory::CreateDirectory(m_shots.dir);
+    if (m_dumps.plan.any() || m_shots.plan.any())
+        m_hookId = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [this] { OnFrame(); });
 }
 
-UICapture::~UICapture() { engine::Engine::Instance().RemoveFrameHook(m_hookId); }
-
-void UICapture::OnFrame() {
-    const int64_t frame = engine::Time::frameCount();
-    const bool dumpDue = Due(m_dumps, frame);
-    if (!dumpDue && !m_dumps.onChange) return;
-    // The canvas update of this frame may not have run yet: the capture shows the finished frame.
-    engine::Canvas::ForceUpdateCanvases();
-    std::string text = engine::UIDump::Text();
-    if (dumpDue || (m_dumps.onChange && text != m_lastDump)) Dump(frame, text);
+UICapture::~UICapture() {
+    if (m_hookId != 0) engine::Engine::Instance().RemoveFrameHook(m_hookId);
 }
+
+void UICapture::OnFrame() { Capture(engine::Time::frameCount(), false); }
 
 void UICapture::AtExit() {
     if (m_exitDone) return;
     m_exitDone = true;
-    if (!m_dumps.atExit) return;
-    const int64_t frame = engine::Time::frameCount();
+    Capture(engine::Time::frameCount(), true);
+}
+
+void UICapture::Capture(int64_t frame, bool exiting) {
+    auto wanted = [&](const Stream& s) {
+        if (exiting) return s.plan.atExit && s.lastFrame != frame;
+        return Due(s.plan, frame) || s.plan.onChange;
+    };
+    const bool dump = wanted(m_dumps), shot = wanted(m_shots);
+    if (!dump && !shot) return;
+    // The canvas update of this frame may not have run yet: the capture shows the finished frame.
     engine::Canvas::ForceUpdateCanvases();
-    std::string text = engine::UIDump::Text();
-    if (frame != m_lastDumpFrame || text != m_lastDump) Dump(frame, text);
+    const std::string tree = engine::UIDump::Text();
+    auto take = [&](const Stream& s) { return exiting || Due(s.plan, frame) || (s.plan.onChange && tree != s.last); };
+    if (dump && take(m_dumps)) {
+        m_dumps.last = tree;
+        m_dumps.lastFrame = frame;
+        Dump(frame, tree);
+    }
+    if (shot && take(m_shots)) {
+        m_shots.last = tree;
+        m_shots.lastFrame = frame;
+        Shoot(frame);
+    }
 }
 
 void UICapture::Dump(int64_t frame, const std::string& text) {
-    m_lastDump = text;
-    m_lastDumpFrame = frame;
-    if (m_dumpDir == "-") {
+    if (m_dumps.dir == "-") {
         std::fprintf(m_out, "--- ui frame %lld\n%s", static_cast<long long>(frame), text.c_str());
         std::fflush(m_out);
         return;
     }
-    std::string path = fmt::format("{}/ui-frame-{:06d}.txt", m_dumpDir, frame);
+    std::string path = fmt::format("{}/ui-frame-{:06d}.txt", m_dumps.dir, frame);
     try {
         engine::File::WriteAllText(path, text);
         engine::Debug::Log("player: UI dump " + path);
     } catch (const std::exception& e) {
         engine::Debug::LogError(fmt::format("player: cannot write the UI dump {}: {}", path, e.what()));
+    }
+}
+
+void UICapture::Shoot(int64_t frame) {
+    std::string path = fmt::format("{}/frame-{:06d}.png", m_shots.dir, frame);
+    try {
+        m_renderer.Render().WritePng(path);
+        ++m_shotsWritten;
+        engine::Debug::Log("player: screenshot " + path);
+    } catch (const std::exception& e) {
+        engine::Debug::LogError(fmt::format("player: cannot write the screenshot {}: {}", path, e.what()));
     }
 }
 

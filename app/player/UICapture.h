@@ -1,7 +1,10 @@
 #pragma once
-// What the player keeps of the UI while it runs: dumps of the UI tree at
-// chosen frames, at the exit, or whenever the tree changed. Captures are
-// taken at the end of a frame's layout phase, after the canvas update.
+// What the player keeps of the UI while it runs: dumps of the UI tree and
+// screenshots, at chosen frames, every N-th frame, at the exit, or whenever
+// the tree changed since the last one. Captures are taken at the end of a
+// frame's layout phase, after the canvas update.
+#include "engine/render/UIRenderer.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -21,25 +24,35 @@ struct CapturePlan {
 
 class UICapture {
 public:
-    // Dumps go to `dumpDir` as "ui-frame-000123.txt", or to `out` when dumpDir is "-".
-    UICapture(CapturePlan dumps, std::string dumpDir, std::FILE* out);
+    // Dumps go to `dumpDir` as "ui-frame-000123.txt", or to `out` when dumpDir
+    // is "-"; screenshots to `shotDir` as "frame-000123.png".
+    UICapture(CapturePlan dumps, std::string dumpDir, CapturePlan shots, std::string shotDir, std::FILE* out);
     ~UICapture();
     UICapture(const UICapture&) = delete;
     UICapture& operator=(const UICapture&) = delete;
 
-    // The exit's capture (once).
+    // The exit's captures (once).
     void AtExit();
+    int shotsWritten() const { return m_shotsWritten; }
 
 private:
+    struct Stream {
+        CapturePlan plan;
+        std::string dir;
+        std::string last; // the UI tree at the last capture
+        int64_t lastFrame = -1;
+    };
     void OnFrame();
+    void Capture(int64_t frame, bool exiting);
     void Dump(int64_t frame, const std::string& text);
+    void Shoot(int64_t frame);
 
-    CapturePlan m_dumps;
-    std::string m_dumpDir;
+    Stream m_dumps;
+    Stream m_shots;
     std::FILE* m_out;
+    engine::UIRenderer m_renderer;
     int m_hookId = 0;
-    std::string m_lastDump;
-    int64_t m_lastDumpFrame = -1;
+    int m_shotsWritten = 0;
     bool m_exitDone = false;
 };
 

@@ -113,9 +113,15 @@ int main(int argc, char** argv) {
         dumps.frames.insert(options.dumpUiFrames.begin(), options.dumpUiFrames.end());
         dumps.atExit = options.dumpUiAtExit;
         dumps.onChange = options.dumpUiOnChange;
+        vela::player::CapturePlan shots;
+        shots.frames.insert(options.shotFrames.begin(), options.shotFrames.end());
+        shots.every = options.shotEvery;
+        // A screenshot directory alone: a shot whenever the UI changes.
+        shots.onChange = options.shotOnChange || (!options.screenshotDir.empty() && shots.frames.empty() && shots.every == 0);
+        shots.atExit = !options.screenshotDir.empty(); // the last frame, unless it was just taken
         const bool dumpToStdout = options.dumpUiTo == "-";
         vela::player::UICapture capture(dumps, options.dumpUiTo.empty() ? engine::Application::persistentDataPath() : options.dumpUiTo,
-                                        stdout);
+                                        shots, options.screenshotDir, stdout);
 
         // Dumps on stdout come between whole status lines.
         vela::player::LaunchScreen screen(stdout, !dumpToStdout && ::isatty(::fileno(stdout)) == 1);
@@ -153,6 +159,8 @@ int main(int argc, char** argv) {
         }
         if (exitCode != kExitOk) return exitCode;
         const auto frames = engine::Time::frameCount();
+        if (capture.shotsWritten() > 0)
+            std::printf("player: %d screenshots in %s\n", capture.shotsWritten(), options.screenshotDir.c_str());
         std::printf("player: ended after %lld frames in %.0f ms%s, longest frame %.1f ms; log: %s\n",
                     static_cast<long long>(frames), runMs, engine::Application::quitRequested() ? " (the app quit)" : "",
                     engine::Engine::Instance().longestFrameSeconds() * 1000, log.path().c_str());

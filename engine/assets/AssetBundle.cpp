@@ -1,9 +1,11 @@
 #include "engine/assets/AssetBundle.h"
 
+#include "engine/assets/AppPackage.h"
 #include "engine/assets/AssetCodec.h"
 #include "engine/assets/AssetJson.h"
 #include "engine/assets/BundleFormat.h"
 #include "engine/assets/ZipArchive.h"
+#include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
@@ -32,11 +34,29 @@ AssetBundle::AssetBundle(std::string name, std::string path, std::unique_ptr<det
 
 AssetBundle::~AssetBundle() = default;
 
+namespace {
+
+// A path inside a zipped app package ("<package.zip>/MyRes/...") is read from
+// the package, like an installed package's streaming assets; any other path
+// from the file system.
+Bytes ReadBundleFile(const std::string& path) {
+    const std::string& root = Application::streamingAssetsPath();
+    if (!root.empty() && path.size() > root.size() + 1 && path.compare(0, root.size(), root) == 0 &&
+        path[root.size()] == '/' && AppPackage::IsZip())
+        return AppPackage::Read(path.substr(root.size() + 1));
+    return File::ReadAllBytes(path);
+}
+
+} // namespace
+
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {
     Bytes bytes;
     try {
-        bytes = File::ReadAllBytes(path);
+        bytes = ReadBundleFile(path);
     } catch (const IOError& e) {
+        Debug::LogError(Format("Unable to open archive file: {0} ({1})", path, e.what()));
+        return nullptr;
+    } catch (const InvalidDataException& e) {
         Debug::LogError(Format("Unable to open archive file: {0} ({1})", path, e.what()));
         return nullptr;
     }

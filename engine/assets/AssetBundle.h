@@ -28,7 +28,8 @@ class AssetBundle final : public Object {
 public:
     // Null, with an error in the log, when the file is missing or damaged, or
     // when a bundle of the same name is already loaded (the engine refuses to
-    // load the same bundle twice).
+    // load the same bundle twice). A path inside a zipped app package
+    // (Application::streamingAssetsPath() + "/...") is read from the package.
     static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path);
     static std::shared_ptr<AssetBundle> LoadFromMemory(Bytes bytes);
     ~AssetBundle() override;

@@ -69,6 +69,8 @@ std::vector<std::shared_ptr<Asset>> DecodeSprite(const std::string& assetName, c
     std::shared_ptr<Sprite> sprite;
     try {
         sprite = std::make_shared<Sprite>(objectName, texture, rect, pivot);
+        if (meta.is_object())
+            if (auto b = Numbers(assetName, meta, "border", 4); !b.empty()) sprite->SetBorder(Vector4{b[0], b[1], b[2], b[3]});
     } catch (const ArgumentException& e) {
         Bad("Sprite", assetName, e.what());
     }

@@ -17,4 +17,10 @@ Sprite::Sprite(std::string name, std::shared_ptr<Texture2D> texture, Rect rect, 
         throw ArgumentException("sprite \"" + this->name() + "\": rectangle outside its texture");
 }
 
+void Sprite::SetBorder(Vector4 b) {
+    if (b.x < 0 || b.y < 0 || b.z < 0 || b.w < 0 || b.x + b.z > m_rect.width || b.y + b.w > m_rect.height)
+        throw ArgumentException("sprite \"" + name() + "\": borders outside its rectangle");
+    m_border = b;
+}
+
 } // namespace engine

@@ -1,8 +1,9 @@
 #include "engine/ui/FontMetric.h"
 
+#include "engine/ui/FontLibrary.h"
+
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cmath>
 #include <set>
 
@@ -10,14 +11,15 @@ namespace engine::FontMetric {
 
 namespace {
 
-constexpr float kAdvanceFactor = 0.5f;
-constexpr float kLineHeightFactor = 1.2f;
+constexpr float kFallbackAdvance = 0.5f;
+constexpr float kFallbackLineHeight = 1.2f;
+constexpr float kFallbackAscent = 0.8f;
 // Float sums of advances may land a hair above an exact fit.
 constexpr float kFitTolerance = 0.001f;
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Splits a UTF-8 text into code points.
+// Splits a UTF-8 text into code points, each kept as its bytes.
 std::vector<std::string> CodePoints(const std::string& s) {
     std::vector<std::string> out;
     for (size_t i = 0; i < s.size();) {
@@ -42,35 +44,35 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }
 
 void WrapParagraph(const std::string& paragraph, float fontSize, float width, std::vector<std::string>& lines) {
-    const double fit = std::floor((static_cast<double>(width) + kFitTolerance) / Advance(fontSize));
-    // Widths beyond any text (or not numbers at all) do not wrap.
-    const int perLine = !std::isfinite(fit) || fit >= INT_MAX ? INT_MAX : std::max(1, static_cast<int>(fit));
+    const float fit = width + kFitTolerance;
+    const float space = CharacterAdvance(U' ', fontSize);
     std::string line;
-    int lineChars = 0;
+    float lineWidth = 0;
     bool lineEmpty = true;
     for (auto& word : Split(paragraph, ' ')) {
-        const int n = CharacterCount(word);
-        if (!lineEmpty && lineChars + 1 + n <= perLine) {
+        const float w = TextWidth(word, fontSize);
+        if (!lineEmpty && lineWidth + space + w <= fit) {
             line += ' ';
             line += word;
-            lineChars += 1 + n;
+            lineWidth += space + w;
             continue;
         }
         if (!lineEmpty) {
             lines.push_back(line);
             line.clear();
-            lineChars = 0;
+            lineWidth = 0;
         }
         // The word starts a line; a word wider than a line is cut into pieces.
-        auto cps = CodePoints(word);
-        size_t at = 0;
-        while (cps.size() - at > static_cast<size_t>(perLine)) {
-            std::string piece;
-            for (int k = 0; k < perLine; ++k) piece += cps[at++];
-            lines.push_back(piece);
+        for (auto& cp : CodePoints(word)) {
+            const float a = TextWidth(cp, fontSize);
+            if (!line.empty() && lineWidth + a > fit) {
+                lines.push_back(line);
+                line.clear();
+                lineWidth = 0;
+            }
+            line += cp;
+            lineWidth += a;
         }
-        for (; at < cps.size(); ++at) line += cps[at];
-        lineChars = static_cast<int>(CharacterCount(line));
         lineEmpty = false;
     }
     lines.push_back(line);
@@ -88,9 +90,15 @@ const std::set<std::string>& KnownTags() {
 
 } // namespace
 
-float Advance(float fontSize) { return kAdvanceFactor * fontSize; }
+float LineHeight(float fontSize, float lineSpacing) {
+    auto& fonts = FontLibrary::Instance();
+    return (fonts.available() ? fonts.lineHeight() : kFallbackLineHeight) * fontSize * lineSpacing;
+}
 
-float LineHeight(float fontSize, float lineSpacing) { return kLineHeightFactor * fontSize * lineSpacing; }
+float Ascent(float fontSize) {
+    auto& fonts = FontLibrary::Instance();
+    return (fonts.available() ? fonts.ascender() : kFallbackAscent) * fontSize;
+}
 
 int CharacterCount(const std::string& utf8) {
     int n = 0;
@@ -99,7 +107,36 @@ int CharacterCount(const std::string& utf8) {
     return n;
 }
 
-float TextWidth(const std::string& utf8, float fontSize) { return CharacterCount(utf8) * Advance(fontSize); }
+std::u32string Decode(const std::string& utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        size_t j = i + 1;
+        for (int k = 0; k < extra && j < utf8.size() && IsContinuation(static_cast<unsigned char>(utf8[j])); ++k, ++j)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[j]) & 0x3F);
+        if (extra < 0 || j - i != static_cast<size_t>(extra) + 1 || c > 0x10FFFF) {
+            c = 0xFFFD;
+            while (j < utf8.size() && IsContinuation(static_cast<unsigned char>(utf8[j]))) ++j;
+        }
+        out += c;
+        i = j;
+    }
+    return out;
+}
+
+float CharacterAdvance(char32_t codePoint, float fontSize) {
+    auto& fonts = FontLibrary::Instance();
+    return (fonts.available() ? fonts.GlyphFor(codePoint).advance : kFallbackAdvance) * fontSize;
+}
+
+float TextWidth(const std::string& utf8, float fontSize) {
+    float w = 0;
+    for (char32_t c : Decode(utf8)) w += CharacterAdvance(c, fontSize);
+    return w;
+}
 
 std::vector<std::string> Layout(const std::string& utf8, float fontSize, std::optional<float> wrapWidth) {
     std::vector<std::string> lines;

@@ -1,9 +1,13 @@
 #pragma once
-// The font metric of the headless renderer, the same for every font so that
-// text sizes are predictable:
-//   every character (UTF-8 code point, the space included) advances
-//     0.5 x font size;
-//   a line is 1.2 x font size x line spacing high.
+// How texts are measured, for layout and preferred sizes and for the
+// renderer, which draws the same lines at the same places:
+//   a character (UTF-8 code point) advances by its glyph's advance in the
+//     font that has it (FontLibrary.h), times the font size; no kerning;
+//   a line is the primary font's line height (1.164 em for DejaVu Sans) x
+//     font size x line spacing high; the baseline is the font's ascender
+//     (0.928 em) below the line's top.
+// Without the font files every character advances 0.5 em and a line is
+// 1.2 em high.
 // Word wrap breaks a paragraph (text between "\n") at spaces, greedily: a
 // word goes on the current line when the line, a space and the word fit the
 // width; the space at a break is dropped; a word wider than the whole width
@@ -15,10 +19,14 @@
 
 namespace engine::FontMetric {
 
-float Advance(float fontSize);
 float LineHeight(float fontSize, float lineSpacing = 1);
+// The baseline's depth below the top of its line.
+float Ascent(float fontSize);
 // Code points in a UTF-8 text.
 int CharacterCount(const std::string& utf8);
+// The code points of a UTF-8 text (a byte that is not valid UTF-8 reads as U+FFFD).
+std::u32string Decode(const std::string& utf8);
+float CharacterAdvance(char32_t codePoint, float fontSize);
 float TextWidth(const std::string& utf8, float fontSize);
 // The lines of the text; wrapped to `wrapWidth` when given.
 std::vector<std::string> Layout(const std::string& utf8, float fontSize, std::optional<float> wrapWidth);

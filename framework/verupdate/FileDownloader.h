@@ -28,6 +28,8 @@ public:
     void Download(OnDownloaded onSuccess, OnDownloadFailure onFailure);
 
     const std::string& savePath() const { return m_SavePath; }
+    // The name under which a partly received file waits beside its save path.
+    static std::string PartialPathOf(const std::string& savePath) { return savePath + ".part"; }
 
 protected:
     std::unique_ptr<engine::DownloadHandler> CreateDownloadHandler() override;

@@ -126,6 +126,7 @@ engine::FrameTask ResUpdater::DoStart() {
         SetFailure("not enough free space");
         co_return;
     }
+    if (!CheckWritable()) co_return;
 
     if (m_StateDisplayer) m_StateDisplayer->RefreshVerUpdatePhase(VerUpdatePhase::DownloadFileList);
     co_await DoDownloadList();
@@ -250,6 +251,7 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
             }
         }
     }
+    RemoveStaleCacheFiles();
     if (SaveWorkList(m_NewDownloadListTxt, path) != 0) co_return;
     m_DownloadListComputed = true;
     co_await engine::NextFrame{};
@@ -304,6 +306,62 @@ bool ResUpdater::CheckFreeSpace() {
     } catch (const engine::IOError& e) {
         engine::Debug::LogWarning(std::string("The free space cannot be checked: ") + e.what());
         return true;
+    }
+}
+
+bool ResUpdater::CheckWritable() {
+    bool downloads = false;
+    for (const auto& [key, item] : *m_NewDownloadListTxt.GetDict()) downloads = downloads || !item->completed();
+    struct Dir {
+        const std::string& path;
+        const char* what;
+        bool needed;
+    } dirs[] = {{Config::tempCacheResDir(), "temporary cache", downloads}, {Config::hotUpdateResDir(), "hot-update", !m_NewList.empty()}};
+    for (const Dir& dir : dirs) {
+        if (!dir.needed) continue;
+        const std::string probe = engine::Path::Combine(dir.path, ".write-check");
+        try {
+            engine::Directory::CreateDirectory(dir.path);
+            engine::File::WriteAllBytes(probe, nullptr, 0);
+            engine::File::Delete(probe);
+        } catch (const engine::IOError& e) {
+            const int code = e.code() != 0 ? e.code() : EIO;
+            m_DownloadItemErrorType = DownloadFileErrorType::IOError;
+            m_DownloadItemErrorCode = code;
+            engine::Debug::LogError(std::string("The ") + dir.what + " directory cannot be written: " + e.what());
+            SetFailure(engine::Format("the {0} directory {1} cannot be written (IOError {2})", dir.what, dir.path, code));
+            return false;
+        }
+    }
+    return true;
+}
+
+void ResUpdater::RemoveStaleCacheFiles() {
+    const std::string& dir = Config::tempCacheResDir();
+    std::unordered_set<std::string> keep{engine::Path::GetFileName(VerUpdatePathUtility::downloadListTxtPath()),
+                                         engine::Path::GetFileName(VerUpdatePathUtility::copyListTxtPath()),
+                                         engine::Path::GetFileName(VerUpdatePathUtility::targetVersionedResManifestTxtPath())};
+    for (const auto& [key, item] : *m_NewDownloadListTxt.GetDict()) {
+        keep.insert(key);
+        keep.insert(FileDownloader::PartialPathOf(key));
+    }
+    std::vector<std::string> files;
+    try {
+        if (!engine::Directory::Exists(dir)) return;
+        files = engine::Directory::GetFiles(dir);
+    } catch (const engine::IOError& e) {
+        engine::Debug::LogWarning(std::string("The temporary cache cannot be listed: ") + e.what());
+        return;
+    }
+    for (const std::string& file : files) {
+        const std::string name = engine::Path::GetFileName(file);
+        if (keep.count(name)) continue;
+        try {
+            engine::File::Delete(engine::Path::Combine(dir, name));
+            engine::Debug::Log("Removed from the temporary cache, no longer needed: " + name);
+        } catch (const engine::IOError& e) {
+            engine::Debug::LogWarning(std::string("A stale file cannot be removed from the temporary cache: ") + e.what());
+        }
     }
 }
 

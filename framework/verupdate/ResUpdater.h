@@ -23,7 +23,11 @@
 // file name is not a plain file name (a separator, empty, "." or "..", a
 // leading "."), so a server cannot make it write or delete outside its
 // directories; and it checks that the bytes still to download and to copy fit
-// into the free space (IOError with ENOSPC when they do not). A previous work
+// into the free space (IOError with ENOSPC when they do not) and that the cache
+// and hot-update directories can be written (IOError with the OS code, naming
+// the directory). Files in the cache that this run does not need (partial or
+// whole downloads of earlier runs toward other versions) are removed when the
+// download list is computed. A previous work
 // list that cannot be read is ignored with a warning; a work list that cannot
 // be written ends the run as failed. Failures end the run as a value
 // (IsFinalSuccess false); no step raises an error or an alert.
@@ -73,7 +77,8 @@ public:
     // True when the last run completed every step.
     bool IsFinalSuccess() const { return m_IsFinalSuccess; }
     // Deletes the temporary cache directory with everything in it and drops the
-    // lists and maps of the run. The update flow itself never calls it.
+    // lists and maps of the run. The version update calls it once the target
+    // manifest is installed.
     void Clear();
 
     // The stall time of the download phase (kDownloadWaitTimeout by default)
@@ -117,6 +122,11 @@ private:
     bool CheckVersionedFileNames() const;
     // False (with ENOSPC recorded as a download IOError) when the rest does not fit.
     bool CheckFreeSpace();
+    // False (with the OS code recorded as a download IOError) when a directory
+    // that the run writes to cannot be written.
+    bool CheckWritable();
+    // Removes what earlier runs left in the cache that this run does not need.
+    void RemoveStaleCacheFiles();
     // Writes a work list; on failure logs it, records it and returns the OS code (0 on success).
     template <class List>
     int SaveWorkList(List& list, const std::string& path);

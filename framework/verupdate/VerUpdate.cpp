@@ -177,6 +177,8 @@ engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
         EndResUpdateAsFailed("the target manifest cannot be installed");
         co_return;
     }
+    // The installed version needs nothing of the cache: the downloads are copied, the lists done.
+    updater->Clear();
     succeeded = true;
 }
 

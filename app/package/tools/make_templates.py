@@ -6,6 +6,9 @@ import json, os
 
 from template_nodes import image, node, rect, stretch, text
 
+# Dark text for the light dialog windows.
+INK = (0.12, 0.13, 0.18, 1)
+
 def ref(path, component):
     return {"$ref": path, "component": component}
 
@@ -48,11 +51,11 @@ tip = {"root": node("UIPanelAppUpdateTip", stretch(), {"type": "UIPanelAppUpdate
     children=[
         node("Mask", stretch(), image((0, 0, 0, 0.6))),
         node("Window", rect(size=(880, 760)), image((0.95, 0.95, 0.97, 1)), children=[
-            node("Title", rect((0, 1), (1, 1), (0, 80), (0, -30), (0.5, 1)), text("New\u00a0version", 40)),
-            node("Content", rect((0, 0), (1, 1), (-80, -340), (0, 40)), text("", 28, 0)),
+            node("Title", rect((0, 1), (1, 1), (0, 80), (0, -30), (0.5, 1)), text("New\u00a0version", 40, color=INK)),
+            node("Content", rect((0, 0), (1, 1), (-80, -340), (0, 40)), text("", 28, 0, color=INK)),
             node("Reward", rect(size=(600, 60), pos=(0, -190)), children=[
-                node("Label", rect((0, 0), (0.6, 1)), text("Reward:", 28)),
-                node("Num", rect((0.6, 0), (1, 1)), text("0", 28))]),
+                node("Label", rect((0, 0), (0.6, 1)), text("Reward:", 28, color=INK)),
+                node("Num", rect((0.6, 0), (1, 1)), text("0", 28, color=INK))]),
             button("BtnDownload", "Update", (0, -300)),
             node("BtnClose", rect((1, 1), (1, 1), (80, 80), (-20, -20), (1, 1)), image((0.8, 0.3, 0.3, 1)),
                  {"type": "Button"}, children=[node("Label", stretch(), text("X", 36))])])])}
@@ -65,7 +68,7 @@ alert = {"root": node("UIPanelUpdateErrorAlert", stretch(), {"type": "UIPanelUpd
     children=[
         node("Mask", stretch(), image((0, 0, 0, 0.6))),
         node("Window", rect(size=(820, 520)), image((0.95, 0.95, 0.97, 1)), children=[
-            node("Content", rect((0, 1), (1, 1), (-80, 60), (0, -60), (0.5, 1)), text("", 30, 1),
+            node("Content", rect((0, 1), (1, 1), (-80, 60), (0, -60), (0.5, 1)), text("", 30, 1, color=INK),
                  {"type": "PreferredSizeFitter"}),
             button("BtnConfirm", "OK", (0, -170))])])}
 

@@ -8,8 +8,11 @@ def rect(anchor_min=(0.5, 0.5), anchor_max=(0.5, 0.5), size=(0, 0), pos=(0, 0), 
 def stretch():
     return rect((0, 0), (1, 1), (0, 0))
 
-def text(value="", size=28, align=4):
-    return {"type": "Text", "fields": {"text": value, "fontSize": size, "alignment": align, "raycastTarget": False}}
+def text(value="", size=28, align=4, color=None):
+    f = {"text": value, "fontSize": size, "alignment": align, "raycastTarget": False}
+    if color is not None:
+        f["color"] = list(color)
+    return {"type": "Text", "fields": f}
 
 def image(color=(1, 1, 1, 1), **extra):
     f = {"color": list(color)}

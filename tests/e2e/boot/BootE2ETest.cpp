@@ -121,8 +121,29 @@ TEST_F(BootE2ETest, FirstStartUpdatesAndTheSecondDownloadsNothing) {
     EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
     int requests = FileRequests();
     EXPECT_GT(requests, 0);
+    EXPECT_FALSE(engine::Directory::Exists(dir.Sub("data/cache/MyRes"))) << "the cache is empty after the update";
 
     auto second = Player();
+    ASSERT_EQ(second.exitCode, 0) << second.screen;
+    EXPECT_NE(second.log.find(kNew), std::string::npos) << second.log;
+    EXPECT_EQ(FileRequests(), requests) << "no file is requested again";
+}
+
+TEST_F(BootE2ETest, ZippedPackageUpdatesAndTheSecondStartDownloadsNothing) {
+    Pack(devPort);
+    // As installed on a device: the package is one zip file.
+    auto zipped = vela::test::RunCommand("cd " + vela::test::ShellQuote(dir.Sub("package")) + " && zip -qr " +
+                                         vela::test::ShellQuote(dir.Sub("package.zip")) + " . 2>&1");
+    ASSERT_EQ(zipped.exitCode, 0) << zipped.output;
+    engine::Directory::Delete(dir.Sub("package"), true);
+    auto first = Player({"--package", dir.Sub("package.zip")});
+    ASSERT_EQ(first.exitCode, 0) << first.screen;
+    EXPECT_NE(first.log.find(kNew), std::string::npos) << first.log;
+    EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
+    EXPECT_EQ(first.log.find("Unable to open archive file"), std::string::npos) << first.log;
+    int requests = FileRequests();
+
+    auto second = Player({"--package", dir.Sub("package.zip")});
     ASSERT_EQ(second.exitCode, 0) << second.screen;
     EXPECT_NE(second.log.find(kNew), std::string::npos) << second.log;
     EXPECT_EQ(FileRequests(), requests) << "no file is requested again";
@@ -273,6 +294,40 @@ TEST_F(BootE2ETest, OptionalAppUpdateShowsTheTipAndTheBootGoesOn) {
     ASSERT_EQ(run.exitCode, 0) << run.screen;
     EXPECT_NE(run.screen.find("app update offered: New (reward 100) [Update] [Close]"), std::string::npos) << run.screen;
     EXPECT_NE(run.log.find(kNew), std::string::npos) << run.log;
+}
+
+// A person who closes the app-update tip, played by an input script: the
+// click goes through the event system to the tip's close button, the boot
+// goes on, and every frame whose UI changed is kept as a picture and a dump.
+TEST_F(BootE2ETest, ScriptedClickClosesTheAppUpdateTipAndChangedFramesArePictured) {
+    Pack(devPort);
+    std::string offer = engine::File::ReadAllText(dir.Sub("server/_offers/gp.json"));
+    auto hotAt = offer.find("\"hot\"");
+    ASSERT_NE(hotAt, std::string::npos) << offer;
+    offer.insert(hotAt, R"("force":{"update_version":"1.1.0","update_type":1,"reward":{"1":"100"},"notice_info":"New"},)");
+    Offer(offer);
+    const std::string close = "Scene(Clone)/UICanvas/UIPanelAppUpdateTip(Clone)/Window/BtnClose";
+    std::string script = "# the tip shows when the version check answers; until then the clicks find nothing\n";
+    for (int frame = 10; frame <= 1200; frame += 10) script += "at " + std::to_string(frame) + " click " + close + "\n";
+    engine::File::WriteAllText(dir.Sub("input.txt"), script);
+    const std::string shots = dir.Sub("shots");
+    auto run = Player({"--input", dir.Sub("input.txt"), "--screenshot", shots, "--dump-ui", "change", "--dump-ui-to", shots});
+    ASSERT_EQ(run.exitCode, 0) << run.screen;
+    EXPECT_NE(run.log.find(" (over " + close + ")"), std::string::npos) << "the click reached the button\n" << run.log;
+    EXPECT_NE(run.log.find(kNew), std::string::npos) << "the boot went on after the tip closed\n" << run.log;
+    EXPECT_NE(run.screen.find(" screenshots in " + shots), std::string::npos) << run.screen;
+
+    int tipFrames = 0;
+    for (auto& entry : std::filesystem::directory_iterator(shots)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("ui-frame-", 0) != 0) continue;
+        if (engine::File::ReadAllText(entry.path().string()).find(close) == std::string::npos) continue;
+        ++tipFrames;
+        const std::string picture = shots + "/" + name.substr(3, name.size() - 3 - 4) + ".png";
+        ASSERT_TRUE(engine::File::Exists(picture)) << picture;
+        EXPECT_EQ(engine::File::ReadAllBytes(picture).at(1), 'P') << "a PNG file";
+    }
+    EXPECT_GT(tipFrames, 0) << "a dump shows the tip";
 }
 
 TEST_F(BootE2ETest, PlayerKilledDuringTheDownloadsCompletesTheUpdateOnTheNextStart) {

@@ -205,6 +205,51 @@ TEST_F(ResUpdaterOverCurlTest, CopyProgressIsSavedSoThatAFailedCopyPhaseResumesW
     for (const auto& f : files) EXPECT_EQ(engine::File::ReadAllText(HotPath(f)), f.content);
 }
 
+TEST_F(ResUpdaterOverCurlTest, FilesOfEarlierRunsThatThisRunDoesNotNeedLeaveTheCache) {
+    TestRes needed = Serve("RawFiles/a.txt", "needed");
+    TestRes done = Serve("RawFiles/b.txt", "completed before");
+    vela::DownloadListTxt previous;
+    previous.Init();
+    auto item = std::make_shared<vela::DowloadItem>(done.name(), done.entry->size(), done.entry->crc32());
+    item->MarkAsCompleted();
+    previous.GetDict()->Add(done.name(), item);
+    previous.WriteToPath(vela::VerUpdatePathUtility::downloadListTxtPath());
+    engine::File::WriteAllText(CachePath(done), done.content);
+    const std::string dir = vela::Config::tempCacheResDir() + "/";
+    for (const char* stale : {"0123456789abcdef0123456789abcdef.bytes", "0123456789abcdef0123456789abcdef.bytes.part",
+                              "fedcba.bundle.download-4242-0"})
+        engine::File::WriteAllText(dir + stale, "left by an earlier run");
+
+    Start(nullptr, ResListOf({needed, done}));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    EXPECT_EQ(server.RequestCount(ServedPath(done)), 0u) << "a completed download of this run's list stays";
+    std::vector<std::string> left;
+    for (const auto& f : engine::Directory::GetFiles(vela::Config::tempCacheResDir())) left.push_back(engine::Path::GetFileName(f));
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{"CopyList.txt", "DownloadList.txt", needed.name(), done.name()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+}
+
+TEST_F(ResUpdaterOverCurlTest, AnUnwritableHotUpdateDirectoryEndsTheRunBeforeAnyDownload) {
+    TestRes a = Serve("RawFiles/a.txt", "a");
+    // A file where the directory should be: no one, not even root, can write below it.
+    engine::Directory::Delete(vela::Config::hotUpdateResDir(), true);
+    engine::File::WriteAllText(vela::Config::hotUpdateResDir(), "not a directory");
+    Start(nullptr, ResListOf({a}));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_FALSE(updater->IsFinalSuccess());
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(updater->downloadItemErrorType(), DownloadFileErrorType::IOError);
+    EXPECT_NE(updater->downloadItemErrorCode(), 0);
+    EXPECT_NE(updater->failureReason().find("the hot-update directory " + vela::Config::hotUpdateResDir() + " cannot be written"),
+              std::string::npos)
+        << updater->failureReason();
+    EXPECT_TRUE(displayer->phases.empty());
+    engine::File::Delete(vela::Config::hotUpdateResDir());
+}
+
 TEST_F(ResUpdaterOverCurlTest, UnsafeVersionedFileNamesEndTheRunBeforeAnythingIsTouched) {
     TestRes safe = Serve("RawFiles/a.txt", "a");
     TestRes obsolete = vela::test::MakeTestRes("RawFiles/old.txt", "old");

@@ -179,6 +179,8 @@ TEST_F(VerUpdateOverCurlTest, ASuccessfulUpdateInstallsTheTargetManifest) {
     EXPECT_EQ(server.RequestCount(ServedPath(builtInFile)), 0u);
     EXPECT_EQ(engine::File::ReadAllText(HotPath(newFile)), newFile.content);
     EXPECT_TRUE(log.Contains("m_CurVerInfo.curNonNullResVersion: 1.0.5, m_TargetVerInfo.targetResVersion: 1.0.6"));
+    EXPECT_FALSE(engine::Directory::Exists(vela::Config::tempCacheResDir())) << "the cache is cleared once installed";
+    EXPECT_FALSE(vela::VerUpdate::GetInstance().resUpdateFailureReason());
 }
 
 TEST_F(VerUpdateOverCurlTest, AFailedUpdateLeavesThePersistentManifestAsItWas) {
@@ -191,6 +193,7 @@ TEST_F(VerUpdateOverCurlTest, AFailedUpdateLeavesThePersistentManifestAsItWas) {
     EXPECT_EQ(listener->events, (std::vector<std::string>{"start", "end 0"}));
     EXPECT_EQ(engine::File::ReadAllText(vela::VerUpdatePathUtility::persistentVersionedResManifestPath()), installed);
     EXPECT_EQ(displayer->phases.back(), VerUpdatePhase::Finish);
+    EXPECT_EQ(vela::VerUpdate::GetInstance().resUpdateFailureReason(), "HttpError 404 for " + newFile.name());
 }
 
 TEST_F(VerUpdateOverCurlTest, AManifestNamingPathsOutsideItsDirectoriesIsRefused) {

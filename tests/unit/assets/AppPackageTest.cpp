@@ -1,4 +1,8 @@
 #include "engine/assets/AppPackage.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleWriter.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/platform/DesktopJavaClasses.h"
 #include "engine/platform/JavaBridge.h"
@@ -80,6 +84,22 @@ TEST_P(AppPackageTest, IsWhatTheJavaAssetClassReadsOnAndroid) {
     EXPECT_FALSE(asset.CallStatic<bool>("ExistsFile", "MyRes/missing.txt"));
     EXPECT_EQ(asset.CallStatic<Bytes>("GetBytes", "MyRes/ab12cd.ab"), HighBytes());
     EXPECT_TRUE(asset.CallStatic<Bytes>("GetBytes", "MyRes/RawFiles/empty.txt").empty());
+}
+
+TEST_P(AppPackageTest, BundlesLoadFromThePackageByTheirPathInIt) {
+    engine::AssetBundleWriter writer("ui/common.ab");
+    writer.AddTextAsset("Assets/Txts/Hello.txt", Text("hello"));
+    root = vela::test::MakeAppPackage(dir, GetParam(), {{"MyRes/AssetBundles/1a2b.ab", writer.ToBytes()}});
+    auto bundle = engine::AssetBundle::LoadFromFile(root + "/MyRes/AssetBundles/1a2b.ab");
+    ASSERT_NE(bundle, nullptr);
+    auto text = bundle->LoadAsset<engine::TextAsset>("Assets/Txts/Hello.txt");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->bytes(), Text("hello"));
+    bundle->Unload(true);
+
+    engine::LogCapture log;
+    EXPECT_EQ(engine::AssetBundle::LoadFromFile(root + "/MyRes/AssetBundles/none.ab"), nullptr);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "Unable to open archive file: " + root + "/MyRes/AssetBundles/none.ab"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, AppPackageTest, ::testing::Values(PackageForm::Directory, PackageForm::Zip),

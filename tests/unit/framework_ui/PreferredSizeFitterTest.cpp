@@ -3,6 +3,7 @@
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/core/Errors.h"
 #include "engine/assets/ObjectTemplates.h"
+#include "engine/ui/FontMetric.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/layout/HorizontalOrVerticalLayoutGroup.h"
 #include "framework/ui/BgAdapter.h"
@@ -12,11 +13,12 @@
 namespace {
 
 using engine::Vector2;
+const float kLine = engine::FontMetric::LineHeight(20);
 using vela::PreferredSizeFitter;
 
 // Canvas (no fitter) > Frame (fitter, vertical layout with 10 above and below
-// its children) > Box (fitter, 20-point wrapped text, 200 wide). A 20-point
-// character advances 10, so a line holds 20 characters and is 24 high.
+// its children) > Box (fitter, 20-point wrapped text, 200 wide). At 20 points
+// a line holds three of the four-letter words below.
 class PreferredSizeFitterTest : public vela::test::FrameworkUiFixture {
 protected:
     void SetUp() override {
@@ -47,14 +49,14 @@ TEST_F(PreferredSizeFitterTest, FitsTheTextBoxThenTheFrameAndStopsAtTheCanvas) {
     const Vector2 canvasSize = canvas->rect().size();
     boxFitter->SetPreferredVertical();
     // Readable at once, without a frame.
-    EXPECT_EQ(box->rect().size(), Vector2(200, 48));
-    EXPECT_EQ(frame->rect().size(), Vector2(400, 68));
+    EXPECT_EQ(box->rect().size(), Vector2(200, 2 * kLine));
+    EXPECT_EQ(frame->rect().size(), Vector2(400, 2 * kLine + 20));
     EXPECT_EQ(canvas->rect().size(), canvasSize);
 
     text->SetText("aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii"); // three lines
     boxFitter->SetPreferredVertical();
-    EXPECT_EQ(box->rect().height, 72);
-    EXPECT_EQ(frame->rect().height, 92);
+    EXPECT_EQ(box->rect().height, 3 * kLine);
+    EXPECT_EQ(frame->rect().height, 3 * kLine + 20);
 }
 
 TEST_F(PreferredSizeFitterTest, HorizontalFitKeepsTheAnchorsAndTheOtherAxis) {
@@ -64,9 +66,9 @@ TEST_F(PreferredSizeFitterTest, HorizontalFitKeepsTheAnchorsAndTheOtherAxis) {
     label->SetAnchorMax({0, 0.5f});
     auto labelText = label->gameObject()->AddComponent<engine::Text>();
     labelText->SetFontSize(20);
-    labelText->SetText("eighteen character"); // 18 characters: 180 wide
+    labelText->SetText("eighteen character");
     label->gameObject()->AddComponent<PreferredSizeFitter>()->SetPreferredHorizontal();
-    EXPECT_EQ(label->rect().size(), Vector2(180, 30));
+    EXPECT_EQ(label->rect().size(), Vector2(engine::FontMetric::TextWidth("eighteen character", 20), 30));
     EXPECT_EQ(label->anchorMin(), Vector2(0, 0.5f));
     EXPECT_EQ(label->anchorMax(), Vector2(0, 0.5f));
 }
@@ -74,14 +76,14 @@ TEST_F(PreferredSizeFitterTest, HorizontalFitKeepsTheAnchorsAndTheOtherAxis) {
 TEST_F(PreferredSizeFitterTest, ADisabledFitterAboveEndsTheWalkUp) {
     frameFitter->SetEnabled(false);
     boxFitter->SetPreferredVertical();
-    EXPECT_EQ(box->rect().height, 48);
+    EXPECT_EQ(box->rect().height, 2 * kLine);
     EXPECT_EQ(frame->rect().height, 100);
 }
 
 TEST_F(PreferredSizeFitterTest, FittingAFrameFitsTheFittersBelowItFirst) {
     frameFitter->SetPreferredVertical();
-    EXPECT_EQ(box->rect().height, 48);
-    EXPECT_EQ(frame->rect().height, 68);
+    EXPECT_EQ(box->rect().height, 2 * kLine);
+    EXPECT_EQ(frame->rect().height, 2 * kLine + 20);
 }
 
 TEST_F(PreferredSizeFitterTest, FromARectangleStartsAtTheShallowestFitterOfItsSubtree) {
@@ -98,8 +100,8 @@ TEST_F(PreferredSizeFitterTest, FromARectangleStartsAtTheShallowestFitterOfItsSu
         float boxHeight, frameHeight; // the frame: 10 + box + plain 40 + 10
     } cases[] = {
         {"a rectangle without fitters in its subtree: nothing", empty, 30, 100},
-        {"the canvas: starts at the frame", canvas, 48, 108},
-        {"the box itself: the box, then the frame", box, 48, 108},
+        {"the canvas: starts at the frame", canvas, 2 * kLine, 2 * kLine + 60},
+        {"the box itself: the box, then the frame", box, 2 * kLine, 2 * kLine + 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +141,7 @@ TEST_F(PreferredSizeFitterTest, TemplatesHoldTheFrameworkComponents) {
     EXPECT_TRUE(panel->GetComponent<vela::UISafeAreaSetter>());
     auto message = std::dynamic_pointer_cast<engine::RectTransform>(panel->transform()->Find("Message"));
     PreferredSizeFitter::SetPreferredVertical(message);
-    EXPECT_EQ(message->rect().height, 48);
+    EXPECT_EQ(message->rect().height, 2 * kLine);
 
     auto copy = engine::Instantiate(panel);
     EXPECT_EQ(copy->transform()->Find("Bg")->gameObject()->GetComponent<vela::BgAdapter>()->adType,

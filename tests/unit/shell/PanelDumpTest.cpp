@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/UIDump.h"
+#include "engine/render/UIRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RectTransform.h"
@@ -17,6 +18,9 @@
 #include "tests/support/ExpectedText.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -41,8 +45,15 @@ protected:
         vela::LangManager::GetInstance().Init(vela::LangName::EN, texts, std::make_shared<vela::LangManager::LangDict>());
     }
     void TearDown() override { engine::Engine::Instance().Reset(); }
-    static std::string Dump() {
-        engine::Engine::Instance().RunFrames(6, 0.1); // past the bar's fill animation
+    // The UI tree after the bar's fill animation; while the expected files are
+    // rewritten, also a picture of it under the build directory, to look at.
+    static std::string Dump(const std::string& name = "") {
+        engine::Engine::Instance().RunFrames(6, 0.1);
+        const char* update = std::getenv("VELA_UPDATE_EXPECTED");
+        if (!name.empty() && update && std::string(update) == "1") {
+            std::filesystem::create_directories(std::string(VELA_BINARY_DIR) + "/expected-ui");
+            engine::UIRenderer().Render().WritePng(std::string(VELA_BINARY_DIR) + "/expected-ui/" + name + ".png");
+        }
         return engine::UIDump::Text();
     }
     TheApp& app = TheApp::GetInstance();
@@ -61,7 +72,7 @@ TEST_F(PanelDumpTest, LaunchPanelInEachUpdatePhase) {
         if (phase == VerUpdatePhase::DownloadTargetManifestTxt) panel->RefreshTargetResVersion("1.0.1");
         if (phase == VerUpdatePhase::DownloadFileList) panel->RefreshResUpdateDownloadFilesProgress(4, 1, 4 << 20, 3 << 19);
         if (phase == VerUpdatePhase::CopyFileList) panel->RefreshResUpdateCopyFilesProgress(4, 3, 4 << 20, 3 << 20);
-        all += std::string("=== phase ") + vela::VerUpdatePhaseName(phase) + "\n" + Dump();
+        all += std::string("=== phase ") + vela::VerUpdatePhaseName(phase) + "\n" + Dump(std::string("launch-") + vela::VerUpdatePhaseName(phase));
     }
     vela::test::ExpectMatchesExpectedFile(all, "tests/unit/shell/expected/launch-panel.txt");
 }
@@ -70,11 +81,11 @@ TEST_F(PanelDumpTest, AppUpdateTipAndUpdateErrorAlert) {
     vela::AppUpdateRewardDict reward;
     reward.Add(1, 100);
     app.TipAppUpdate(std::string("Version 1.1.0 brings new levels."), reward, true, engine::Action<bool>([](bool) {}));
-    vela::test::ExpectMatchesExpectedFile(Dump(), "tests/unit/shell/expected/app-update-tip.txt");
+    vela::test::ExpectMatchesExpectedFile(Dump("app-update-tip"), "tests/unit/shell/expected/app-update-tip.txt");
     app.CloseUIPanelAppUpdateTip();
 
     app.AlertResUpdateCopyError(vela::CopyFileErrorType::DecompressError, 0, engine::Action<>([] {}));
-    vela::test::ExpectMatchesExpectedFile(Dump(), "tests/unit/shell/expected/update-error-alert.txt");
+    vela::test::ExpectMatchesExpectedFile(Dump("update-error-alert"), "tests/unit/shell/expected/update-error-alert.txt");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/ui/CanvasUpdateRegistry.h"
+#include "engine/ui/FontLibrary.h"
 #include "engine/ui/FontMetric.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/layout/ContentSizeFitter.h"
@@ -17,29 +18,49 @@ using engine::Text;
 using engine::Vector2;
 
 TEST(FontMetricTest, WrapsGreedilyAtSpacesAndBreaksLongWords) {
-    // Font size 20: 10 units per character, so a width of w holds floor(w / 10) characters.
+    // Widths are measured with the metric itself: the rules under test are where lines break.
+    auto W = [](const char* text) { return engine::FontMetric::TextWidth(text, 20); };
     struct Case {
         const char* text;
         float width;
         std::vector<std::string> lines;
     } cases[] = {
-        {"the quick brown fox jumps over the lazy dog", 280, {"the quick brown fox jumps", "over the lazy dog"}},
-        {"the quick brown fox jumps over the lazy dog", 130, {"the quick", "brown fox", "jumps over", "the lazy dog"}},
-        {"exactly ten", 110, {"exactly ten"}},
-        {"exactly ten", 109, {"exactly", "ten"}},
-        {"abcdefghijkl xy", 50, {"abcde", "fghij", "kl xy"}},
+        {"the quick brown fox jumps over the lazy dog", W("the quick brown fox jumps"), {"the quick brown fox jumps", "over the lazy dog"}},
+        {"11 22 33 44 55", W("11 22"), {"11 22", "33 44", "55"}},
+        {"exactly ten", W("exactly ten"), {"exactly ten"}},
+        {"exactly ten", W("exactly ten") - 0.1f, {"exactly", "ten"}},
+        // Digits share one advance, wider than a space: a long number is cut into equal pieces.
+        {"123456789012 34", W("12345"), {"12345", "67890", "12 34"}},
         {"one\ntwo three", 1000, {"one", "two three"}},
         {"a\n\nb", 1000, {"a", "", "b"}},
         {"", 100, {}},
-        {"héllo wörld", 50, {"héllo", "wörld"}},
+        {"h\xc3\xa9llo w\xc3\xb6rld", W("h\xc3\xa9llo w\xc3\xb6rld") - 0.1f, {"h\xc3\xa9llo", "w\xc3\xb6rld"}},
+        // CJK text has no spaces: it breaks between characters.
+        {"\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c", W("\xe4\xbd\xa0\xe5\xa5\xbd"),
+         {"\xe4\xbd\xa0\xe5\xa5\xbd", "\xe4\xb8\x96\xe7\x95\x8c"}},
+        {"wide", 0, {"w", "i", "d", "e"}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(engine::FontMetric::Layout(c.text, 20, c.width), c.lines);
     }
-    EXPECT_FLOAT_EQ(engine::FontMetric::LineHeight(20), 24);
     EXPECT_EQ(engine::FontMetric::StripRichTextTags("<b>bold</b> <color=#ff0000>red</color> a<b"), "bold red a<b");
     EXPECT_EQ(engine::FontMetric::StripRichTextTags("<notatag>x</notatag>"), "<notatag>x</notatag>");
+}
+
+TEST(FontMetricTest, MeasuresWithTheFontsGlyphs) {
+    using engine::FontMetric::CharacterAdvance;
+    auto& fonts = engine::FontLibrary::Instance();
+    ASSERT_TRUE(fonts.available()) << "scripts/deps.sh installs fonts-dejavu-core and fonts-wqy-microhei";
+    EXPECT_GT(CharacterAdvance(U'W', 20), CharacterAdvance(U'i', 20)) << "a proportional font";
+    EXPECT_FLOAT_EQ(CharacterAdvance(U'W', 40), 2 * CharacterAdvance(U'W', 20)) << "unhinted: sizes scale exactly";
+    EXPECT_FLOAT_EQ(engine::FontMetric::TextWidth("Wi", 20), CharacterAdvance(U'W', 20) + CharacterAdvance(U'i', 20));
+    auto cjk = fonts.GlyphFor(U'\u4f60');
+    EXPECT_EQ(cjk.face, 1) << "a character DejaVu lacks comes from the CJK font";
+    EXPECT_NE(cjk.index, 0u);
+    EXPECT_NEAR(engine::FontMetric::LineHeight(20), 23.28f, 0.01f) << "DejaVu Sans: 2384 of 2048 units";
+    EXPECT_FLOAT_EQ(engine::FontMetric::LineHeight(20, 1.5f), 1.5f * engine::FontMetric::LineHeight(20));
+    EXPECT_EQ(engine::FontMetric::Decode("a\xff\xc3"), (std::u32string{U'a', 0xFFFD, 0xFFFD})) << "bytes that are not UTF-8";
 }
 
 class LayoutTest : public uitest::UiScene {
@@ -73,8 +94,9 @@ protected:
     std::shared_ptr<Text> title, body;
 };
 
-// Title: 1 line (24). Body: wrapped at the group's inner width (width - 20).
+// Title: 1 line. Body: wrapped at the group's inner width (width - 20).
 // Spacer: 40. Group: padding 20 + 30, spacing 5 twice.
+const float kLine = engine::FontMetric::LineHeight(20);
 TEST_F(LayoutTest, WrappedTextHeightInsideAVerticalGroup) {
     struct Case {
         float groupWidth;
@@ -84,16 +106,16 @@ TEST_F(LayoutTest, WrappedTextHeightInsideAVerticalGroup) {
         SCOPED_TRACE(c.groupWidth);
         group->SetSizeDelta({c.groupWidth, group->sizeDelta().y});
         Frames(1);
-        const float bodyHeight = 24.0f * c.bodyLines;
+        const float bodyHeight = kLine * static_cast<float>(c.bodyLines);
         EXPECT_FLOAT_EQ(body->rectTransform()->rect().width, c.groupWidth - 20);
         EXPECT_FLOAT_EQ(body->preferredHeight(), bodyHeight);
         EXPECT_FLOAT_EQ(body->rectTransform()->rect().height, bodyHeight);
-        const float total = 50 + 24 + 5 + bodyHeight + 5 + 40;
+        const float total = 50 + kLine + 5 + bodyHeight + 5 + 40;
         EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredHeight(*group), total);
         EXPECT_FLOAT_EQ(group->rect().height, total) << "the fitter sizes the group";
         // The body's top edge sits below the top padding, the title and the spacing.
         auto bodyRect = body->rectTransform();
-        EXPECT_FLOAT_EQ(bodyRect->localPosition().y + bodyRect->rect().yMax(), -(20 + 24 + 5));
+        EXPECT_FLOAT_EQ(bodyRect->localPosition().y + bodyRect->rect().yMax(), -(20 + kLine + 5));
         EXPECT_FLOAT_EQ(bodyRect->localPosition().x + bodyRect->rect().xMin(), -c.groupWidth / 2 + 10);
         EXPECT_EQ(body->renderedLines().size(), static_cast<size_t>(c.bodyLines)) << "the graphic pass laid out the lines";
     }
@@ -102,9 +124,9 @@ TEST_F(LayoutTest, WrappedTextHeightInsideAVerticalGroup) {
 TEST_F(LayoutTest, ImmediateRebuildGivesSizesWithoutAFrame) {
     Frames(1);
     body->SetText("short");
-    EXPECT_FLOAT_EQ(group->rect().height, 50 + 24 + 5 + 48 + 5 + 40) << "nothing changes before a rebuild";
+    EXPECT_FLOAT_EQ(group->rect().height, 50 + kLine + 5 + 2 * kLine + 5 + 40) << "nothing changes before a rebuild";
     engine::LayoutRebuilder::ForceRebuildLayoutImmediate(group);
-    EXPECT_FLOAT_EQ(group->rect().height, 50 + 24 + 5 + 24 + 5 + 40);
+    EXPECT_FLOAT_EQ(group->rect().height, 50 + kLine + 5 + kLine + 5 + 40);
 }
 
 TEST_F(LayoutTest, IgnoredAndInactiveChildrenTakeNoRoom) {
@@ -112,19 +134,20 @@ TEST_F(LayoutTest, IgnoredAndInactiveChildrenTakeNoRoom) {
     spacer->GetComponent<engine::LayoutElement>()->SetIgnoreLayout(true);
     title->gameObject()->SetActive(false);
     Frames(1);
-    EXPECT_FLOAT_EQ(group->rect().height, 50 + 48);
+    EXPECT_FLOAT_EQ(group->rect().height, 50 + 2 * kLine);
 }
 
 TEST_F(LayoutTest, PreferredSizesComeFromTheHighestPriorityElement) {
     auto rt = title->rectTransform();
-    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*rt), 50); // "Hello": 5 characters of 10
+    const float hello = engine::FontMetric::TextWidth("Hello", 20);
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*rt), hello);
     auto element = rt->gameObject()->AddComponent<engine::LayoutElement>();
     element->SetPreferredWidth(30);
     EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*rt), 30) << "the layout element overrides the text";
-    element->SetMinWidth(70);
-    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*rt), 70) << "never below the minimum";
+    element->SetMinWidth(hello + 20);
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*rt), hello + 20) << "never below the minimum";
     element->SetEnabled(false);
-    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*rt), 50);
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*rt), hello);
 }
 
 // Records the canvas update steps it is given.

@@ -4,6 +4,8 @@
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/assets/ObjectTemplates.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/FontMetric.h"
+#include "engine/ui/FontMetric.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/controls/Button.h"
 #include "engine/ui/controls/PersistentMethods.h"
@@ -58,9 +60,10 @@ protected:
     }
 };
 
-// The Ok button: 10 + 24 (title) + 4 below the panel's top in design units,
-// 100 high, so its centre is 392 design units above the screen's centre.
-constexpr engine::Vector2 kOkOnScreen{540, 960 + 2 * 392};
+// The Ok button: 10 + the title's line + 4 below the panel's top in design
+// units, 100 high; the panel's top is 480 design units above the screen's centre.
+const float kTitleHeight = engine::FontMetric::LineHeight(20);
+const engine::Vector2 kOkOnScreen{540, 960 + 2 * (480 - 10 - kTitleHeight - 4 - 50)};
 
 TEST_F(UITemplateTest, TemplateWithCanvasButtonAndTextIsLaidOutAndClicked) {
     auto screen = Make();
@@ -73,7 +76,7 @@ TEST_F(UITemplateTest, TemplateWithCanvasButtonAndTextIsLaidOutAndClicked) {
     auto ok = screen->transform()->Find("Panel/Ok")->gameObject();
     auto okRect = std::static_pointer_cast<engine::RectTransform>(ok->transform());
     EXPECT_EQ(okRect->rect().size(), engine::Vector2(520, 100));
-    EXPECT_EQ(title->GetComponent<engine::Text>()->rectTransform()->rect().height, 24);
+    EXPECT_FLOAT_EQ(title->GetComponent<engine::Text>()->rectTransform()->rect().height, kTitleHeight);
     auto corners = okRect->GetWorldCorners();
     EXPECT_FLOAT_EQ((corners[0].y + corners[2].y) / 2, kOkOnScreen.y);
 
