@@ -32,6 +32,13 @@ grep -h "TheGame.Init" "$work/data/persistent/player.log" | tail -1 | sed 's/^/ 
 requests_after=$(grep -c "^GET " "$work/devserver.log" || true)
 echo "   files requested from the server: first start $requests_before, second start $((requests_after - requests_before))"
 
+echo "== third start: the sample's panels, clicked and closed by the player's scripted input"
+log_lines=$(wc -l < "$work/data/persistent/player.log")
+"${player[@]}" --input "$root/scripts/demo-ui.input"
+# the panels' own lines (focus changes among them) and the input steps, without time stamps
+tail -n +"$((log_lines + 1))" "$work/data/persistent/player.log" | grep -E "UIPanel[A-Za-z]+: |input: " |
+  sed -E 's/^[^ ]+ \[Log\] //; s/^/   /' || true
+
 kill $server 2>/dev/null || true
 wait $server 2>/dev/null || true
 echo "== screenshots of the first start (the launch panel in each update phase, then the game's first screen):"

@@ -5,24 +5,24 @@
 // Init reads the shell's resource version and device id, the game's settings
 // (a raw text, parsed by "Excel"), its levels ("LvCfg") and protocol
 // ("Protocol"), logs the game's own build version and puts up its first
-// screen from a bundle. When the screen starts, the game closes the shell's
-// launch panel, plays a first battle ("Battle", loaded after this module) and,
-// when its settings say so, asks the player to quit.
+// screen, the UI framework's panel UIPanelMain from a bundle (ui/). When the
+// screen starts, the game closes the shell's launch panel, plays a first
+// battle ("Battle", loaded after this module) and, when its settings say so,
+// asks the player to quit.
 //
 // The build version is the compile definition VELA_GAME_VERSION: the module is
 // built once per version, so an updated module shows in the log.
 #include "game/common/GameModule.h"
+#include "game/Game/ui/GameUI.h"
+#include "game/Game/ui/UIPanelMain.h"
 
 #include "app/TheAppApi.h"
 
 #include "framework/assets/Assets.h"
 
-#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Application.h"
-#include "engine/core/Behaviour.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Format.h"
-#include "engine/core/GameObject.h"
 
 #include <memory>
 #include <optional>
@@ -36,8 +36,6 @@ namespace {
 
 constexpr const char* kGameVersion = VELA_GAME_VERSION;
 constexpr const char* kSettingsPath = "Txts/GameSettings.txt";
-constexpr const char* kFirstScreenPath = "Prefabs/UIGameMain.prefab";
-constexpr const char* kScreenComponentName = "GameMainScreen";
 
 class TheGame {
 public:
@@ -55,15 +53,6 @@ TheGame& Instance() {
     static TheGame game;
     return game;
 }
-
-// The component of the first screen's template: the screen is ready when it starts.
-class GameMainScreen final : public engine::Behaviour {
-public:
-    std::string title;
-
-protected:
-    void Start() override { Instance().OnFirstScreenReady(title); }
-};
 
 void TheGame::Init() {
     ++m_InitCount;
@@ -88,10 +77,12 @@ void TheGame::Init() {
     engine::Debug::Log(engine::Format("TheGame.Init: game version {0}, res version {1}, protocol {2}, {3} levels",
                                       kGameVersion, resVersion, protocolVersion, levelCount));
 
-    engine::ComponentRegistry::Register<GameMainScreen>(
-        kScreenComponentName, [](GameMainScreen& s, const engine::TemplateValue& f) { f.Read("m_Title", s.title); },
-        [](const GameMainScreen& s, engine::TemplateWriter& f) { f.Set("m_Title", s.title); });
-    vela::Assets::InstSceneObject(kFirstScreenPath);
+    // The screen is ready when its panel's object starts (in the next frame).
+    auto main = game::OpenMainScreen(resVersion);
+    std::weak_ptr<game::UIPanelMain> weak = main;
+    main->viewBehaviour()->onStart.Add(engine::Action<>([weak] {
+        if (auto panel = weak.lock()) Instance().OnFirstScreenReady(panel->title());
+    }));
 }
 
 void TheGame::OnFirstScreenReady(const std::string& title) {

@@ -3,6 +3,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
 #include "framework/assets/IntegrityUtility.h"
+#include "framework/verupdate/VersionText.h"
 #include "tools/respack/PackError.h"
 #include "tools/respack/PackPaths.h"
 #include "tools/respack/VersionFolder.h"
@@ -30,10 +31,36 @@ struct Copy {
     std::string to;
 };
 
+// The manifest's text with another resource version in its summary (the
+// first line that is neither blank nor a comment; the seventh field); every
+// other byte stays as built.
+std::string WithResVersion(const std::string& text, const std::string& version) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos && line[first] != '#') {
+            size_t field = at;
+            for (int i = 0; i < 6; ++i) {
+                field = text.find(';', field);
+                if (field == std::string::npos || field >= end) throw PackError("the manifest's summary line has too few fields");
+                ++field;
+            }
+            size_t fieldEnd = text.find(';', field);
+            if (fieldEnd == std::string::npos || fieldEnd > end) fieldEnd = end;
+            return text.substr(0, field) + version + text.substr(fieldEnd);
+        }
+        at = end + 1;
+    }
+    throw PackError("the manifest has no summary line");
+}
+
 } // namespace
 
 PublishedVersion PublishVersion(const std::string& versionDir, const std::string& serverRoot,
-                                const std::optional<std::string>& channel) {
+                                const std::optional<std::string>& channel, const std::optional<std::string>& asVersion) {
     VersionFolder folder = VersionFolder::Open(versionDir);
     PublishedVersion out;
     out.channel = channel.value_or(folder.manifest->GetSummary()->channel());
@@ -41,8 +68,29 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
     if (!IsChannelName(out.channel))
         throw PackError("the channel must be a plain name not starting with '_' or '.': \"" + out.channel + "\"");
     const std::string channelDir = serverRoot + "/" + out.channel;
+    out.offerPath = serverRoot + "/_offers/" + AsciiLower(out.channel) + ".json";
 
     engine::Bytes manifestBytes = engine::File::ReadAllBytes(folder.manifestPath);
+    if (asVersion) {
+        if (!vela::VersionText::IsValid(*asVersion))
+            throw PackError("--as-version needs a version text such as 1.0.3, not \"" + *asVersion + "\"");
+        if (vela::VersionText::Compare(*asVersion, out.hotVersion) <= 0)
+            throw PackError("--as-version " + *asVersion + " is not higher than the version " + out.hotVersion + " it republishes");
+        if (engine::File::Exists(out.offerPath)) {
+            auto offer = nlohmann::json::parse(engine::File::ReadAllText(out.offerPath), nullptr, false);
+            if (offer.is_object() && offer.contains("hot") && offer["hot"].is_object() && offer["hot"].contains("hot_version") &&
+                offer["hot"]["hot_version"].is_string()) {
+                const std::string offered = offer["hot"]["hot_version"].get<std::string>();
+                if (vela::VersionText::IsValid(offered) && vela::VersionText::Compare(*asVersion, offered) <= 0)
+                    throw PackError("--as-version " + *asVersion + " is not higher than the offered version " + offered +
+                                    ": players who have it would not take it");
+            }
+        }
+        const std::string text(manifestBytes.begin(), manifestBytes.end());
+        const std::string renamed = WithResVersion(text, *asVersion);
+        manifestBytes.assign(renamed.begin(), renamed.end());
+        out.hotVersion = *asVersion;
+    }
     out.md5Ver = vela::IntegrityUtility::CalcMD5(manifestBytes) + ".txt";
     out.md5Pro = vela::IntegrityUtility::CalcCrc32(manifestBytes);
 
@@ -59,7 +107,13 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
         copies.push_back({from, to});
     };
     for (const auto& entry : *folder.manifest->GetResList()) plan(folder.FilePath(*entry), entry->versionedFileName());
-    plan(folder.manifestPath, out.md5Ver);
+    const std::string manifestTo = channelDir + "/" + out.md5Ver;
+    const bool manifestThere = engine::File::Exists(manifestTo);
+    if (manifestThere) {
+        if (engine::File::ReadAllBytes(manifestTo) != manifestBytes)
+            throw PackError("name clash on the server: " + manifestTo + " exists with other bytes than the manifest of " + versionDir);
+        ++out.kept;
+    }
 
     try {
         engine::Directory::CreateDirectory(channelDir);
@@ -67,9 +121,12 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
             engine::File::Copy(c.from, c.to, true);
             ++out.copied;
         }
-        // The manifest went last: a server never offers a manifest whose files are not all there.
-        // The version-check request names the channel in lower case.
-        out.offerPath = serverRoot + "/_offers/" + AsciiLower(out.channel) + ".json";
+        // The manifest goes last: a server never offers a manifest whose files are not all there.
+        if (!manifestThere) {
+            engine::File::WriteAllBytes(manifestTo, manifestBytes);
+            ++out.copied;
+        }
+        // The version-check request names the channel in lower case (offerPath above).
         nlohmann::ordered_json offer = nlohmann::ordered_json::object();
         if (engine::File::Exists(out.offerPath)) {
             offer = nlohmann::ordered_json::parse(engine::File::ReadAllText(out.offerPath), nullptr, false);

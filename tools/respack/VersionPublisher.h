@@ -15,6 +15,14 @@
 // names: one already on the server is kept when its bytes are the same, and a
 // different file of the same name is a name clash that stops the publish
 // before anything is copied.
+//
+// Rolling back: players take only a higher resource version, so offering an
+// older version again changes nothing for those already past it. With
+// `asVersion` the folder's content is published under that new version: the
+// manifest's summary names it (so the manifest, and its name, are new), the
+// files are the old ones (already on the server under their content names).
+// The new version must be higher than the folder's and than the one the
+// channel's offer names now.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,8 +40,10 @@ struct PublishedVersion {
 };
 
 // Throws PackError for an incomplete version folder, a channel that is not a
-// plain name, or a name clash on the server.
+// plain name, a name clash on the server, or an `asVersion` that is not a
+// version text higher than the folder's and the offered one.
 PublishedVersion PublishVersion(const std::string& versionDir, const std::string& serverRoot,
-                                const std::optional<std::string>& channel);
+                                const std::optional<std::string>& channel,
+                                const std::optional<std::string>& asVersion = std::nullopt);
 
 } // namespace respack

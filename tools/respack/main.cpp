@@ -2,7 +2,7 @@
 //
 //   respack build   --desc FILE --tree DIR --out DIR [--settings FILE] [--signing-key FILE] [--time SECONDS] [--clean]
 //   respack install --version DIR --package DIR
-//   respack publish --version DIR --server-root DIR [--channel NAME]
+//   respack publish --version DIR --server-root DIR [--channel NAME] [--as-version VERSION]
 //   respack keygen  --out DIR [--force]
 //
 // Every mistake in the input ends the run with one line "respack: ..." and exit code 1.
@@ -31,9 +31,10 @@ const char* kUsage =
     "      builds a resource version from an authoring tree into a version folder\n"
     "  respack install --version DIR --package DIR\n"
     "      lays a version folder into an app package as its built-in resources (MyRes/)\n"
-    "  respack publish --version DIR --server-root DIR [--channel NAME]\n"
+    "  respack publish --version DIR --server-root DIR [--channel NAME] [--as-version VERSION]\n"
     "      copies a version to <root>/<channel>/, writes <root>/_offers/<channel>.json and\n"
-    "      prints the md5_ver and md5_pro values that the version-check service offers\n"
+    "      prints the md5_ver and md5_pro values that the version-check service offers;\n"
+    "      --as-version publishes the folder's content under a new, higher version (a rollback)\n"
     "  respack keygen  --out DIR [--force]\n"
     "      makes the key pair that signs hot modules\n";
 
@@ -121,7 +122,8 @@ int Install(const Args& args) {
 
 int Publish(const Args& args) {
     respack::PublishedVersion published =
-        respack::PublishVersion(args.Required("--version"), args.Required("--server-root"), args.Optional("--channel"));
+        respack::PublishVersion(args.Required("--version"), args.Required("--server-root"), args.Optional("--channel"),
+                                args.Optional("--as-version"));
     std::printf("published resource version %s to channel %s: %d files copied, %d already there\n",
                 published.hotVersion.c_str(), published.channel.c_str(), published.copied, published.kept);
     std::printf("offer: %s\n", published.offerPath.c_str());
@@ -151,7 +153,8 @@ int main(int argc, char** argv) {
         if (command == "build")
             return Build(Args(argc, argv, {"--desc", "--tree", "--out", "--settings", "--signing-key", "--time"}, {"--clean"}));
         if (command == "install") return Install(Args(argc, argv, {"--version", "--package"}, {}));
-        if (command == "publish") return Publish(Args(argc, argv, {"--version", "--server-root", "--channel"}, {}));
+        if (command == "publish")
+            return Publish(Args(argc, argv, {"--version", "--server-root", "--channel", "--as-version"}, {}));
         if (command == "keygen") return Keygen(Args(argc, argv, {"--out"}, {"--force"}));
         std::fprintf(stderr, "respack: unknown command %s\n%s", command.c_str(), kUsage);
         return 2;

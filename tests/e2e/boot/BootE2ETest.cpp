@@ -15,6 +15,7 @@
 #include <functional>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -80,7 +81,13 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         ChildProcess player(vela::test::BuiltProgram("player"), args, dir.Sub("player.out"));
         int code = player.Wait(std::chrono::seconds(90));
-        std::string log = engine::File::Exists(logPath) ? engine::File::ReadAllText(logPath).substr(before) : "";
+        std::string log = engine::File::Exists(logPath) ? engine::File::ReadAllText(logPath) : "";
+        if (log.size() >= before) {
+            log = log.substr(before);
+        } else { // the run moved the log to player.log.1 on the way
+            std::string moved = engine::File::ReadAllText(logPath + ".1");
+            log = (moved.size() >= before ? moved.substr(before) : moved) + log;
+        }
         return {code, player.Output(), log};
     }
 
@@ -147,6 +154,46 @@ TEST_F(BootE2ETest, ZippedPackageUpdatesAndTheSecondStartDownloadsNothing) {
     ASSERT_EQ(second.exitCode, 0) << second.screen;
     EXPECT_NE(second.log.find(kNew), std::string::npos) << second.log;
     EXPECT_EQ(FileRequests(), requests) << "no file is requested again";
+}
+
+TEST_F(BootE2ETest, RollbackIsTheOlderContentRepublishedUnderAHigherVersion) {
+    Pack(devPort);
+    auto updated = Player();
+    ASSERT_EQ(updated.exitCode, 0) << updated.screen;
+    ASSERT_NE(updated.log.find(kNew), std::string::npos) << updated.log;
+
+    auto publish = vela::test::RunCommand(vela::test::ShellQuote(vela::test::BuiltProgram("respack")) + " publish --version " +
+                                          vela::test::ShellQuote(dir.Sub("res/1.0.0")) + " --server-root " +
+                                          vela::test::ShellQuote(dir.Sub("server")) + " --as-version 1.0.2 2>&1");
+    ASSERT_EQ(publish.exitCode, 0) << publish.output;
+    auto rolledBack = Player();
+    ASSERT_EQ(rolledBack.exitCode, 0) << rolledBack.screen;
+    EXPECT_NE(rolledBack.log.find("TheGame.Init: game version 1.0.0, res version 1.0.2"), std::string::npos) << rolledBack.log;
+}
+
+TEST_F(BootE2ETest, PlayerLogHasAHeaderPerRunATimePerLineAndOneRotation) {
+    Pack(devPort);
+    const std::string logPath = dir.Sub("data/persistent/player.log");
+    for (int run = 0; run < 3; ++run) {
+        auto offline = Player({"--offline", "--log-max-bytes", "8000"});
+        ASSERT_EQ(offline.exitCode, 0) << offline.screen;
+    }
+    ASSERT_TRUE(engine::File::Exists(logPath + ".1")) << "three runs pass 8000 bytes";
+    EXPECT_FALSE(engine::File::Exists(logPath + ".2"));
+    for (const std::string& path : {logPath, logPath + ".1"}) {
+        SCOPED_TRACE(path);
+        const std::string text = engine::File::ReadAllText(path);
+        EXPECT_LE(text.size(), 8000u + 4096u) << "a file ends soon after its limit";
+        std::istringstream lines(text);
+        // Every message starts with its time; the lines of an indented JSON value follow it.
+        const std::regex stamped(R"(^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \[\w+\] |===== player run |[ }\]]).*)");
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty()) continue;
+            EXPECT_TRUE(std::regex_match(line, stamped)) << line;
+        }
+    }
+    const std::string all = engine::File::ReadAllText(logPath + ".1") + engine::File::ReadAllText(logPath);
+    EXPECT_NE(all.find("| app 1.0.0 | res 1.0.0 | args: --package "), std::string::npos) << all.substr(0, 400);
 }
 
 TEST_F(BootE2ETest, UnreachableOrFailingServiceStartsTheAppOnWhatIsInPlace) {

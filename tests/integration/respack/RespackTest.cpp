@@ -181,6 +181,48 @@ TEST_F(RespackTest, PublishesUnderTheChannelWithAnOfferAndInstallsIntoAPackage) 
     EXPECT_EQ(record["data"]["channel"], "GP");
 }
 
+TEST_F(RespackTest, RepublishingAnOlderVersionUnderAHigherOneIsTheRollback) {
+    ASSERT_EQ(Build("v1").exitCode, 0);
+    auto published = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www")});
+    ASSERT_EQ(published.exitCode, 0) << published.output;
+
+    struct Refused {
+        const char* asVersion;
+        const char* line;
+    } refused[] = {
+        {"1.0.1", "respack: --as-version 1.0.1 is not higher than the version 1.0.1 it republishes"},
+        {"1.0", "respack: --as-version 1.0 is not higher than the version 1.0.1 it republishes"},
+        {"one", "respack: --as-version needs a version text"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.asVersion);
+        auto run = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www"), "--as-version", r.asVersion});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find(r.line), std::string::npos) << run.output;
+    }
+
+    auto rolled = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www"), "--as-version", "1.0.2"});
+    ASSERT_EQ(rolled.exitCode, 0) << rolled.output;
+    const std::string md5Ver = RespackOutputValue(rolled.output, "md5_ver");
+    EXPECT_NE(md5Ver, RespackOutputValue(published.output, "md5_ver")) << "a new manifest under a new name";
+    vela::VersionedResManifestTxt republished;
+    republished.ReadFromPath(dir.Sub("www/GP/" + md5Ver));
+    EXPECT_EQ(republished.GetSummary()->resVersion(), "1.0.2");
+    auto original = Manifest("v1");
+    ASSERT_EQ(republished.GetResList()->size(), original->GetResList()->size());
+    for (size_t i = 0; i < original->GetResList()->size(); ++i)
+        EXPECT_EQ((*republished.GetResList())[i]->versionedFileName(), (*original->GetResList())[i]->versionedFileName());
+    EXPECT_NE(rolled.output.find("1 files copied"), std::string::npos) << "only the manifest is new: " << rolled.output;
+    auto offer = nlohmann::json::parse(engine::File::ReadAllText(dir.Sub("www/_offers/gp.json")));
+    EXPECT_EQ(offer["hot"]["hot_version"], "1.0.2");
+    EXPECT_EQ(offer["hot"]["md5_ver"], md5Ver);
+
+    // The offer now names 1.0.2: a second rollback must go higher still.
+    auto lower = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www"), "--as-version", "1.0.2"});
+    EXPECT_EQ(lower.exitCode, 1);
+    EXPECT_NE(lower.output.find("is not higher than the offered version 1.0.2"), std::string::npos) << lower.output;
+}
+
 TEST_F(RespackTest, KeygenKeepsThePrivateKeyToItsOwnerAndRefusesToOverwrite) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.Sub("keys/hot-code-signing.key").c_str(), &st), 0);

@@ -220,3 +220,21 @@ TEST_F(UIPanelAnimAndBackgroundTest, APanelWithoutBackgroundHasNoBlocker) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UIPanelAnimAndBackgroundTest, AClickTypeOutsideTheKindsShowsNoBackgroundAndLeavesNothing) {
+    auto panel = Open(*root, "Odd", "Test/Plain.prefab");
+    panel->panelBehaviour()->m_HasBg = true;
+    panel->panelBehaviour()->m_BgClickEventType = static_cast<UIPanelBgClickEventType>(9);
+    panel->TrySetBackground();
+    auto blocker = panel->panelBlocker();
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_FALSE(blocker->gameObject()->activeSelf());
+    EXPECT_EQ(blocker->transform()->parent(), panel->rectTransform());
+    root->DestroyPanel("Odd");
+    Frames(1);
+    EXPECT_FALSE(blocker->IsAlive());
+}
+
+} // namespace

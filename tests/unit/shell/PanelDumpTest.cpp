@@ -4,7 +4,10 @@
 // resolution, on a 1080 x 1920 screen.
 #include "app/TheApp.h"
 
+#include "engine/assets/ObjectTemplate.h"
+#include "engine/assets/ObjectTemplates.h"
 #include "engine/core/Application.h"
+#include "engine/core/File.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/UIDump.h"
@@ -86,6 +89,21 @@ TEST_F(PanelDumpTest, AppUpdateTipAndUpdateErrorAlert) {
 
     app.AlertResUpdateCopyError(vela::CopyFileErrorType::DecompressError, 0, engine::Action<>([] {}));
     vela::test::ExpectMatchesExpectedFile(Dump("update-error-alert"), "tests/unit/shell/expected/update-error-alert.txt");
+}
+
+// The sample game's panels as their templates lay them out, without the game
+// running them (their texts are the templates' own).
+TEST_F(PanelDumpTest, SampleGamePanels) {
+    auto canvas = engine::GameObject::Find("UICanvas");
+    for (const char* name : {"UIPanelSettings", "UIPanelConfirm"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(VELA_SOURCE_DIR) + "/game/res/Assets/Prefabs/" + name + ".prefab";
+        auto panel = engine::Instantiate(engine::ObjectTemplate::FromJson(name, engine::File::ReadAllText(path)), canvas->transform());
+        vela::test::ExpectMatchesExpectedFile(Dump(std::string("game-") + name),
+                                              std::string("tests/unit/shell/expected/game-") + name + ".txt");
+        engine::Object::Destroy(panel);
+        engine::Engine::Instance().RunFrames(1);
+    }
 }
 
 } // namespace
