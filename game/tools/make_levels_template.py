@@ -5,7 +5,8 @@ The template is checked in; run this after changing the layout here.
 A window over the main screen: a horizontal single-row list of rewards at the
 top and, below it, the levels in a vertical grid of three columns. Both lists
 are UIGridViews (framework/ui/listview/ListViewComponentTypes.h lists their
-saved fields) with a hidden template cell that the panel clones."""
+saved fields) with a hidden template cell that the panel clones; a RectMask2D
+clips each to its rectangle."""
 import json, os, sys
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -54,13 +55,14 @@ levels = {"root": node("UIPanelLevels", stretch(), {"type": "UIPanelBehaviour", 
         "m_BgClickEventType": CLICK_SWALLOW, "m_GetFocusType": FOCUS_GET, "m_EscPressEventType": ESC_CLOSE,
         "m_Thickness": 10}},
     children=[node("Window", rect(size=(1000, 1800)), image((0.1, 0.12, 0.18, 1)), children=[
-        node("Title", top((0, 90), -30), text("Levels", 56)),
+        node("Title", rect((0, 1), (1, 1), (0, 90), (0, -30), (0.5, 1)), text("Levels", 56)),
         node("BtnClose", rect((1, 1), (1, 1), (96, 96), (-24, -24), (1, 1)), image((0.8, 0.3, 0.3, 1)),
              {"type": "Button"}, children=[node("Label", stretch(), text("X", 40))]),
-        node("RewardList", top((920, 200), -150), image((0.16, 0.18, 0.26, 1)),
+        node("RewardList", top((920, 200), -150), image((0.16, 0.18, 0.26, 1)), {"type": "RectMask2D"},
              grid("Window/RewardList", HORIZONTAL, FIXED_ROW_COUNT, 1, (16, 0), (10, 10, 10, 10)),
              children=[node("Content", rect()), reward_cell]),
         node("LevelList", rect((0.5, 0), (0.5, 0), (920, 1360), (0, 40), (0.5, 0)), image((0.16, 0.18, 0.26, 1)),
+             {"type": "RectMask2D"},
              grid("Window/LevelList", VERTICAL, FIXED_COLUMN_COUNT, 3, (20, 20), (10, 10, 10, 10)),
              children=[node("Content", rect()), level_cell])])])}
 

@@ -1,6 +1,9 @@
 #include "game/Game/ui/UIPanelLevels.h"
 
+#include "game/Game/ui/LevelsPanelHook.h"
 #include "game/common/GameModule.h"
+
+#include "framework/ui/UIRoot.h"
 
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
@@ -15,6 +18,11 @@ std::shared_ptr<engine::Text> TextIn(const std::shared_ptr<engine::RectTransform
     auto child = cell->Find(name);
     return child ? child->gameObject()->GetComponent<engine::Text>() : nullptr;
 }
+
+// The main panel's "Levels" button opens this list, filled from the game's level table.
+[[maybe_unused]] const bool kOpenerSet = (SetLevelsPanelOpener([](vela::UIRoot& root) {
+    root.CreatePanel<UIPanelLevels>(kUIPanelLevelsPath)->ShowLevels(LevelTable::FromLvCfg());
+}), true);
 
 } // namespace
 
@@ -49,6 +57,14 @@ void UIPanelLevels::OnCreating() {
 }
 
 void UIPanelLevels::OnUnbindCompsAndEvents() { UnbindEvent(m_BtnClose_Button); }
+
+void UIPanelLevels::OnDestroying() {
+    // Where the player had scrolled to, for the log.
+    const std::vector<int>& shown = m_LevelList_UIGridView->visibleIndexes();
+    if (!shown.empty())
+        engine::Debug::Log("UIPanelLevels: closed showing levels " + std::to_string(shown.front() + 1) + " to " +
+                           std::to_string(shown.back() + 1));
+}
 
 void UIPanelLevels::ShowLevels(LevelTable table) {
     m_Levels = std::move(table);

@@ -3,7 +3,9 @@
 // rewards in a horizontal single-row list and the levels in a vertical grid
 // of three columns, both virtualised (vela::UIGridView): only the cells in
 // view exist, filled from a template cell as they scroll in. It closes on
-// Escape and on its close button "X".
+// Escape and on its close button "X". The main panel's "Levels" button opens
+// it (LevelsPanelHook.h) with the game's level table; closing writes the
+// levels last in view to the log.
 //
 //   auto levels = root.CreatePanel<game::UIPanelLevels>(game::kUIPanelLevelsPath);
 //   levels->ShowLevels(game::LevelTable::FromLvCfg());
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace game {
 
@@ -50,6 +53,7 @@ protected:
     void OnBindCompsAndEvents() override;
     void OnCreating() override;
     void OnUnbindCompsAndEvents() override;
+    void OnDestroying() override;
     void OnClicked(const std::shared_ptr<engine::Button>& button) override;
 
 private:
