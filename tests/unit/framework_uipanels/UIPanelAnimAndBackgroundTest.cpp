@@ -117,6 +117,15 @@ TEST_F(UIPanelAnimAndBackgroundTest, DestroyingTheRootsPanelsLeavesAClosingPanel
     Frames(5, 0.1);
     EXPECT_TRUE(finished);
     EXPECT_EQ(TakeWithoutFocus(), (Journal{"Closing.destroying", "Closing.destroyed"}));
+
+    // With clearUIViewGlobalEvents the views' global events are emptied first.
+    Journal created;
+    vela::UIView::onPanelCreateGlobalEvent.Add(engine::Action<std::string>([&](std::string id) { created.push_back(id); }));
+    Open(*root, "Again", "Test/Plain.prefab");
+    ui().DestroyAllPanels(true);
+    EXPECT_TRUE(vela::UIView::onPanelCreateGlobalEvent.Empty());
+    Open(*root, "Later", "Test/Plain.prefab");
+    EXPECT_EQ(created, (Journal{"Again"}));
 }
 
 TEST_F(UIPanelAnimAndBackgroundTest, DestroyDuringTheOpenAnimationEndsItsWait) {
