@@ -11,7 +11,7 @@ import json, os, sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "app", "package", "tools"))
-from template_nodes import image, node, rect, stretch, text  # noqa: E402
+from template_nodes import element, image, node, rect, ref, stretch, text  # noqa: E402
 
 # Panel settings (framework/ui/UIPanelTypes.h).
 PANEL_WINDOW, BG_HALF_ALPHA_BLACK, CLICK_SWALLOW, FOCUS_GET, ESC_CLOSE = 2, 1, 1, 1, 2
@@ -20,15 +20,6 @@ HORIZONTAL, VERTICAL = 0, 1
 ELASTIC = 1
 LEFT_UPPER = 0
 FIXED_ROW_COUNT, FIXED_COLUMN_COUNT = 1, 2
-
-def ref(path, component=None):
-    r = {"$ref": path}
-    if component:
-        r["component"] = component
-    return r
-
-def element(path, *components):
-    return {"m_Target": ref(path), "m_ComponentList": [ref(path, c) for c in components]}
 
 def grid(path, axis, constraint, count, spacing, padding):
     return {"type": "UIGridView", "fields": {
