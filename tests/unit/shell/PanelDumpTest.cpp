@@ -86,7 +86,7 @@ TEST_F(PanelDumpTest, AppUpdateTipAndUpdateErrorAlert) {
 // running them (their texts are the templates' own).
 TEST_F(PanelDumpTest, SampleGamePanels) {
     auto canvas = engine::GameObject::Find("UICanvas");
-    for (const char* name : {"UIPanelSettings", "UIPanelConfirm"}) {
+    for (const char* name : {"UIPanelMain", "UIPanelSettings", "UIPanelConfirm"}) {
         SCOPED_TRACE(name);
         const std::string path = std::string(VELA_SOURCE_DIR) + "/game/res/Assets/Prefabs/" + name + ".prefab";
         auto panel = engine::Instantiate(engine::ObjectTemplate::FromJson(name, engine::File::ReadAllText(path)), canvas->transform());
