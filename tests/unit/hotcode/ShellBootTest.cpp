@@ -117,7 +117,7 @@ TEST_F(ShellBootTest, ADownloadedModuleThatDoesNotCheckIsRefused) {
              engine::File::WriteAllBytes(StoredPath(gamePath),
                                          EncryptUtility::AesEncrypt(changed, Config::aesKey(), Config::aesIV()));
          },
-         "HotDlls/Game.dll.bytes: its signature HotDlls/Game.dll.bytes.sig does not match the module"},
+         "HotDlls/Game.dll.bytes: \"HotDlls/Game.dll.bytes\" is not the file the installed manifest names"},
         {"signature not in the manifest", "", [&] { m_map.erase(gamePath + ".sig"); },
          "HotDlls/Game.dll.bytes: its signature HotDlls/Game.dll.bytes.sig cannot be read"},
         {"key of another pair", CodeSignature::ToHex(otherKeys.publicKey), [] {},
