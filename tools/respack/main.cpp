@@ -33,6 +33,17 @@ struct Request {
     bool force = false;
 };
 
+// The --signing-key given, checked against the public key the player trusts; none without the option.
+std::optional<vela::Bytes> TrustedSigningKey(const Request& args, const std::string& settingsPath, const std::string& trustedKey) {
+    if (args.signingKey.empty()) return std::nullopt;
+    vela::Bytes signingKey = respack::LoadSigningKey(args.signingKey);
+    // Modules and manifests signed with a key the shell does not trust would never be taken.
+    if (!trustedKey.empty() && !respack::SigningKeyMatches(signingKey, trustedKey))
+        throw respack::PackError("the signing key " + args.signingKey + " does not belong to the public key of the build settings " +
+                                 settingsPath + " (\"hotCodeSigningPublicKey\"): the shell would refuse its modules");
+    return signingKey;
+}
+
 int Build(const Request& args) {
     respack::PackDescription description = respack::PackDescription::LoadFromFile(args.desc);
     for (const auto& w : description.warnings) std::fprintf(stderr, "respack: warning: %s\n", w.c_str());
@@ -51,14 +62,7 @@ int Build(const Request& args) {
     } catch (const engine::Exception& e) {
         throw respack::PackError(std::string("cannot use the build settings: ") + e.what());
     }
-    if (!args.signingKey.empty()) {
-        const std::string& key = args.signingKey;
-        options.signingKey = respack::LoadSigningKey(key);
-        // Modules signed with a key the shell does not trust would never load.
-        if (!trustedKey.empty() && !respack::SigningKeyMatches(*options.signingKey, trustedKey))
-            throw respack::PackError("the signing key " + key + " does not belong to the public key of the build settings " +
-                                     settingsPath + " (\"hotCodeSigningPublicKey\"): the shell would refuse its modules");
-    }
+    options.signingKey = TrustedSigningKey(args, settingsPath, trustedKey);
 
     respack::BuiltVersion built = respack::BuildVersion(description, options);
     for (const auto& w : built.warnings) std::fprintf(stderr, "respack: warning: %s\n", w.c_str());
@@ -78,8 +82,19 @@ int Install(const Request& args) {
 }
 
 int Publish(const Request& args) {
+    std::optional<vela::Bytes> signingKey;
+    if (!args.signingKey.empty()) {
+        const std::string settingsPath = vela::BuildSettings::DefaultPath();
+        std::string trustedKey;
+        try {
+            trustedKey = vela::BuildSettings::LoadFromFile(settingsPath).hotCodeSigningPublicKey();
+        } catch (const engine::Exception& e) {
+            throw respack::PackError(std::string("cannot use the build settings: ") + e.what());
+        }
+        signingKey = TrustedSigningKey(args, settingsPath, trustedKey);
+    }
     respack::PublishedVersion published =
-        respack::PublishVersion(args.version, args.serverRoot, args.channel, args.asVersion);
+        respack::PublishVersion(args.version, args.serverRoot, args.channel, args.asVersion, signingKey);
     for (const auto& w : published.warnings) std::fprintf(stderr, "respack: warning: %s\n", w.c_str());
     std::printf("published resource version %s to channel %s: %d files copied, %d already there\n",
                 published.hotVersion.c_str(), published.channel.c_str(), published.copied, published.kept);
@@ -135,6 +150,8 @@ int main(int argc, char** argv) {
     CLI::Option* asVersionOption =
         publish->add_option("--as-version", asVersion, "publish the folder's content under a new, higher version (a rollback)")
             ->type_name("VERSION");
+    publish->add_option("--signing-key", r.signingKey, "the private key that signs the manifest again for --as-version")
+        ->type_name("FILE");
 
     CLI::App* keygen = app.add_subcommand("keygen", "makes the key pair that signs hot modules");
     keygen->add_option("--out", r.out, "the folder for the two key files")->required()->type_name("DIR");
