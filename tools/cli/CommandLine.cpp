@@ -21,6 +21,7 @@ void Prepare(CLI::App& app, const std::string& footer) {
     // An option given twice takes the last value, as scripts that append to a command line expect.
     app.option_defaults()->always_capture_default()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.get_formatter()->column_width(32);
+    app.get_formatter()->label("Usage", "usage");
 }
 
 CLI::Validator Number(long long min, long long max) {
