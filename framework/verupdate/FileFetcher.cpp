@@ -77,6 +77,8 @@ std::unique_ptr<engine::DownloadHandler> FileFetcher::CreateDownloadHandler() {
 
 void FileFetcher::OnFetchSucceeded(engine::WebRequest& request) { ReportSuccess(request.data()); }
 
+int64_t FileFetcher::WholeFileCrc32(engine::WebRequest&, uint32_t bodyCrc32) { return bodyCrc32; }
+
 void FileFetcher::OnStoreFailed(engine::WebRequest& request, int) {
     ReportFailure(FetchFileErrorType::HttpError, request.responseCode());
 }
@@ -139,6 +141,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
         }
     });
     request->SetDownloadHandler(std::move(handler));
+    PrepareAttempt(*request);
     m_Request = request;
     auto sent = request->Send();
     co_await sent;
@@ -147,10 +150,15 @@ engine::FrameTask FileFetcher::FetchAttempt() {
 
     const int64_t status = request->responseCode();
     engine::DownloadHandler& body = *request->downloadHandler();
+    if (DropResumeAndRestart(*request)) {
+        LogFailedAttempt(*request, "the server did not continue the partial file; it is fetched whole");
+        StartFetch();
+        co_return;
+    }
     switch (request->result()) {
     case engine::WebRequestResult::Success:
-        if (m_Crc32 > 0 && static_cast<int64_t>(*crc) != m_Crc32) {
-            LogFailedAttempt(*request, "the body's CRC-32 is " + std::to_string(*crc) + ", not the expected " +
+        if (const int64_t whole = WholeFileCrc32(*request, static_cast<uint32_t>(*crc)); m_Crc32 > 0 && whole != m_Crc32) {
+            LogFailedAttempt(*request, "the body's CRC-32 is " + std::to_string(whole) + ", not the expected " +
                                            std::to_string(m_Crc32));
             OnBodyRejected(body);
             RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);

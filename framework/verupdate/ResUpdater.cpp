@@ -438,6 +438,7 @@ void ResUpdater::DowloadAndThenDoNext() {
     engine::Debug::Log("【↓↓↓】Downloading item... : " + url + " => " + savePath);
     auto downloader = std::make_shared<FileDownloader>(url, savePath, item->crc32(), kDownloadMaxRetryTimes);
     downloader->SetAttemptLimits(m_AttemptLimits);
+    downloader->SetExpectedSize(item->size());
     m_FileDownloaderDict[name] = downloader;
     std::weak_ptr<char> alive = m_Alive;
     downloader->Download(

@@ -8,11 +8,13 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,7 +26,8 @@ const char* kUsage =
     "  --root DIR      published files, served as /<channel>/<file>\n"
     "  --offers DIR    offer files <channel>.json for POST /ver/update (default: DIR/_offers)\n"
     "  --port N        0 (default) picks a free port; --port-file receives the port chosen\n"
-    "  --file-delay-ms N  wait N ms before answering each file request (to try slow networks)\n";
+    "  --file-delay-ms N  wait N ms before answering each file request (to try slow networks)\n"
+    "  --file-rate N      send each file at N bytes a second (a slow link; ranges are answered too)\n";
 
 std::mutex g_logMutex;
 httplib::Server* g_server = nullptr;
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
     std::string root, offers, host = "127.0.0.1", portFile;
     int port = 0;
     int fileDelayMs = 0;
+    long fileRate = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -60,6 +64,7 @@ int main(int argc, char** argv) {
         else if (a == "--port") port = std::atoi(value().c_str());
         else if (a == "--port-file") portFile = value();
         else if (a == "--file-delay-ms") fileDelayMs = std::atoi(value().c_str());
+        else if (a == "--file-rate") fileRate = std::atol(value().c_str());
         else {
             std::fprintf(stderr, "devserver: unknown argument %s\n%s", a.c_str(), kUsage);
             return 2;
@@ -115,7 +120,18 @@ int main(int argc, char** argv) {
             return;
         }
         std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        res.set_content(std::move(body), "application/octet-stream");
+        if (fileRate <= 0) {
+            res.set_content(std::move(body), "application/octet-stream");
+            return;
+        }
+        // A tenth of a second's worth every 100 ms.
+        auto shared = std::make_shared<std::string>(std::move(body));
+        const size_t step = std::max<size_t>(1, static_cast<size_t>(fileRate / 10));
+        res.set_content_provider(shared->size(), "application/octet-stream",
+                                 [shared, step](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                     return sink.write(shared->data() + offset, std::min(step, length));
+                                 });
     });
 
     int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);

@@ -311,13 +311,14 @@ TEST_F(BootE2ETest, LinuxPlayerBootsThroughAnUpdateWithoutTheAnalyticsPlugin) {
     EXPECT_NE(run.log.find("exists on Android only; its calls are dropped"), std::string::npos) << run.log;
 }
 
-TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartCompletes) {
+TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartResumesWithRanges) {
     devserver.reset();
-    StartDevServer({"--file-delay-ms", "700"});
+    StartDevServer({"--file-rate", "1000000"}); // the game module takes seconds
     Pack(devPort);
     {
         ChildProcess player(vela::test::BuiltProgram("player"), PlayerArgs(), dir.Sub("interrupted.out"));
         ASSERT_TRUE(WaitForOutput(player, "Download Files...")) << player.Output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
         player.Kill(SIGINT);
         EXPECT_EQ(player.Wait(std::chrono::seconds(10)), 130) << player.Output();
         EXPECT_NE(player.Output().find("\ninterrupted; the update continues at the next start\n"), std::string::npos)
@@ -328,6 +329,8 @@ TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartCom
     auto resumed = Player();
     ASSERT_EQ(resumed.exitCode, 0) << resumed.screen;
     EXPECT_NE(resumed.log.find(kNew), std::string::npos) << resumed.log;
+    EXPECT_NE(resumed.log.find("Resuming the download of "), std::string::npos) << resumed.log;
+    EXPECT_NE(devserver->Output().find(" 206 "), std::string::npos) << "the rest came as a range";
 }
 
 TEST_F(BootE2ETest, OptionalAppUpdateShowsTheTipAndTheBootGoesOn) {
@@ -404,11 +407,17 @@ TEST_F(BootE2ETest, PlayerKilledDuringTheDownloadsCompletesTheUpdateOnTheNextSta
 TEST_F(BootE2ETest, UpdateFromNginxServingThePublishedFiles) {
     vela::test::NginxServer nginx(dir.Sub("nginx"), dir.Sub("server"));
     Pack(devPort, nginx.port());
+    // Half of the game module came in an earlier run: nginx sends the rest as a range.
+    const std::string module = NewGameModuleOnServer();
+    const std::string bytes = engine::File::ReadAllText(module);
+    engine::Directory::CreateDirectory(dir.Sub("data/cache/MyRes"));
+    engine::File::WriteAllText(Cache(engine::Path::GetFileName(module)) + ".part", bytes.substr(0, bytes.size() / 2));
     auto run = Player();
     ASSERT_EQ(run.exitCode, 0) << run.screen << nginx.ErrorLog();
     EXPECT_NE(run.log.find(kNew), std::string::npos) << run.log;
     EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
     EXPECT_NE(nginx.AccessLog().find("GET /gp/"), std::string::npos) << nginx.AccessLog();
+    EXPECT_NE(nginx.AccessLog().find(" 206 "), std::string::npos) << nginx.AccessLog();
     EXPECT_EQ(FileRequests(), 0) << "the files came from nginx";
 }
 
