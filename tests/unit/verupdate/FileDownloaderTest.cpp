@@ -29,8 +29,10 @@ struct Outcome {
     int calls() const { return successes + failures; }
 };
 
-std::shared_ptr<FileDownloader> Download(const std::string& savePath, int64_t crc, Outcome& out, int32_t bound = 0) {
+std::shared_ptr<FileDownloader> Download(const std::string& savePath, int64_t crc, Outcome& out, int32_t bound = 0,
+                                         int64_t expectedSize = 0) {
     auto downloader = std::make_shared<FileDownloader>(kUrl, savePath, crc, bound);
+    downloader->SetExpectedSize(expectedSize);
     downloader->Download(FileDownloader::OnDownloaded([&out] { ++out.successes; }),
                          FileDownloader::OnDownloadFailure([&out](DownloadFileErrorType type, int64_t code) {
                              ++out.failures;
@@ -215,14 +217,7 @@ TEST_F(FileDownloaderTest, APartialFileIsContinuedWithARangeAndCheckedWhole) {
         if (c.serverHonoursRanges) net->SetFallback(RangeServer(body));
         else net->Respond(kUrl, ScriptedResponse::Ok(body));
         Outcome out;
-        auto downloader = std::make_shared<FileDownloader>(kUrl, savePath, Crc(body), 0);
-        downloader->SetExpectedSize(static_cast<int64_t>(body.size()));
-        downloader->Download(FileDownloader::OnDownloaded([&out] { ++out.successes; }),
-                             FileDownloader::OnDownloadFailure([&out](DownloadFileErrorType type, int64_t code) {
-                                 ++out.failures;
-                                 out.type = type;
-                                 out.code = code;
-                             }));
+        auto downloader = Download(savePath, Crc(body), out, 0, static_cast<int64_t>(body.size()));
         RunUntil([&] { return out.calls() > 0; });
         EXPECT_EQ(out.successes, 1);
         EXPECT_EQ(engine::File::ReadAllText(savePath), body);
@@ -242,10 +237,7 @@ TEST_F(FileDownloaderTest, ABrokenTransferKeepsWhatCameAndTheRetryAsksOnlyForThe
     net->SetFallback(RangeServer(body));
     const std::string savePath = dir.Sub("file.bin");
     Outcome out;
-    auto downloader = std::make_shared<FileDownloader>(kUrl, savePath, Crc(body), 0);
-    downloader->SetExpectedSize(static_cast<int64_t>(body.size()));
-    downloader->Download(FileDownloader::OnDownloaded([&out] { ++out.successes; }),
-                         FileDownloader::OnDownloadFailure([&out](DownloadFileErrorType, int64_t) { ++out.failures; }));
+    auto downloader = Download(savePath, Crc(body), out, 0, static_cast<int64_t>(body.size()));
     RunUntil([&] { return out.calls() > 0; });
     EXPECT_EQ(out.successes, 1);
     EXPECT_EQ(engine::File::ReadAllText(savePath), body);
@@ -261,10 +253,7 @@ TEST_F(FileDownloaderTest, ARefusedRangeDropsThePartAndFetchesTheWholeAtOnce) {
     net->RespondOnce(kUrl, ScriptedResponse::Status(416).WithHeader("Content-Range", "bytes */10"));
     net->Respond(kUrl, ScriptedResponse::Ok(body));
     Outcome out;
-    auto downloader = std::make_shared<FileDownloader>(kUrl, savePath, Crc(body), 0);
-    downloader->SetExpectedSize(static_cast<int64_t>(body.size()));
-    downloader->Download(FileDownloader::OnDownloaded([&out] { ++out.successes; }),
-                         FileDownloader::OnDownloadFailure([&out](DownloadFileErrorType, int64_t) { ++out.failures; }));
+    auto downloader = Download(savePath, Crc(body), out, 0, static_cast<int64_t>(body.size()));
     RunUntil([&] { return out.calls() > 0; });
     EXPECT_EQ(out.successes, 1);
     EXPECT_EQ(engine::File::ReadAllText(savePath), body);
