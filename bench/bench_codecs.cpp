@@ -255,8 +255,10 @@ int main(int argc, char** argv) {
     // `openssl speed` works in one buffer that it reuses. Let the heap keep
     // freed 64 MiB blocks too (as a long-running player's heap does), so that
     // both sides are measured without the kernel's page faults.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // (glibc caps M_MMAP_THRESHOLD at 32 MiB and ignores a larger value, so
+    // the 64 MiB blocks are kept off mmap by M_MMAP_MAX instead.)
+    if (mallopt(M_MMAP_MAX, 0) != 1 || mallopt(M_TRIM_THRESHOLD, 1 << 30) != 1)
+        std::fprintf(stderr, "bench_codecs: the heap keeps no freed blocks; fresh memory is measured too\n");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RateReporter reporter;
@@ -280,8 +282,9 @@ int main(int argc, char** argv) {
     }
     PrintRatio("Decompress", rate("BM_Decompress"), rate("BM_ZlibInflateLoop"), "(zlib inflate loop)");
     std::printf("Notes: `openssl speed` decrypts in place; AesDecrypt(const&) keeps its input and returns a\n"
-                "new, zero-initialised vector (one more pass over 64 MiB); AesDecrypt(&&) decrypts in the\n"
-                "caller's buffer like `openssl speed`. Heap reuse is on for both sides; a call\n"
+                "new vector, grown in cache-sized pieces that are zeroed just before the cipher fills\n"
+                "them; AesDecrypt(&&) decrypts in the caller's buffer like `openssl speed`. Heap reuse\n"
+                "is on for both sides; a call\n"
                 "into fresh memory pays another %.1f ms per 64 MiB of result on this machine.\n",
                 firstTouchMs);
     return 0;

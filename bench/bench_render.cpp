@@ -3,15 +3,11 @@
 // screenshot of the player costs.
 #include "app/TheApp.h"
 
-#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
 #include "engine/render/UIRenderer.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "framework/verupdate/VerUpdatePhase.h"
+#include "tests/support/ShellCanvas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,13 +16,7 @@ namespace {
 void OpenLaunchPanel() {
     engine::Engine::Instance().UseManualClock();
     engine::Screen::SetResolution(1080, 1920);
-    engine::Application::SetStreamingAssetsPath(std::string(VELA_SOURCE_DIR) + "/app/package");
-    auto canvas = engine::GameObject::Create("UICanvas");
-    canvas->AddComponent<engine::RectTransform>();
-    canvas->AddComponent<engine::Canvas>();
-    auto scaler = canvas->AddComponent<engine::CanvasScaler>();
-    scaler->SetUiScaleMode(engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);
-    scaler->SetReferenceResolution({1080, 1920});
+    vela::test::MakeShellCanvas();
     auto& app = vela::TheApp::GetInstance();
     app.TryOpenUIPanelLaunch();
     auto panel = app.panelLaunch();

@@ -5,15 +5,17 @@
 #   WORK/package                     the app package: the shell's built-in resources,
 #                                    the metadata images, AppConfig and version 1.0.0
 #   WORK/server                      version 1.0.1 published for the devserver (or nginx)
-# usage: demo-fixture.sh BUILD_DIR WORK_DIR PORT [RESOURCE_PORT]
+# usage: demo-fixture.sh BUILD_DIR WORK_DIR PORT [RESOURCE_PORT [GAME_SERVER]]
 #   PORT is where the version-check service listens, RESOURCE_PORT the resource
-#   server (default: the same devserver).
+#   server (default: the same devserver), GAME_SERVER the lobby (host:port) the
+#   game talks to once its first screen is up (default: none).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 work=$2
 port=$3
 res_port=${4:-$3}
+game_server=${5:-}
 channel=gp
 respack="$build/bin/respack"
 key="$root/config/dev-keys/hot-code-signing.key"
@@ -30,6 +32,7 @@ for version in 1.0.0 1.0.1; do
   cp "$build/HotDlls/$version/"*.dll.bytes "$tree/RawFiles/HotDlls/"
   # a headless run ends by itself once the game's first screen is up
   sed -i 's/^quitWhenFirstScreenReady;false$/quitWhenFirstScreenReady;true/' "$tree/RawFiles/Txts/GameSettings.txt"
+  if [ -n "$game_server" ]; then echo "gameServer;$game_server" >> "$tree/RawFiles/Txts/GameSettings.txt"; fi
   cat > "$work/trees/$version.json" <<JSON
 {"channel": "$channel", "appVersion": "1.0.0", "resVersion": "$version", "branch": "main",
  "vcsHash": "demo", "platform": "Android", "buildTime": 1767225600,

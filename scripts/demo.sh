@@ -11,19 +11,24 @@ mkdir -p "$work/server"
 
 "$build/bin/devserver" --root "$work/server" --port-file "$work/port" >"$work/devserver.log" 2>&1 &
 server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+"$build/bin/gameserver" --port-file "$work/game-port" >"$work/gameserver.log" 2>&1 &
+lobby=$!
+trap 'kill $server $lobby 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$work/port" ] && [ -s "$work/game-port" ] && break; sleep 0.05; done
 port=$(cat "$work/port")
+game_port=$(cat "$work/game-port")
 echo "== devserver on http://127.0.0.1:$port (log: $work/devserver.log)"
+echo "== gameserver (the game's lobby) on 127.0.0.1:$game_port (log: $work/gameserver.log)"
 
 echo "== packing the sample resources: 1.0.0 into the app package, 1.0.1 onto the server"
-bash "$root/scripts/demo-fixture.sh" "$build" "$work" "$port" | sed 's/^/   /'
+bash "$root/scripts/demo-fixture.sh" "$build" "$work" "$port" "$port" "127.0.0.1:$game_port" | sed 's/^/   /'
 
 player=("$build/bin/player" --package "$work/package" --data "$work/data/persistent" --cache "$work/data/cache" --seconds 60)
 echo "== first start: the update from 1.0.0 to 1.0.1"
 # Each frame whose UI changed is kept as a picture, with its UI tree beside it.
 "${player[@]}" --screenshot "$work/shots" --dump-ui change --dump-ui-to "$work/shots"
 grep -h "TheGame.Init" "$work/data/persistent/player.log" | tail -1 | sed 's/^/   game: /'
+grep -h "TheGame: lobby" "$work/data/persistent/player.log" | sed 's/^/   game: /'
 requests_before=$(grep -c "^GET " "$work/devserver.log" || true)
 
 echo "== second start: nothing to download"
@@ -32,8 +37,15 @@ grep -h "TheGame.Init" "$work/data/persistent/player.log" | tail -1 | sed 's/^/ 
 requests_after=$(grep -c "^GET " "$work/devserver.log" || true)
 echo "   files requested from the server: first start $requests_before, second start $((requests_after - requests_before))"
 
-kill $server 2>/dev/null || true
-wait $server 2>/dev/null || true
+echo "== third start: the sample's panels, clicked and closed by the player's scripted input"
+log_lines=$(wc -l < "$work/data/persistent/player.log")
+"${player[@]}" --input "$root/scripts/demo-ui.input"
+# the panels' own lines (focus changes among them) and the input steps, without time stamps
+tail -n +"$((log_lines + 1))" "$work/data/persistent/player.log" | grep -E "UIPanel[A-Za-z]+: |input: " |
+  sed -E 's/^[^ ]+ \[Log\] //; s/^/   /' || true
+
+kill $server $lobby 2>/dev/null || true
+wait $server $lobby 2>/dev/null || true
 echo "== screenshots of the first start (the launch panel in each update phase, then the game's first screen):"
 echo "   $(find "$work/shots" -name 'frame-*.png' | wc -l) pictures in $work/shots/ (frame-NNNNNN.png, UI trees in ui-frame-NNNNNN.txt)"
-echo "== logs: $work/data/persistent/player.log and $work/devserver.log"
+echo "== logs: $work/data/persistent/player.log, $work/devserver.log and $work/gameserver.log"

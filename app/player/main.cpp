@@ -104,9 +104,23 @@ int main(int argc, char** argv) {
 
         std::optional<engine::InputScript> input;
         int inputHook = 0;
+        bool quitAfterInput = false;
         if (!options.inputScript.empty()) {
             input = engine::InputScript::Load(options.inputScript);
-            inputHook = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [&input] { input->QueueDue(); });
+            // A scripted run plays its whole script: a quit that the app asks for
+            // before the end waits until the frame after the last step.
+            inputHook = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [&input, &quitAfterInput] {
+                if (quitAfterInput && input->finished()) {
+                    engine::Application::Quit();
+                    return;
+                }
+                const bool playing = !input->finished();
+                input->QueueDue();
+                if (playing && engine::Application::quitRequested()) {
+                    quitAfterInput = true;
+                    engine::Application::ClearQuit();
+                }
+            });
             input->QueueDue();
         }
         vela::player::CapturePlan dumps;

@@ -32,7 +32,7 @@ namespace engine {
 namespace {
 
 // Textures larger than this are not decoded (a hostile bundle could claim anything).
-constexpr int64_t kMaxTexturePixels = int64_t(8192) * 8192;
+constexpr int64_t kMaxTexturePixels = int64_t(4096) * 4096;
 constexpr size_t kMaxTintedSurfaces = 256;
 constexpr double kPi = 3.14159265358979323846;
 

@@ -9,7 +9,8 @@
 // the left edge around the bottom-left corner (Radial90), from the left around
 // the bottom edge's centre (Radial180), from the top around the centre
 // (Radial360). Graphics the renderer does not know (skeletons) draw nothing.
-// Textures are decoded once and kept while they are alive.
+// Textures are decoded once and kept while they are alive; one that cannot be
+// decoded, or is larger than 4096 x 4096, draws as its colour.
 //
 //   engine::UIRenderer renderer;
 //   renderer.Render().WritePng("frame.png");

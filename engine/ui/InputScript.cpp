@@ -191,7 +191,12 @@ InputScript InputScript::Parse(const std::string& text, const std::string& name)
     return script;
 }
 
-InputScript InputScript::Load(const std::string& path) { return Parse(File::ReadAllText(path), path); }
+InputScript InputScript::Load(const std::string& path) {
+    // Refused before reading, so a huge file is never taken into memory.
+    if (const int64_t size = File::Length(path); size > static_cast<int64_t>(kMaxScriptBytes))
+        throw FormatException(fmt::format("{}: an input script of {} bytes is over the limit of {}", path, size, kMaxScriptBytes));
+    return Parse(File::ReadAllText(path), path);
+}
 
 void InputScript::Queue(const Step& s) {
     const std::string at = fmt::format("input: line {}, frame {}:", s.line, s.frame);

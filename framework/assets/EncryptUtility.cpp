@@ -60,18 +60,17 @@ void DecodeKeyMaterial(std::string_view key, std::string_view iv, KeyMaterial& o
     }
 }
 
-// Runs the whole input through one cipher context (in pieces that fit the int
-// lengths of the EVP interface) and returns the output.
-std::vector<uint8_t> Run(const std::vector<uint8_t>& input, const KeyMaterial& km, bool encrypt) {
+// Encrypts the whole input with one cipher context (in pieces that fit the
+// int lengths of the EVP interface), padding included.
+std::vector<uint8_t> Encrypt(const std::vector<uint8_t>& input, const KeyMaterial& km) {
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx) throw std::bad_alloc();
     const EVP_CIPHER* cipher = CipherForKeyLength(km.key.size());
-    if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, km.key.data(), km.iv.data(), encrypt ? 1 : 0) != 1) {
+    if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, km.key.data(), km.iv.data(), 1) != 1) {
         throw engine::CryptographicException("AES: cannot set up the cipher");
     }
     EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
-    // Encryption adds at most one block; decryption never grows the data. One
-    // zeroing pass over the result measured faster than growing it piecewise.
+    // Encryption adds at most one block.
     std::vector<uint8_t> output(input.size() + kBlockSize);
     constexpr size_t kPiece = size_t{1} << 30; // EVP lengths are int
     size_t in = 0, out = 0;
@@ -87,8 +86,7 @@ std::vector<uint8_t> Run(const std::vector<uint8_t>& input, const KeyMaterial& k
     }
     int written = 0;
     if (EVP_CipherFinal_ex(ctx.get(), output.data() + out, &written) != 1) {
-        throw engine::CryptographicException(encrypt ? "AES: cannot finish the encryption"
-                                                     : "AES: padding is invalid (wrong key or vector, or damaged data)");
+        throw engine::CryptographicException("AES: cannot finish the encryption");
     }
     out += static_cast<size_t>(written);
     output.resize(out);
@@ -102,25 +100,31 @@ void CheckCipherLength(size_t size) {
     }
 }
 
-// Decrypts `bytes` where they are, then checks and removes the PKCS#7
-// padding. EVP's own padding holds back a block between calls, which in-place
-// decryption in pieces cannot have, so padding is off and checked here.
-void DecryptInPlace(std::vector<uint8_t>& bytes, const KeyMaterial& km) {
+// A decryption context with EVP's padding off: EVP holds back a block between
+// calls, which decryption in place or into a buffer grown piece by piece
+// cannot have, so the padding is checked by StripPadding.
+CipherCtx DecryptContext(const KeyMaterial& km) {
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx) throw std::bad_alloc();
     if (EVP_DecryptInit_ex(ctx.get(), CipherForKeyLength(km.key.size()), nullptr, km.key.data(), km.iv.data()) != 1) {
         throw engine::CryptographicException("AES: cannot set up the cipher");
     }
     EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
-    constexpr size_t kPiece = size_t{1} << 30; // a multiple of the block size
-    for (size_t at = 0; at < bytes.size(); at += kPiece) {
-        int piece = static_cast<int>(std::min(kPiece, bytes.size() - at));
-        int written = 0;
-        if (EVP_DecryptUpdate(ctx.get(), bytes.data() + at, &written, bytes.data() + at, piece) != 1 ||
-            written != piece) {
-            throw engine::CryptographicException("AES: cipher update failed");
-        }
+    return ctx;
+}
+
+// Decrypts `size` bytes (whole blocks, at most INT_MAX) from `in` to `out`,
+// which may be the same place.
+void DecryptBlocks(EVP_CIPHER_CTX* ctx, const uint8_t* in, uint8_t* out, size_t size) {
+    const int piece = static_cast<int>(size);
+    int written = 0;
+    if (EVP_DecryptUpdate(ctx, out, &written, in, piece) != 1 || written != piece) {
+        throw engine::CryptographicException("AES: cipher update failed");
     }
+}
+
+// Checks and removes the PKCS#7 padding of decrypted bytes.
+void StripPadding(std::vector<uint8_t>& bytes) {
     uint8_t pad = bytes.back();
     uint8_t bad = static_cast<uint8_t>(pad == 0 || pad > kBlockSize);
     for (size_t i = 1; i <= kBlockSize; ++i) {
@@ -132,13 +136,43 @@ void DecryptInPlace(std::vector<uint8_t>& bytes, const KeyMaterial& km) {
     bytes.resize(bytes.size() - pad);
 }
 
+// Decrypts `bytes` where they are.
+void DecryptInPlace(std::vector<uint8_t>& bytes, const KeyMaterial& km) {
+    CipherCtx ctx = DecryptContext(km);
+    constexpr size_t kPiece = size_t{1} << 30; // a multiple of the block size
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+        DecryptBlocks(ctx.get(), bytes.data() + at, bytes.data() + at, std::min(kPiece, bytes.size() - at));
+    }
+    StripPadding(bytes);
+}
+
+// Decrypts `input` into a new buffer. A vector can only grow by zeroing its
+// new bytes, so it grows by small pieces: each is zeroed in the cache and
+// overwritten by the cipher before it goes to memory, so the result reaches
+// memory once, as a decryption into a ready buffer would. The pieces stay
+// below the size from which glibc's memset switches to `rep stosb` (2 KiB),
+// whose stores measured slower here than the decryption they precede.
+std::vector<uint8_t> DecryptCopy(const std::vector<uint8_t>& input, const KeyMaterial& km) {
+    CipherCtx ctx = DecryptContext(km);
+    constexpr size_t kPiece = 1024; // a multiple of the block size
+    std::vector<uint8_t> output;
+    output.reserve(input.size());
+    for (size_t at = 0; at < input.size(); at += kPiece) {
+        const size_t piece = std::min(kPiece, input.size() - at);
+        output.resize(at + piece);
+        DecryptBlocks(ctx.get(), input.data() + at, output.data() + at, piece);
+    }
+    StripPadding(output);
+    return output;
+}
+
 } // namespace
 
 std::vector<uint8_t> EncryptUtility::AesEncrypt(const std::vector<uint8_t>& plainBytes, std::string_view key,
                                                 std::string_view iv) {
     KeyMaterial km;
     DecodeKeyMaterial(key, iv, km);
-    return Run(plainBytes, km, true);
+    return Encrypt(plainBytes, km);
 }
 
 std::vector<uint8_t> EncryptUtility::AesDecrypt(const std::vector<uint8_t>& cipherBytes, std::string_view key,
@@ -146,7 +180,7 @@ std::vector<uint8_t> EncryptUtility::AesDecrypt(const std::vector<uint8_t>& ciph
     KeyMaterial km;
     DecodeKeyMaterial(key, iv, km);
     CheckCipherLength(cipherBytes.size());
-    return Run(cipherBytes, km, false);
+    return DecryptCopy(cipherBytes, km);
 }
 
 std::vector<uint8_t> EncryptUtility::AesDecrypt(std::vector<uint8_t>&& cipherBytes, std::string_view key,

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 namespace vela {
@@ -25,6 +24,9 @@ struct Scheduler::Task {
     bool ignoreTimeScale = false;
     bool destroyed = false;   // unregistered; waits to be recycled
     int32_t position = -1;    // index in its heap, -1 when in none
+    // Chains of the two registration indexes, which run through the tasks.
+    Task* nextById = nullptr;
+    Task* nextByAction = nullptr;
 
     bool running() const;
     void Run(State& s);
@@ -39,15 +41,110 @@ struct Scheduler::Task {
     }
 };
 
+namespace {
+
+// Ids are handed out one after another: their low bits put neighbouring ids
+// in neighbouring buckets.
+struct IdHash {
+    size_t operator()(int32_t id) const { return static_cast<uint32_t>(id); }
+};
+
+// Spreads a callback's hash over the low bits, which pick its bucket.
+struct CallbackHash {
+    size_t operator()(const Scheduler::Callback& callback) const {
+        const uint64_t h = static_cast<uint64_t>(std::hash<Scheduler::Callback>()(callback)) * 0x9E3779B97F4A7C15ULL;
+        return static_cast<size_t>(h ^ (h >> 32));
+    }
+};
+
+} // namespace
+
 struct Scheduler::State {
-    using Heap = std::vector<Task*>;
+    // A heap slot keeps the task's order keys beside it, so that sifting
+    // compares within the array instead of reaching into every task.
+    struct HeapEntry {
+        float time;
+        int32_t id;
+        Task* task;
+        // The order of Task's operator<.
+        friend bool operator<(const HeapEntry& a, const HeapEntry& b) {
+            return a.time < b.time || (a.time == b.time && a.id < b.id);
+        }
+    };
+    using Heap = std::vector<HeapEntry>;
+
+    // A hash index of registered tasks whose chains run through the tasks
+    // themselves (pooled, like the tasks), so registering allocates nothing once
+    // the bucket array fits the most tasks registered at once; it never shrinks.
+    // Bucket = the key's hash masked to a power of two.
+    template <class Key, Key Task::*kKey, Task* Task::*kNext, class Hash>
+    class TaskIndex {
+    public:
+
+        Task* Find(const Key& key) const {
+            if (m_Size == 0) return nullptr;
+            for (Task* t = m_Buckets[BucketOf(key)]; t; t = t->*kNext)
+                if (t->*kKey == key) return t;
+            return nullptr;
+        }
+        // `task` must not be in the index.
+        void Insert(Task* task) {
+            if (m_Size + 1 > m_Buckets.size()) Grow();
+            Task*& head = m_Buckets[BucketOf(task->*kKey)];
+            task->*kNext = head;
+            head = task;
+            ++m_Size;
+        }
+        // Takes out exactly `task`, if it is in the index (found by its key).
+        void Erase(Task* task) {
+            if (m_Size == 0) return;
+            for (Task** link = &m_Buckets[BucketOf(task->*kKey)]; *link; link = &((*link)->*kNext)) {
+                if (*link != task) continue;
+                *link = task->*kNext;
+                task->*kNext = nullptr;
+                --m_Size;
+                return;
+            }
+        }
+        template <class F>
+        void ForEach(F&& f) const {
+            for (Task* head : m_Buckets)
+                for (Task* t = head; t; t = t->*kNext) f(t);
+        }
+        void Clear() {
+            if (m_Size == 0) return;
+            std::fill(m_Buckets.begin(), m_Buckets.end(), nullptr);
+            m_Size = 0;
+        }
+        size_t size() const { return m_Size; }
+
+    private:
+        size_t BucketOf(const Key& key) const { return static_cast<size_t>(Hash()(key)) & (m_Buckets.size() - 1); }
+        void Grow() {
+            std::vector<Task*> old(m_Buckets.empty() ? 16 : 2 * m_Buckets.size(), nullptr);
+            old.swap(m_Buckets);
+            for (Task* head : old) {
+                for (Task* t = head; t;) {
+                    Task* next = t->*kNext;
+                    Task*& bucket = m_Buckets[BucketOf(t->*kKey)];
+                    t->*kNext = bucket;
+                    bucket = t;
+                    t = next;
+                }
+            }
+        }
+
+        std::vector<Task*> m_Buckets;
+        size_t m_Size = 0;
+    };
+
 
     State();
 
     Heap& HeapOf(const Task& task) { return task.ignoreTimeScale ? m_TaskUnscaledList : m_TaskList; }
-    void Unregister(const Task& task) {
-        m_TaskIdMap.erase(task.id);
-        m_TaskActionMap.erase(task.action);
+    void Unregister(Task& task) {
+        m_TaskIdMap.Erase(&task);
+        m_TaskActionMap.Erase(&task);
     }
     void Remove(Task* task);
     void RemoveAll();
@@ -56,9 +153,9 @@ struct Scheduler::State {
 
     // The array heap: the children of i sit at 2i+1 and 2i+2; every task
     // stores its own index.
-    static void SetAt(Heap& heap, size_t i, Task* task) {
-        heap[i] = task;
-        task->position = static_cast<int32_t>(i);
+    static void SetAt(Heap& heap, size_t i, const HeapEntry& entry) {
+        heap[i] = entry;
+        entry.task->position = static_cast<int32_t>(i);
     }
     static void InsertTask(Heap& heap, Task* task);
     static void MoveUp(Heap& heap, size_t i);
@@ -76,11 +173,12 @@ struct Scheduler::State {
     Heap m_TaskUnscaledList;  // unscaled clock
     RingQueue<Task*> m_TaskUpdateList;
     uint64_t m_QueueGeneration = 0; // counts the times RemoveAll emptied the queue
-    // Map nodes are taken from and returned to this pool, so steady
-    // scheduling does not reach the global allocator.
+    // The proxies' id sets take their nodes from this pool, so steady
+    // scheduling through proxies does not reach the global allocator.
     std::pmr::unsynchronized_pool_resource m_MapMemory;
-    std::pmr::unordered_map<int32_t, Task*> m_TaskIdMap;
-    std::pmr::unordered_map<Callback, Task*> m_TaskActionMap;
+    // Registered tasks by id and by callback.
+    TaskIndex<int32_t, &Task::id, &Task::nextById, IdHash> m_TaskIdMap;
+    TaskIndex<Callback, &Task::action, &Task::nextByAction, CallbackHash> m_TaskActionMap;
     Task* m_Current = nullptr;
     ClassObjectPool<Proxy> m_ProxyPool;
 };
@@ -108,8 +206,6 @@ Scheduler::State::State()
               // A recycled task is never "running", even after its callback raised.
               if (m_Current == task) m_Current = nullptr;
           })),
-      m_TaskIdMap(&m_MapMemory),
-      m_TaskActionMap(&m_MapMemory),
       m_ProxyPool({}, ClassObjectPool<Proxy>::ElementCallback([](std::shared_ptr<Proxy>& proxy) { proxy->RemoveAll(); })) {}
 
 Scheduler::State& Scheduler::state() {
@@ -125,48 +221,48 @@ Scheduler::State& Scheduler::state() {
 // ---- heap ----------------------------------------------------------------
 
 void Scheduler::State::InsertTask(Heap& heap, Task* task) {
-    heap.push_back(task);
+    heap.push_back(HeapEntry{task->time, task->id, task});
     task->position = static_cast<int32_t>(heap.size() - 1);
     MoveUp(heap, heap.size() - 1);
 }
 
 void Scheduler::State::MoveUp(Heap& heap, size_t i) {
-    Task* task = heap[i];
+    const HeapEntry entry = heap[i];
     while (i > 0) {
         size_t parent = (i - 1) / 2;
-        if (*heap[parent] < *task) break;
+        if (heap[parent] < entry) break;
         SetAt(heap, i, heap[parent]);
         i = parent;
     }
-    SetAt(heap, i, task);
+    SetAt(heap, i, entry);
 }
 
 void Scheduler::State::ResortTaskAt(Heap& heap, size_t i) {
     const size_t n = heap.size();
     if (i >= n) return;
-    Task* task = heap[i];
+    const HeapEntry entry = heap[i];
     for (;;) {
         size_t child = 2 * i + 1;
         if (child >= n) break;
-        if (child + 1 < n && *heap[child] > *heap[child + 1]) ++child;
-        if (*task < *heap[child]) break;
+        if (child + 1 < n && heap[child + 1] < heap[child]) ++child;
+        if (entry < heap[child]) break;
         SetAt(heap, i, heap[child]);
         i = child;
     }
-    SetAt(heap, i, task);
+    SetAt(heap, i, entry);
 }
 
 void Scheduler::State::FixTaskAt(Heap& heap, size_t i) {
     if (i >= heap.size()) return;
-    Task* task = heap[i];
+    Task* task = heap[i].task;
     ResortTaskAt(heap, i);
     if (static_cast<size_t>(task->position) == i) MoveUp(heap, i);
 }
 
 void Scheduler::State::RemoveTaskAt(Heap& heap, size_t i) {
     if (i >= heap.size()) return;
-    heap[i]->position = -1;
-    Task* last = heap.back();
+    heap[i].task->position = -1;
+    const HeapEntry last = heap.back();
     heap.pop_back();
     if (i == heap.size()) return; // the last slot itself
     SetAt(heap, i, last);
@@ -209,25 +305,25 @@ void Scheduler::State::RemoveAll() {
         if (task->destroyed && task != m_Current) m_TaskPool.Release(task);
     };
     for (size_t i = 0; i < m_TaskUpdateList.size(); ++i) recycleWaiting(m_TaskUpdateList[i]);
-    for (Task* task : m_TaskList) recycleWaiting(task);
-    for (Task* task : m_TaskUnscaledList) recycleWaiting(task);
+    for (const HeapEntry& entry : m_TaskList) recycleWaiting(entry.task);
+    for (const HeapEntry& entry : m_TaskUnscaledList) recycleWaiting(entry.task);
 
-    for (auto& [id, task] : m_TaskIdMap) {
+    m_TaskIdMap.ForEach([this](Task* task) {
         if (task == m_Current) task->destroyed = true;
         else m_TaskPool.Release(task);
-    }
+    });
     for (Heap* heap : {&m_TaskList, &m_TaskUnscaledList}) {
         if (heap->empty()) continue;
-        Task* top = (*heap)[0];
-        for (Task* task : *heap) task->position = -1;
+        Task* top = (*heap)[0].task;
+        for (const HeapEntry& entry : *heap) entry.task->position = -1;
         heap->clear();
         // The running heap task is always at the top; its pass recycles it.
         if (top == m_Current) InsertTask(*heap, top);
     }
     m_TaskUpdateList.clear();
     ++m_QueueGeneration;
-    m_TaskIdMap.clear();
-    m_TaskActionMap.clear();
+    m_TaskIdMap.Clear();
+    m_TaskActionMap.Clear();
 }
 
 // ---- passes --------------------------------------------------------------
@@ -261,7 +357,7 @@ void Scheduler::State::RunQueuePass(SchedulerBehaviour& hook) {
 
 void Scheduler::State::RunHeapPass(SchedulerBehaviour& hook, Heap& heap, float now) {
     while (!heap.empty()) {
-        Task* task = heap[0];
+        Task* task = heap[0].task;
         hook.tTask = task;
         if (task->destroyed) {
             RemoveTaskAt(heap, 0);
@@ -286,6 +382,7 @@ void Scheduler::State::RunHeapPass(SchedulerBehaviour& hook, Heap& heap, float n
             float next = task->time + task->interval;
             if (!(next > task->time)) next = std::nextafter(task->time, std::numeric_limits<float>::infinity());
             task->time = next;
+            heap[at].time = next;
             FixTaskAt(heap, at);
         }
     }
@@ -304,7 +401,7 @@ int32_t Scheduler::Schedule(const Callback& action, float interval, int32_t repe
                             bool ignoreTimeScale) {
     if (!action) throw engine::ArgumentNullException("the scheduled callback is null");
     State& s = state();
-    if (auto it = s.m_TaskActionMap.find(action); it != s.m_TaskActionMap.end()) return it->second->id;
+    if (const Task* existing = s.m_TaskActionMap.Find(action)) return existing->id;
 
     Task* task = s.m_TaskPool.Get();
     task->action = action;
@@ -318,8 +415,8 @@ int32_t Scheduler::Schedule(const Callback& action, float interval, int32_t repe
     } else {
         s.m_TaskUpdateList.push_back(task);
     }
-    s.m_TaskIdMap.emplace(task->id, task);
-    s.m_TaskActionMap.emplace(action, task);
+    s.m_TaskIdMap.Insert(task);
+    s.m_TaskActionMap.Insert(task);
     return task->id;
 }
 
@@ -349,9 +446,9 @@ int32_t Scheduler::Interval(const Callback& action, float interval, int32_t repe
 
 bool Scheduler::Remove(int32_t& taskId) {
     State& s = state();
-    auto it = s.m_TaskIdMap.find(taskId);
-    if (it == s.m_TaskIdMap.end()) return false;
-    s.Remove(it->second);
+    Task* task = s.m_TaskIdMap.Find(taskId);
+    if (!task) return false;
+    s.Remove(task);
     taskId = 0;
     return true;
 }
@@ -359,9 +456,9 @@ bool Scheduler::Remove(int32_t& taskId) {
 bool Scheduler::Remove(const Callback& action) {
     if (!action) throw engine::ArgumentNullException("the callback to cancel is null");
     State& s = state();
-    auto it = s.m_TaskActionMap.find(action);
-    if (it == s.m_TaskActionMap.end()) return false;
-    s.Remove(it->second);
+    Task* task = s.m_TaskActionMap.Find(action);
+    if (!task) return false;
+    s.Remove(task);
     return true;
 }
 
@@ -431,9 +528,8 @@ bool Scheduler::Proxy::Remove(int32_t& taskId) {
 bool Scheduler::Proxy::Remove(const Callback& action) {
     if (!action) throw engine::ArgumentNullException("the callback to cancel is null");
     State& s = state();
-    auto it = s.m_TaskActionMap.find(action);
-    if (it == s.m_TaskActionMap.end()) return false;
-    Task* task = it->second;
+    Task* task = s.m_TaskActionMap.Find(action);
+    if (!task) return false;
     if (m_TaskIds.erase(task->id) != 0) s.Remove(task);
     return true;
 }

@@ -134,6 +134,11 @@ void UIPanel::TrySetBackground() {
     case UIPanelBgClickEventType::Custom:
         m_PanelBlocker->Bind(parent, behaviour->bgTexture(), behaviour->bgColor(), false, engine::Action<>(react));
         break;
+    default:
+        // Never bound, so no background shows; kept (inactive) under the
+        // panel so that it goes with the panel's object.
+        m_PanelBlocker->transform()->SetParent(parent, false);
+        break;
     }
 }
 

@@ -5,24 +5,26 @@
 // Init reads the shell's resource version and device id, the game's settings
 // (a raw text, parsed by "Excel"), its levels ("LvCfg") and protocol
 // ("Protocol"), logs the game's own build version and puts up its first
-// screen from a bundle. When the screen starts, the game closes the shell's
-// launch panel, plays a first battle ("Battle", loaded after this module) and,
-// when its settings say so, asks the player to quit.
+// screen, the UI framework's panel UIPanelMain from a bundle (ui/). When the
+// screen starts, the game closes the shell's launch panel, plays a first
+// battle ("Battle", loaded after this module), talks to its lobby server when
+// its settings name one ("gameServer", host:port) and, when its settings say
+// so, asks the player to quit.
 //
 // The build version is the compile definition VELA_GAME_VERSION: the module is
 // built once per version, so an updated module shows in the log.
 #include "game/common/GameModule.h"
+#include "game/Game/LobbyVisit.h"
+#include "game/Game/ui/GameUI.h"
+#include "game/Game/ui/UIPanelMain.h"
 
 #include "app/TheAppApi.h"
 
 #include "framework/assets/Assets.h"
 
-#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Application.h"
-#include "engine/core/Behaviour.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Format.h"
-#include "engine/core/GameObject.h"
 
 #include <memory>
 #include <optional>
@@ -36,8 +38,6 @@ namespace {
 
 constexpr const char* kGameVersion = VELA_GAME_VERSION;
 constexpr const char* kSettingsPath = "Txts/GameSettings.txt";
-constexpr const char* kFirstScreenPath = "Prefabs/UIGameMain.prefab";
-constexpr const char* kScreenComponentName = "GameMainScreen";
 
 class TheGame {
 public:
@@ -48,6 +48,8 @@ public:
 private:
     int64_t m_InitCount = 0;
     bool m_QuitWhenFirstScreenReady = false;
+    std::string m_GameServer;   // host:port of the lobby, or empty
+    std::string m_LoginMessage; // what the game sends the lobby first
     bool m_FirstScreenReady = false;
 };
 
@@ -55,15 +57,6 @@ TheGame& Instance() {
     static TheGame game;
     return game;
 }
-
-// The component of the first screen's template: the screen is ready when it starts.
-class GameMainScreen final : public engine::Behaviour {
-public:
-    std::string title;
-
-protected:
-    void Start() override { Instance().OnFirstScreenReady(title); }
-};
 
 void TheGame::Init() {
     ++m_InitCount;
@@ -80,18 +73,22 @@ void TheGame::Init() {
     auto settings = std::get<engine::ModuleObject>(excel->CallStatic("Parse", {vela::Assets::GetString(kSettingsPath)}));
     const engine::ModuleValue quit = settings.Call("Get", {std::string("quitWhenFirstScreenReady")});
     m_QuitWhenFirstScreenReady = std::holds_alternative<std::string>(quit) && std::get<std::string>(quit) == "true";
+    const engine::ModuleValue gameServer = settings.Call("Get", {std::string("gameServer")});
+    m_GameServer = std::holds_alternative<std::string>(gameServer) ? std::get<std::string>(gameServer) : "";
 
     const auto protocolVersion = std::get<int64_t>(protocol->CallStatic("Version"));
     const auto levelCount = std::get<int64_t>(lvCfg->CallStatic("LevelCount"));
-    protocol->CallStatic("MakeLogin", {deviceId, resVersion});
+    m_LoginMessage = std::get<std::string>(protocol->CallStatic("MakeLogin", {deviceId, resVersion}));
 
     engine::Debug::Log(engine::Format("TheGame.Init: game version {0}, res version {1}, protocol {2}, {3} levels",
                                       kGameVersion, resVersion, protocolVersion, levelCount));
 
-    engine::ComponentRegistry::Register<GameMainScreen>(
-        kScreenComponentName, [](GameMainScreen& s, const engine::TemplateValue& f) { f.Read("m_Title", s.title); },
-        [](const GameMainScreen& s, engine::TemplateWriter& f) { f.Set("m_Title", s.title); });
-    vela::Assets::InstSceneObject(kFirstScreenPath);
+    // The screen is ready when its panel's object starts (in the next frame).
+    auto main = game::OpenMainScreen(resVersion);
+    std::weak_ptr<game::UIPanelMain> weak = main;
+    main->viewBehaviour()->onStart.Add(engine::Action<>([weak] {
+        if (auto panel = weak.lock()) Instance().OnFirstScreenReady(panel->title());
+    }));
 }
 
 void TheGame::OnFirstScreenReady(const std::string& title) {
@@ -103,10 +100,13 @@ void TheGame::OnFirstScreenReady(const std::string& title) {
     const engine::AssemblyType& battle = game::FindType("Battle", "Battle");
     engine::Debug::Log("TheGame: first battle, " +
                        std::get<std::string>(battle.CallStatic("Simulate", {int64_t{0}, int64_t{7}})));
-    if (m_QuitWhenFirstScreenReady) {
+    auto quitIfAsked = [quit = m_QuitWhenFirstScreenReady] {
+        if (!quit) return;
         engine::Debug::Log("TheGame: quitting, as the game's settings ask");
         engine::Application::Quit();
-    }
+    };
+    if (m_GameServer.empty()) quitIfAsked();
+    else game::LobbyVisit::Start(m_GameServer, m_LoginMessage, quitIfAsked);
 }
 
 VelaValue GetInstance(const VelaValue*, int32_t) { return VelaObjectValue(&Instance(), "TheGame"); }

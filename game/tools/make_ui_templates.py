@@ -41,6 +41,7 @@ def panel(name, settings, elements, children, animator=None):
     return {"root": node(name, *components, children=children)}
 
 # The first screen: title, resource version (a widget of its own), two buttons.
+# References are paths from the template's top object, also in the widget.
 # It keeps the focus unless a panel above takes it, and swallows Escape.
 main = panel("UIPanelMain", {
         "m_PanelType": PANEL_UNDERLAY, "m_HasBg": False, "m_GetFocusType": FOCUS_GET,
@@ -50,7 +51,7 @@ main = panel("UIPanelMain", {
     [node("Background", stretch(), image((0.08, 0.1, 0.16, 1))),
      node("Title", rect((0, 1), (1, 1), (0, 120), (0, -220), (0.5, 1)), text("Sample game", 72)),
      node("ResVersion", rect((0, 1), (1, 1), (0, 48), (0, -360), (0.5, 1)),
-          {"type": "UIWidgetBehaviour", "fields": {"m_OpElementList": [element("Value", "Text")]}},
+          {"type": "UIWidgetBehaviour", "fields": {"m_OpElementList": [element("ResVersion/Value", "Text")]}},
           children=[node("Value", stretch(), text("", 30))]),
      button("BtnSettings", "Settings", (0, 60)),
      button("BtnLevels", "Levels", (0, -110))])

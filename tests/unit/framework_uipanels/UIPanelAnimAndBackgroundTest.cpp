@@ -117,6 +117,15 @@ TEST_F(UIPanelAnimAndBackgroundTest, DestroyingTheRootsPanelsLeavesAClosingPanel
     Frames(5, 0.1);
     EXPECT_TRUE(finished);
     EXPECT_EQ(TakeWithoutFocus(), (Journal{"Closing.destroying", "Closing.destroyed"}));
+
+    // With clearUIViewGlobalEvents the views' global events are emptied first.
+    Journal created;
+    vela::UIView::onPanelCreateGlobalEvent.Add(engine::Action<std::string>([&](std::string id) { created.push_back(id); }));
+    Open(*root, "Again", "Test/Plain.prefab");
+    ui().DestroyAllPanels(true);
+    EXPECT_TRUE(vela::UIView::onPanelCreateGlobalEvent.Empty());
+    Open(*root, "Later", "Test/Plain.prefab");
+    EXPECT_EQ(created, (Journal{"Again"}));
 }
 
 TEST_F(UIPanelAnimAndBackgroundTest, DestroyDuringTheOpenAnimationEndsItsWait) {
@@ -217,6 +226,24 @@ TEST_F(UIPanelAnimAndBackgroundTest, APanelWithoutBackgroundHasNoBlocker) {
     EXPECT_EQ(panel->rectTransform()->Find("#UIBlocker#"), nullptr);
     root->DestroyPanel("Plain");
     EXPECT_EQ(panel->gameObject(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UIPanelAnimAndBackgroundTest, AClickTypeOutsideTheKindsShowsNoBackgroundAndLeavesNothing) {
+    auto panel = Open(*root, "Odd", "Test/Plain.prefab");
+    panel->panelBehaviour()->m_HasBg = true;
+    panel->panelBehaviour()->m_BgClickEventType = static_cast<UIPanelBgClickEventType>(9);
+    panel->TrySetBackground();
+    auto blocker = panel->panelBlocker();
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_FALSE(blocker->gameObject()->activeSelf());
+    EXPECT_EQ(blocker->transform()->parent(), panel->rectTransform());
+    root->DestroyPanel("Odd");
+    Frames(1);
+    EXPECT_FALSE(blocker->IsAlive());
 }
 
 } // namespace

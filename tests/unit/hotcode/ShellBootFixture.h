@@ -21,6 +21,9 @@
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/core/Application.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 
 #include "tests/support/TempDir.h"
 
@@ -28,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -63,6 +67,11 @@ protected:
         engine::Directory::CreateDirectory(Config::tempCacheResDir());
         engine::Directory::CreateDirectory(Config::builtInResDir());
         host = engine::GameObject::Create("AppBehaviour")->AddComponent<engine::Behaviour>();
+        // The launch scene's UI objects, where the game puts its panels.
+        auto canvas = engine::GameObject::Create(Config::kUICanvasPath);
+        canvas->AddComponent<engine::RectTransform>();
+        canvas->AddComponent<engine::Canvas>();
+        engine::GameObject::Create(Config::kUICameraPath)->AddComponent<engine::Camera>();
         keys = CodeSignature::GenerateKeyPair();
         ITheApp::SetInstance(&app);
     }
@@ -122,12 +131,15 @@ protected:
             if (at != std::string::npos) settings.replace(at, off.size(), "quitWhenFirstScreenReady;true");
         }
         AddRaw("Txts/GameSettings.txt", TextBytes(settings), builtIn);
-        AddRaw(Config::kAsset2ABTxtRelPath,
-               TextBytes(std::string("Prefabs/UIGameMain.prefab;") + kScreenBundle + ";Assets/Prefabs/UIGameMain.prefab\n"),
-               builtIn);
+        // The game's panel templates, in one bundle as its authoring tree has them.
+        std::string table;
         engine::AssetBundleWriter screen(kScreenBundle);
-        screen.AddObjectTemplate("Assets/Prefabs/UIGameMain.prefab",
-                                 engine::File::ReadAllText(res + "Assets/Prefabs/UIGameMain.prefab"));
+        for (const auto& entry : std::filesystem::directory_iterator(res + "Assets/Prefabs")) {
+            const std::string name = entry.path().filename().string();
+            table += "Prefabs/" + name + ";" + kScreenBundle + ";Assets/Prefabs/" + name + "\n";
+            screen.AddObjectTemplate("Assets/Prefabs/" + name, engine::File::ReadAllText(entry.path().string()));
+        }
+        AddRaw(Config::kAsset2ABTxtRelPath, TextBytes(table), builtIn);
         AddBundle(kScreenBundle, screen.ToBytes(), builtIn);
         auto manifest = engine::AssetBundleManifest::Build(Config::kABManifestAssetName, {{kScreenBundle, {}}});
         engine::AssetBundleWriter manifestBundle(Config::kABManifestABName);

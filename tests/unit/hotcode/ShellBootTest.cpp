@@ -63,7 +63,7 @@ TEST_P(SampleGameBoot, ModulesAreReadCheckedLoadedAndTheGameEntered) {
                              ", res version 1.0.1.2, protocol 3, 3 levels"));
     EXPECT_EQ(app.calls, (std::vector<std::string>{"GetResVersion", "GetDeviceId", "GetAssembly Excel",
                                                    "GetAssembly Protocol", "GetAssembly LvCfg"}));
-    EXPECT_NE(engine::GameObject::Find("UIGameMain(Clone)"), nullptr) << "the first screen from its bundle";
+    EXPECT_NE(engine::GameObject::Find("UICanvas/UIPanelMain"), nullptr) << "the first screen's panel from its bundle";
 
     engine::Engine::Instance().RunFrames(1);
     EXPECT_FALSE(enter.IsRunning());

@@ -12,13 +12,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/UIDump.h"
 #include "engine/render/UIRenderer.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasScaler.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "framework/lang/LangManager.h"
 #include "framework/verupdate/VerUpdatePhase.h"
 #include "tests/support/ExpectedText.h"
+#include "tests/support/ShellCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +33,7 @@ protected:
     void SetUp() override {
         engine::Engine::Instance().UseManualClock();
         engine::Screen::SetResolution(1080, 1920);
-        engine::Application::SetStreamingAssetsPath(std::string(VELA_SOURCE_DIR) + "/app/package");
-        auto canvas = engine::GameObject::Create("UICanvas");
-        canvas->AddComponent<engine::RectTransform>();
-        canvas->AddComponent<engine::Canvas>();
-        auto scaler = canvas->AddComponent<engine::CanvasScaler>();
-        scaler->SetUiScaleMode(engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);
-        scaler->SetReferenceResolution({1080, 1920});
-        scaler->SetMatchWidthOrHeight(1);
+        vela::test::MakeShellCanvas();
         auto texts = std::make_shared<vela::LangManager::LangDict>(vela::LangManager::LangDict{
             {"AlertBtnTxt_Retry", "Retry"}, {"AlertContent_DecompressErrorr", "The downloaded files cannot be unpacked."}});
         vela::LangManager::GetInstance().Init(vela::LangName::EN, texts, std::make_shared<vela::LangManager::LangDict>());
@@ -95,7 +86,7 @@ TEST_F(PanelDumpTest, AppUpdateTipAndUpdateErrorAlert) {
 // running them (their texts are the templates' own).
 TEST_F(PanelDumpTest, SampleGamePanels) {
     auto canvas = engine::GameObject::Find("UICanvas");
-    for (const char* name : {"UIPanelSettings", "UIPanelConfirm"}) {
+    for (const char* name : {"UIPanelMain", "UIPanelSettings", "UIPanelConfirm"}) {
         SCOPED_TRACE(name);
         const std::string path = std::string(VELA_SOURCE_DIR) + "/game/res/Assets/Prefabs/" + name + ".prefab";
         auto panel = engine::Instantiate(engine::ObjectTemplate::FromJson(name, engine::File::ReadAllText(path)), canvas->transform());

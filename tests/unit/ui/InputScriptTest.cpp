@@ -4,11 +4,13 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
+#include "engine/core/File.h"
 #include "engine/core/Time.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/InputScript.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/controls/Button.h"
+#include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
@@ -74,6 +76,20 @@ TEST(InputScriptFormat, RefusesBadLinesNamingTheLine) {
         }
     }
     EXPECT_THROW(InputScript::Parse(std::string((1 << 20) + 1, '#'), "big"), engine::FormatException);
+}
+
+TEST(InputScriptFormat, LoadsAFileAndRefusesAnOversizedOneBeforeReadingIt) {
+    vela::test::TempDir dir;
+    engine::File::WriteAllText(dir.Sub("ok.txt"), "at 3 key Tab\n");
+    EXPECT_EQ(InputScript::Load(dir.Sub("ok.txt")).steps().size(), 1u);
+    engine::File::WriteAllText(dir.Sub("big.txt"), std::string((1 << 20) + 1, '#'));
+    try {
+        InputScript::Load(dir.Sub("big.txt"));
+        ADD_FAILURE() << "accepted";
+    } catch (const engine::FormatException& e) {
+        EXPECT_THAT(e.what(), HasSubstr("big.txt: an input script of 1048577 bytes is over the limit"));
+    }
+    EXPECT_THROW(InputScript::Load(dir.Sub("missing.txt")), engine::IOError);
 }
 
 // A button at the screen's centre, and a plain image beside it.
