@@ -318,7 +318,17 @@ TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartRes
     {
         ChildProcess player(vela::test::BuiltProgram("player"), PlayerArgs(), dir.Sub("interrupted.out"));
         ASSERT_TRUE(WaitForOutput(player, "Download Files...")) << player.Output();
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        // Stopped once part of a file has come.
+        auto partlyThere = [&] {
+            if (!engine::Directory::Exists(dir.Sub("data/cache/MyRes"))) return false;
+            for (const auto& f : engine::Directory::GetFiles(dir.Sub("data/cache/MyRes")))
+                if (f.size() > 5 && f.compare(f.size() - 5, 5, ".part") == 0 && engine::File::Length(f) > 0) return true;
+            return false;
+        };
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             !partlyThere() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(partlyThere()) << player.Output();
         player.Kill(SIGINT);
         EXPECT_EQ(player.Wait(std::chrono::seconds(10)), 130) << player.Output();
         EXPECT_NE(player.Output().find("\ninterrupted; the update continues at the next start\n"), std::string::npos)
