@@ -14,7 +14,7 @@ namespace vela::player {
 const char* const kPlayerUsage =
     "usage: player [--package DIR] [--data DIR] [--cache DIR] [--platform Android|LinuxPlayer]\n"
     "              [--offline] [--verbose] [--frames N | --seconds S] [--answer-app-update update|ignore]\n"
-    "              [--unpaced] [--screen WxH] [--input FILE]\n"
+    "              [--unpaced] [--screen WxH] [--input FILE] [--frame-stats FILE]\n"
     "              [--dump-ui FRAME,...|exit|change] [--dump-ui-to DIR|-] [--log-max-bytes N]\n"
     "              [--screenshot DIR [--shot-every N] [--shot-at FRAME,...] [--shot-on change]]\n"
     "exit status: 0 the app quit or the limit was reached, 1 the player could not start,\n"
@@ -127,6 +127,8 @@ PlayerOptions ParsePlayerOptions(int argc, char** argv) {
             o.shotOnChange = true;
         } else if (a == "--input") {
             o.inputScript = Value(i, argc, argv);
+        } else if (a == "--frame-stats") {
+            o.frameStatsCsv = Value(i, argc, argv);
         } else {
             throw engine::ArgumentException("unknown argument \"" + a + "\"");
         }

@@ -41,6 +41,8 @@ struct PlayerOptions {
     bool shotOnChange = false;
     // A script of clicks, keys and drags (engine/ui/InputScript.h).
     std::string inputScript;
+    // Every frame's main-thread time as CSV ("frame,ms,phase"); "" writes none.
+    std::string frameStatsCsv;
 };
 
 extern const char* const kPlayerUsage;

@@ -6,6 +6,7 @@
 // Exit codes: app/player/ExitCodes.h.
 #include "app/TheApp.h"
 #include "app/player/ExitCodes.h"
+#include "app/player/FrameStats.h"
 #include "app/player/LaunchScreen.h"
 #include "app/player/PlayerLog.h"
 #include "app/player/PlayerOptions.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
         });
 
         engine::SceneManager::LoadScene("Launch");
+        FrameStats frameStats;
         const auto runStart = std::chrono::steady_clock::now();
         engine::Engine::Instance().Run({options.frames, options.seconds, options.unpaced});
         const double runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - runStart).count();
@@ -178,6 +180,8 @@ int main(int argc, char** argv) {
         std::printf("player: ended after %lld frames in %.0f ms%s, longest frame %.1f ms; log: %s\n",
                     static_cast<long long>(frames), runMs, engine::Application::quitRequested() ? " (the app quit)" : "",
                     engine::Engine::Instance().longestFrameSeconds() * 1000, log.path().c_str());
+        frameStats.Print(stdout);
+        if (!options.frameStatsCsv.empty()) frameStats.WriteCsv(options.frameStatsCsv);
         return kExitOk;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "player: fatal: %s\n", e.what());

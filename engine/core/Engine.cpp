@@ -3,6 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Component.h"
+#include "engine/core/FileWorkers.h"
 #include "engine/core/FrameTask.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThreadQueue.h"
@@ -47,6 +48,9 @@ void Engine::UseRealClock() {
 double Engine::RealtimeSinceStartup() const { return m_clock->Now() - m_startNow; }
 
 void Engine::Tick() {
+    // On the manual clock file work takes no time: what was handed to the
+    // file workers has ended before the next frame, so steps stay exact.
+    if (m_manualClock) FileWorkers::WaitIdle();
     m_inFrame = true;
     double now = m_clock->Now();
     double udt = std::max(0.0, now - m_lastNow);
@@ -97,6 +101,7 @@ void Engine::Run(const RunLimits& limits) {
     auto next = start;
     int64_t frames = 0;
     m_longestFrame = 0;
+    m_frameMilliseconds.clear();
     while (!Application::quitRequested()) {
         if (limits.frames && frames >= *limits.frames) break;
         if (limits.seconds && std::chrono::duration<double>(clock::now() - start).count() >= *limits.seconds) break;
@@ -104,7 +109,9 @@ void Engine::Run(const RunLimits& limits) {
         if (m_manualClock) m_manualClock->Advance(fps > 0 ? 1.0 / fps : 1.0 / 60.0);
         const auto frameStart = clock::now();
         Tick();
-        m_longestFrame = std::max(m_longestFrame, std::chrono::duration<double>(clock::now() - frameStart).count());
+        const double frameSeconds = std::chrono::duration<double>(clock::now() - frameStart).count();
+        m_longestFrame = std::max(m_longestFrame, frameSeconds);
+        m_frameMilliseconds.push_back(static_cast<float>(frameSeconds * 1000));
         ++frames;
         if (fps > 0 && !m_manualClock) {
             next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));

@@ -10,7 +10,8 @@
 //   7. LateUpdate
 //   8. FramePhase::Layout hooks (dirty layouts, post-layout, graphics)
 //   9. deferred destruction, then a pending scene load
-// Tests switch to a manual clock and step frames with RunFrames/RunUntil.
+// Tests switch to a manual clock and step frames with RunFrames/RunUntil; on
+// it, file work (FileWorkers) ends before the next frame starts.
 #include "engine/core/Clock.h"
 
 #include <cstdint>
@@ -57,6 +58,9 @@ public:
     void Run(const RunLimits& limits);
     // The longest frame of the last Run, in seconds of real time.
     double longestFrameSeconds() const { return m_longestFrame; }
+    // Every frame of the last Run, in order: the main thread's time in Tick,
+    // in milliseconds of real time (pacing sleeps not included).
+    const std::vector<float>& frameMilliseconds() const { return m_frameMilliseconds; }
 
     int AddFrameHook(FramePhase phase, std::function<void()> hook);
     void RemoveFrameHook(int id);
@@ -120,6 +124,7 @@ private:
     bool m_inFrame = false;
     std::function<void()> m_pendingSceneLoad;
     double m_longestFrame = 0;
+    std::vector<float> m_frameMilliseconds;
 };
 
 } // namespace engine

@@ -12,6 +12,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -30,8 +31,13 @@ std::string TempSibling(const std::string& path) {
     return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
 }
 
+void SyncDirectoryOf(const std::string& path) {
+    std::string dir = Path::GetDirectoryName(path);
+    Directory::Sync(dir.empty() ? "." : dir);
+}
+
 // Writes `size` bytes to a new temporary sibling of `path` and renames it over `path`.
-void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
+void WriteWhole(const std::string& path, const uint8_t* data, size_t size, Durability durability) {
     std::string temp = TempSibling(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) ThrowIO("cannot write", path, errno);
@@ -62,6 +68,12 @@ void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
         ::unlink(temp.c_str());
         ThrowIO("cannot write", path, EIO);
     }
+    if (durability != Durability::Cached && ::fdatasync(fd) != 0) {
+        int code = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        ThrowIO("cannot write", path, code);
+    }
     if (::close(fd) != 0) {
         int code = errno;
         ::unlink(temp.c_str());
@@ -71,6 +83,37 @@ void WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
         int code = errno;
         ::unlink(temp.c_str());
         ThrowIO("cannot write", path, code);
+    }
+    if (durability == Durability::Flushed) SyncDirectoryOf(path);
+}
+
+// Copies the rest of `in` to `out`: in the kernel while it can, then through a
+// buffer (file systems that refuse copy_file_range). 0, or the errno and
+// whether reading (rather than writing) failed.
+std::pair<int, bool> CopyContent(int in, int out) {
+    bool kernelCopy = true;
+    for (;;) {
+        if (kernelCopy) {
+            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+            if (n > 0) continue;
+            if (n == 0) return {0, false};
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
+                return {errno, false};
+            kernelCopy = false; // nothing was copied by the failed call: go on with read/write
+        }
+        uint8_t buffer[1 << 16];
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {errno, true};
+        if (n == 0) return {0, false};
+        ssize_t off = 0;
+        while (off < n) {
+            ssize_t w = ::write(out, buffer + off, static_cast<size_t>(n - off));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return {errno, false};
+            off += w;
+        }
     }
 }
 
@@ -118,18 +161,22 @@ std::string File::ReadAllText(const std::string& path) {
 }
 
 void File::WriteAllBytes(const std::string& path, const Bytes& bytes) {
-    WriteWhole(path, bytes.data(), bytes.size());
+    WriteWhole(path, bytes.data(), bytes.size(), Durability::Cached);
 }
 
 void File::WriteAllBytes(const std::string& path, const uint8_t* data, size_t size) {
-    WriteWhole(path, data, size);
+    WriteWhole(path, data, size, Durability::Cached);
+}
+
+void File::WriteAllBytes(const std::string& path, const uint8_t* data, size_t size, Durability durability) {
+    WriteWhole(path, data, size, durability);
 }
 
 void File::WriteAllText(const std::string& path, const std::string& text) {
-    WriteWhole(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    WriteWhole(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), Durability::Cached);
 }
 
-void File::Copy(const std::string& from, const std::string& to, bool overwrite) {
+void File::Copy(const std::string& from, const std::string& to, bool overwrite, Durability durability) {
     if (!overwrite && Exists(to)) ThrowIO("cannot copy to", to, EEXIST);
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) ThrowIO("cannot copy", from, errno);
@@ -140,38 +187,20 @@ void File::Copy(const std::string& from, const std::string& to, bool overwrite) 
         ::close(in);
         ThrowIO("cannot copy to", to, code);
     }
-    uint8_t buffer[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int code = errno;
-            ::close(in);
-            ::close(out);
-            ::unlink(temp.c_str());
-            ThrowIO("cannot copy", from, code);
-        }
-        if (n == 0) break;
-        ssize_t off = 0;
-        while (off < n) {
-            ssize_t w = ::write(out, buffer + off, static_cast<size_t>(n - off));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                int code = errno;
-                ::close(in);
-                ::close(out);
-                ::unlink(temp.c_str());
-                ThrowIO("cannot copy to", to, code);
-            }
-            off += w;
-        }
-    }
+    auto [code, reading] = CopyContent(in, out);
     ::close(in);
+    if (code == 0 && durability != Durability::Cached && ::fdatasync(out) != 0) code = errno;
+    if (code != 0) {
+        ::close(out);
+        ::unlink(temp.c_str());
+        ThrowIO(reading ? "cannot copy" : "cannot copy to", reading ? from : to, code);
+    }
     if (::close(out) != 0 || ::rename(temp.c_str(), to.c_str()) != 0) {
-        int code = errno;
+        code = errno;
         ::unlink(temp.c_str());
         ThrowIO("cannot copy to", to, code);
     }
+    if (durability == Durability::Flushed) SyncDirectoryOf(to);
 }
 
 void File::Move(const std::string& from, const std::string& to) {
@@ -189,6 +218,14 @@ int64_t File::Length(const std::string& path) {
 }
 
 void File::FailNextWriteAfterForTesting(int64_t bytes) { g_failWriteAfter = bytes; }
+
+void Directory::Sync(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) ThrowIO("cannot flush directory", path, errno);
+    int code = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (code != 0) ThrowIO("cannot flush directory", path, code);
+}
 
 bool Directory::Exists(const std::string& path) {
     struct stat st;

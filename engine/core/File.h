@@ -11,6 +11,14 @@ namespace engine {
 
 using Bytes = std::vector<uint8_t>;
 
+// Whether a whole-file write or copy reaches the disk before it is renamed
+// into place. DataFlushed: the data is flushed (fdatasync) before the rename;
+// Flushed: also the directory after it, so the path names complete content
+// after a power cut. (Many files renamed into one directory: DataFlushed for
+// each, then Directory::Sync once.) Flushing blocks: do it off the main
+// thread (FileWorkers).
+enum class Durability { Cached, DataFlushed, Flushed };
+
 class File {
 public:
     static bool Exists(const std::string& path);
@@ -19,7 +27,10 @@ public:
     static void WriteAllBytes(const std::string& path, const Bytes& bytes);
     static void WriteAllBytes(const std::string& path, const uint8_t* data, size_t size);
     static void WriteAllText(const std::string& path, const std::string& text);
-    static void Copy(const std::string& from, const std::string& to, bool overwrite);
+    static void WriteAllBytes(const std::string& path, const uint8_t* data, size_t size, Durability durability);
+    // Copies in the kernel (copy_file_range) where the file systems allow it.
+    static void Copy(const std::string& from, const std::string& to, bool overwrite,
+                     Durability durability = Durability::Cached);
     // Renames over an existing file.
     static void Move(const std::string& from, const std::string& to);
     // Deleting a file that does not exist is not an error.
@@ -41,6 +52,8 @@ public:
     static std::vector<std::string> GetFiles(const std::string& path);
     // Bytes free for an unprivileged writer on the file system holding `path`.
     static int64_t FreeSpace(const std::string& path);
+    // Flushes the directory itself (its entries: a rename or a new file in it).
+    static void Sync(const std::string& path);
 };
 
 namespace Path {

@@ -82,6 +82,15 @@ public:
     // Throws engine::InvalidOperationException, before touching the file, when
     // an item is null or composes a line that would not read back as itself.
     void WriteToPath(const std::string& filePath) {
+        std::string text = ComposeText(filePath);
+        std::string dir = engine::Path::GetDirectoryName(filePath);
+        if (!dir.empty() && !engine::Directory::Exists(dir)) engine::Directory::CreateDirectory(dir);
+        engine::File::WriteAllText(filePath, text);
+    }
+
+    // The text WriteToPath writes (for writing it elsewhere, e.g. on a file
+    // worker); throws as WriteToPath does, naming `filePath`.
+    std::string ComposeText(const std::string& filePath) {
         m_StringBuilder.clear();
         std::vector<std::shared_ptr<T>> items = OnWriteLineItems();
         for (size_t i = 0; i < items.size(); ++i) {
@@ -98,11 +107,9 @@ public:
             if (i > 0) m_StringBuilder += kUnixNewLineSign;
             m_StringBuilder += line;
         }
-        std::string text = m_StringBuilder;
+        std::string text = std::move(m_StringBuilder);
         m_StringBuilder.clear();
-        std::string dir = engine::Path::GetDirectoryName(filePath);
-        if (!dir.empty() && !engine::Directory::Exists(dir)) engine::Directory::CreateDirectory(dir);
-        engine::File::WriteAllText(filePath, text);
+        return text;
     }
 
     // A table owns its collection; a copy would share it, so there is none.

@@ -3,6 +3,9 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
+#include "engine/core/FileWorkers.h"
+
+#include <cerrno>
 
 namespace vela {
 
@@ -35,12 +38,34 @@ void FileCopier::ReportFailure(CopyFileErrorType type, int64_t code) {
 
 engine::FrameTask FileCopier::NormalCopy() {
     auto keepAlive = weak_from_this().lock();
-    try {
-        const std::string dir = engine::Path::GetDirectoryName(m_DestPath);
-        if (!dir.empty() && !engine::Directory::Exists(dir)) engine::Directory::CreateDirectory(dir);
-        engine::File::Copy(m_SrcPath, m_DestPath, true);
-    } catch (const engine::IOError& e) {
-        ReportFailure(CopyFileErrorType::IOError, e.code());
+    // The copy runs on a file worker; the task sees its end at the start of a
+    // later frame. (A cancelled copy still ends on the worker: the destination
+    // is then replaced whole or left as it was.)
+    struct Outcome {
+        bool ended = false;
+        int code = 0;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    engine::FileWorkers::Run(
+        [src = m_SrcPath, dest = m_DestPath] {
+            try {
+                const std::string dir = engine::Path::GetDirectoryName(dest);
+                if (!dir.empty() && !engine::Directory::Exists(dir)) engine::Directory::CreateDirectory(dir);
+                // Flushed before it is renamed into place: the caller flushes the directory once for all copies.
+                engine::File::Copy(src, dest, true, engine::Durability::DataFlushed);
+                return 0;
+            } catch (const engine::IOError& e) {
+                return e.code() != 0 ? e.code() : EIO;
+            }
+        },
+        [outcome](int code) {
+            outcome->code = code;
+            outcome->ended = true;
+        });
+    engine::WaitUntil copied{[outcome] { return outcome->ended; }};
+    co_await copied;
+    if (outcome->code != 0) {
+        ReportFailure(CopyFileErrorType::IOError, outcome->code);
         co_return;
     }
     co_await engine::NextFrame{};

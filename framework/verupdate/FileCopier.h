@@ -1,9 +1,12 @@
 #pragma once
 // FileCopier copies one file as a frame task on the FileMover host and reports
-// the outcome through one callback: the copy happens in the task's first step
-// (a failure is reported there, with the operating system's error code), the
-// success callback comes one frame later. The destination is replaced whole
-// (written beside it and renamed), and its directory chain is made first.
+// the outcome through one callback. The copy itself runs on a file worker
+// (engine::FileWorkers, in the kernel where it can); the task takes its end at
+// the start of a later frame and reports a failure there (with the operating
+// system's error code), or success one frame later. The destination is
+// replaced whole (written beside it, flushed to the disk, renamed), and its
+// directory chain is made first; flushing the directory is the caller's, once
+// for all its copies (Directory::Sync).
 //
 //   auto copier = std::make_shared<vela::FileCopier>(src, dest, false);
 //   copier->Copy([] { ... }, [](vela::CopyFileErrorType type, int64_t code) { ... });

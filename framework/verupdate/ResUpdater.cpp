@@ -3,6 +3,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
+#include "engine/core/FileWorkers.h"
 #include "engine/core/Format.h"
 #include "engine/core/Time.h"
 #include "framework/core/Config.h"
@@ -11,8 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace vela {
@@ -62,7 +66,8 @@ std::string ExistingAncestor(std::string path) {
     return path.empty() ? "." : path;
 }
 
-// Reads a previous work list; none (with a warning) when it is missing or cannot be read.
+// Reads a previous work list with the completions of its journal; none (with
+// a warning) when it is missing or cannot be read.
 template <class List>
 std::unique_ptr<List> ReadPreviousWorkList(const std::string& path) {
     if (!engine::File::Exists(path)) return nullptr;
@@ -73,7 +78,24 @@ std::unique_ptr<List> ReadPreviousWorkList(const std::string& path) {
         engine::Debug::LogWarning("The previous work list cannot be read and is ignored: " + path + " (" + e.what() + ")");
         return nullptr;
     }
+    WorkListJournal::Replay(*list, path);
     return list;
+}
+
+// A file worker's part of a work-list save: 0, or the OS error code.
+int WriteWorkListDurably(const std::string& path, const std::string& text, const std::string& syncDir) {
+    try {
+        if (!syncDir.empty() && engine::Directory::Exists(syncDir)) engine::Directory::Sync(syncDir);
+        const std::string dir = engine::Path::GetDirectoryName(path);
+        if (!dir.empty() && !engine::Directory::Exists(dir)) engine::Directory::CreateDirectory(dir);
+        engine::File::WriteAllBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                    engine::Durability::Flushed);
+        // The list now holds every completion of the journal.
+        engine::File::Delete(WorkListJournal::PathFor(path));
+        return 0;
+    } catch (const engine::IOError& e) {
+        return e.code() != 0 ? e.code() : EIO;
+    }
 }
 
 } // namespace
@@ -129,7 +151,9 @@ engine::FrameTask ResUpdater::DoStart() {
     if (!CheckWritable()) co_return;
 
     if (m_StateDisplayer) m_StateDisplayer->RefreshVerUpdatePhase(VerUpdatePhase::DownloadFileList);
+    m_TransferPhase = VerUpdatePhase::DownloadFileList;
     co_await DoDownloadList();
+    m_TransferPhase.reset();
     if (m_WorkListWriteFailed) co_return;
     if (m_DownloadCompeletedCount < static_cast<int32_t>(m_NeedDowloadItemList.size())) {
         SetFailure(m_DownloadItemErrorType != DownloadFileErrorType::None
@@ -143,7 +167,9 @@ engine::FrameTask ResUpdater::DoStart() {
     if (m_WorkListWriteFailed) co_return;
 
     if (m_StateDisplayer) m_StateDisplayer->RefreshVerUpdatePhase(VerUpdatePhase::CopyFileList);
+    m_TransferPhase = VerUpdatePhase::CopyFileList;
     co_await DoCopyList();
+    m_TransferPhase.reset();
     if (m_WorkListWriteFailed) co_return;
     if (m_CopyCompeletedCount < static_cast<int32_t>(m_NeedCopyItemList.size())) {
         SetFailure(engine::Format("copy {0} {1} for {2}", CopyFileErrorTypeName(m_CopyItemErrorType), m_CopyItemErrorCode,
@@ -216,18 +242,57 @@ engine::FrameTask ResUpdater::CalcDifference() {
 }
 
 template <class List>
-int ResUpdater::SaveWorkList(List& list, const std::string& path) {
+engine::FrameTask ResUpdater::SaveWorkList(List& list, const std::string& path, std::string syncDir) {
+    struct Saved {
+        bool ended = false;
+        int code = 0;
+    };
+    auto saved = std::make_shared<Saved>();
     try {
-        list.WriteToPath(path);
-        return 0;
+        std::string text = list.ComposeText(path);
+        engine::FileWorkers::Run([path, text = std::move(text), syncDir = std::move(syncDir)] {
+            return WriteWorkListDurably(path, text, syncDir);
+        }, [saved](int code) {
+            saved->code = code;
+            saved->ended = true;
+        });
+        engine::WaitUntil written{[saved] { return saved->ended; }};
+        co_await written;
     } catch (const engine::Exception& e) {
-        const auto* io = dynamic_cast<const engine::IOError*>(&e);
-        int code = io && io->code() != 0 ? io->code() : EIO;
+        saved->code = EIO;
         engine::Debug::LogError("The work list cannot be written, the resource update ends: " + path + " (" + e.what() + ")");
         if (!m_WorkListWriteFailed) m_FailureReason = "the work list cannot be written: " + path;
         m_WorkListWriteFailed = true;
+        m_WorkListWriteCode = saved->code;
+        co_return;
+    }
+    if (saved->code != 0) {
+        engine::Debug::LogError("The work list cannot be written, the resource update ends: " + path + " (" +
+                                std::strerror(saved->code) + ")");
+        if (!m_WorkListWriteFailed) m_FailureReason = "the work list cannot be written: " + path;
+        m_WorkListWriteFailed = true;
+        m_WorkListWriteCode = saved->code;
+    }
+}
+
+int ResUpdater::RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount) {
+    if (int code = journal.Append(name)) {
+        engine::Debug::LogError("The work-list journal cannot be written, the resource update ends: " + journal.path() +
+                                " (" + std::strerror(code) + ")");
+        if (!m_WorkListWriteFailed) m_FailureReason = "the work-list journal cannot be written: " + journal.path();
+        m_WorkListWriteFailed = true;
+        m_WorkListWriteCode = code;
         return code;
     }
+    if (completedCount % kSaveManifestEveryCompletedNum == 0) {
+        // Flushed on a worker through its own descriptor: a failure there costs
+        // at most a download again after a power cut, never the run.
+        int fd = ::open(journal.path().c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            engine::FileWorkers::Run([fd] { return ::fdatasync(fd) + ::close(fd); }, [](int) {});
+        }
+    }
+    return 0;
 }
 
 engine::FrameTask ResUpdater::CalcDownloadList() {
@@ -252,14 +317,25 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
         }
     }
     RemoveStaleCacheFiles();
-    if (SaveWorkList(m_NewDownloadListTxt, path) != 0) co_return;
+    co_await SaveWorkList(m_NewDownloadListTxt, path, std::string());
+    if (m_WorkListWriteFailed) co_return;
     m_DownloadListComputed = true;
     co_await engine::NextFrame{};
 }
 
 void ResUpdater::SaveWorkLists() {
-    if (m_DownloadListComputed) SaveWorkList(m_NewDownloadListTxt, VerUpdatePathUtility::downloadListTxtPath());
-    if (m_CopyListComputed) SaveWorkList(m_NewCopyListTxt, VerUpdatePathUtility::copyListTxtPath());
+    // The journals already hold every completion; writing the lists whole here
+    // (the process is stopping, no frame waits for it) folds them in. The
+    // journals stay: completions may still come before the process ends.
+    auto save = [](auto& list, const std::string& path) {
+        try {
+            list.WriteToPath(path);
+        } catch (const engine::Exception& e) {
+            engine::Debug::LogWarning("The work list cannot be written, its journal is kept: " + path + " (" + e.what() + ")");
+        }
+    };
+    if (m_DownloadListComputed) save(m_NewDownloadListTxt, VerUpdatePathUtility::downloadListTxtPath());
+    if (m_CopyListComputed) save(m_NewCopyListTxt, VerUpdatePathUtility::copyListTxtPath());
 }
 
 bool ResUpdater::CheckFreeSpace() {
@@ -340,7 +416,9 @@ void ResUpdater::RemoveStaleCacheFiles() {
     const std::string& dir = Config::tempCacheResDir();
     std::unordered_set<std::string> keep{engine::Path::GetFileName(VerUpdatePathUtility::downloadListTxtPath()),
                                          engine::Path::GetFileName(VerUpdatePathUtility::copyListTxtPath()),
-                                         engine::Path::GetFileName(VerUpdatePathUtility::targetVersionedResManifestTxtPath())};
+                                         engine::Path::GetFileName(VerUpdatePathUtility::targetVersionedResManifestTxtPath()),
+                                         engine::Path::GetFileName(WorkListJournal::PathFor(VerUpdatePathUtility::downloadListTxtPath())),
+                                         engine::Path::GetFileName(WorkListJournal::PathFor(VerUpdatePathUtility::copyListTxtPath()))};
     for (const auto& [key, item] : *m_NewDownloadListTxt.GetDict()) {
         keep.insert(key);
         keep.insert(FileDownloader::PartialPathOf(key));
@@ -379,6 +457,8 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     m_DownloadItemErrorName.clear();
     m_NeedDowloadItemList.clear();
     m_FileDownloaderDict.clear();
+    m_DownloadJournal = std::make_unique<WorkListJournal>(
+        WorkListJournal::PathFor(VerUpdatePathUtility::downloadListTxtPath()));
     for (const auto& [key, item] : *m_NewDownloadListTxt.GetDict()) {
         if (item->completed()) continue;
         m_NeedDowloadItemList.push_back(item);
@@ -413,11 +493,14 @@ engine::FrameTask ResUpdater::DoDownloadList() {
         for (auto& [name, downloader] : inFlight) downloader->Cancel();
         m_FileDownloaderDict.clear();
     }
-    // What completed since the last save is not downloaded again by a later run.
+    // The list keeps what was downloaded, also when the phase failed; the
+    // downloaded files are durable before it.
+    m_DownloadJournal->Close();
     if (needed > 0) {
-        if (int code = SaveWorkList(m_NewDownloadListTxt, VerUpdatePathUtility::downloadListTxtPath()); code != 0 && complete) {
+        co_await SaveWorkList(m_NewDownloadListTxt, VerUpdatePathUtility::downloadListTxtPath(), Config::tempCacheResDir());
+        if (m_WorkListWriteFailed && complete) {
             m_DownloadItemErrorType = DownloadFileErrorType::IOError;
-            m_DownloadItemErrorCode = code;
+            m_DownloadItemErrorCode = m_WorkListWriteCode;
         }
     }
 }
@@ -464,11 +547,9 @@ void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& ite
     m_DownloadCompeletedSize += item->size();
     m_LastDownloadItemOKTime = static_cast<float>(engine::Time::time());
     item->MarkAsCompleted();
-    if (m_DownloadCompeletedCount % kSaveManifestEveryCompletedNum == 0) {
-        if (int code = SaveWorkList(m_NewDownloadListTxt, VerUpdatePathUtility::downloadListTxtPath())) {
-            m_DownloadItemErrorType = DownloadFileErrorType::IOError;
-            m_DownloadItemErrorCode = code;
-        }
+    if (int code = RecordCompletion(*m_DownloadJournal, item->versionedFileName(), m_DownloadCompeletedCount)) {
+        m_DownloadItemErrorType = DownloadFileErrorType::IOError;
+        m_DownloadItemErrorCode = code;
     }
     const int32_t needed = static_cast<int32_t>(m_NeedDowloadItemList.size());
     if (m_StateDisplayer) {
@@ -504,7 +585,8 @@ engine::FrameTask ResUpdater::CalcCopyList() {
             }
         }
     }
-    if (SaveWorkList(m_NewCopyListTxt, path) != 0) co_return;
+    co_await SaveWorkList(m_NewCopyListTxt, path, std::string());
+    if (m_WorkListWriteFailed) co_return;
     m_CopyListComputed = true;
     co_await engine::NextFrame{};
 }
@@ -519,6 +601,7 @@ engine::FrameTask ResUpdater::DoCopyList() {
     m_CopyItemErrorName.clear();
     m_NeedCopyItemList.clear();
     m_FileCopierDict.clear();
+    m_CopyJournal = std::make_unique<WorkListJournal>(WorkListJournal::PathFor(VerUpdatePathUtility::copyListTxtPath()));
     for (const auto& [key, item] : *m_NewCopyListTxt.GetDict()) {
         if (item->completed()) continue;
         m_NeedCopyItemList.push_back(item);
@@ -538,8 +621,12 @@ engine::FrameTask ResUpdater::DoCopyList() {
         for (auto& [name, copier] : inFlight) copier->Cancel();
         m_FileCopierDict.clear();
     }
-    // The copy list keeps what was copied, also when the phase failed.
-    if (needed > 0) SaveWorkList(m_NewCopyListTxt, VerUpdatePathUtility::copyListTxtPath());
+    // The copy list keeps what was copied, also when the phase failed; the
+    // copied files (each flushed by its copier) and their directory entries
+    // are durable before it, and so before a manifest that names them.
+    m_CopyJournal->Close();
+    if (needed > 0)
+        co_await SaveWorkList(m_NewCopyListTxt, VerUpdatePathUtility::copyListTxtPath(), Config::hotUpdateResDir());
 }
 
 void ResUpdater::CopyAndThenDoNext() {
@@ -571,11 +658,9 @@ void ResUpdater::OnCopyItemCompleted(const std::shared_ptr<CopyItem>& item) {
     ++m_CopyCompeletedCount;
     m_CopyCompeletedSize += item->size();
     item->MarkAsCompleted();
-    if (m_CopyCompeletedCount % kSaveManifestEveryCompletedNum == 0) {
-        if (int code = SaveWorkList(m_NewCopyListTxt, VerUpdatePathUtility::copyListTxtPath())) {
-            m_CopyItemErrorType = CopyFileErrorType::IOError;
-            m_CopyItemErrorCode = code;
-        }
+    if (int code = RecordCompletion(*m_CopyJournal, item->versionedFileName(), m_CopyCompeletedCount)) {
+        m_CopyItemErrorType = CopyFileErrorType::IOError;
+        m_CopyItemErrorCode = code;
     }
     const int32_t needed = static_cast<int32_t>(m_NeedCopyItemList.size());
     if (m_StateDisplayer) {

@@ -13,11 +13,16 @@
 // into the hot-update directory (at most 20 in flight); then deletes the
 // obsolete files that do not ship in the package. Progress is kept in
 // "DownloadList.txt" and "CopyList.txt" in the temporary cache, so a later run
-// neither downloads nor copies again what an earlier run saved as completed.
+// neither downloads nor copies again what an earlier run saved as completed:
+// each list is written whole when its phase starts and ends, whatever its
+// outcome (on a file worker, flushed to the disk, after the files it names),
+// and every completion in between is appended to a journal beside it
+// (WorkListJournal), so a run killed at any moment is resumed with only its
+// transfers in flight done again. The journal is flushed after every
+// kSaveManifestEveryCompletedNum completions.
 // The download phase gives up when a download fails or when no byte has
 // arrived for more than 10 seconds, counted from the start of the phase: a
-// slow link that keeps delivering is never cut. The download list is saved
-// after every 10th completion and when the phase ends, whatever its outcome.
+// slow link that keeps delivering is never cut.
 //
 // Before anything is touched, a run refuses a manifest entry whose versioned
 // file name is not a plain file name (a separator, empty, "." or "..", a
@@ -40,11 +45,13 @@
 #include "framework/verupdate/IResUpdateErrorAlerter.h"
 #include "framework/verupdate/IVerUpdateStateDisplayer.h"
 #include "framework/verupdate/VersionedResManifestTxt.h"
+#include "framework/verupdate/WorkListJournal.h"
 
 #include "engine/core/FrameTask.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -91,6 +98,9 @@ public:
     // from there). Lists not yet computed are left as they are.
     void SaveWorkLists();
 
+    // DownloadFileList or CopyFileList while that phase runs; none otherwise.
+    std::optional<VerUpdatePhase> transferPhase() const { return m_TransferPhase; }
+
     // Why the last run failed, in a few words naming the error type, its code
     // and the file ("HttpError 404 for 1a2b....bytes"); empty after a success.
     const std::string& failureReason() const { return m_FailureReason; }
@@ -127,9 +137,14 @@ private:
     bool CheckWritable();
     // Removes what earlier runs left in the cache that this run does not need.
     void RemoveStaleCacheFiles();
-    // Writes a work list; on failure logs it, records it and returns the OS code (0 on success).
+    // Writes a work list whole on a file worker, flushed to the disk, and then
+    // removes its journal; `syncDir` (when not empty) is flushed first, so the
+    // files the list names are durable before it. On failure logs it and
+    // records it (m_WorkListWriteFailed, m_WorkListWriteCode).
     template <class List>
-    int SaveWorkList(List& list, const std::string& path);
+    engine::FrameTask SaveWorkList(List& list, const std::string& path, std::string syncDir);
+    // Records a completion in a phase's journal; the OS code of a failed write, or 0.
+    int RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount);
     void CancelTransfers();
     // Body bytes received by this phase's downloads, ended and in flight.
     uint64_t DownloadProgressBytes() const;
@@ -176,6 +191,11 @@ private:
     std::shared_ptr<IVerUpdateStateDisplayer> m_StateDisplayer;
     bool m_IsFinalSuccess = false;
     bool m_WorkListWriteFailed = false;
+    std::optional<VerUpdatePhase> m_TransferPhase;
+    int m_WorkListWriteCode = 0;
+    // Completions since the phase's list was written (see WorkListJournal).
+    std::unique_ptr<WorkListJournal> m_DownloadJournal;
+    std::unique_ptr<WorkListJournal> m_CopyJournal;
     bool m_DownloadListComputed = false;
     bool m_CopyListComputed = false;
     // Transfer callbacks hold a weak reference: an updater that is gone ignores them.

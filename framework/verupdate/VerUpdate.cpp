@@ -136,6 +136,11 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
     }
 }
 
+std::optional<VerUpdatePhase> VerUpdate::resUpdateTransferPhase() const {
+    if (auto updater = m_RunningResUpdater.lock()) return updater->transferPhase();
+    return std::nullopt;
+}
+
 void VerUpdate::SaveResUpdateProgress() {
     if (auto updater = m_RunningResUpdater.lock()) updater->SaveWorkLists();
 }

@@ -60,6 +60,10 @@ public:
     // 1a2b....bytes"); none when it succeeded or did not start.
     const std::optional<std::string>& resUpdateFailureReason() const { return m_ResUpdateFailureReason; }
 
+    // The transfer phase of the running resource update (DownloadFileList or
+    // CopyFileList); none outside them.
+    std::optional<VerUpdatePhase> resUpdateTransferPhase() const;
+
     // Saves the work lists of a resource update in progress (none: nothing
     // happens), for a host that stops the process mid-update.
     void SaveResUpdateProgress();

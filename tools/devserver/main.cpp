@@ -2,7 +2,9 @@
 // development and tests.
 //   POST /ver/update          the version-check service, answering from the offer files
 //   GET  /<channel>/<file>    the published resource files under --root
-// Every request is logged on one line to stdout.
+// Every request is logged on one line to stdout. Files are served as a static
+// server would for many small requests: TCP_NODELAY, connections kept alive
+// for many requests, bodies streamed from the file rather than read whole.
 #include "tools/devserver/OfferStore.h"
 
 #include <httplib.h>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +21,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,13 +36,55 @@ const char* kUsage =
     "  --file-delay-ms N  wait N ms before answering each file request (to try slow networks)\n"
     "  --file-rate N      send each file at N bytes a second (a slow link; ranges are answered too)\n";
 
+// As nginx keeps them: connections live long and carry many requests.
+constexpr size_t kKeepAliveMaxRequests = 100000;
+constexpr time_t kKeepAliveSeconds = 75;
+constexpr size_t kStreamChunk = 256 * 1024;
+
 std::mutex g_logMutex;
 httplib::Server* g_server = nullptr;
 
 void LogLine(const httplib::Request& req, const httplib::Response& res) {
     std::lock_guard lock(g_logMutex);
-    std::printf("%s %s %d %zu\n", req.method.c_str(), req.path.c_str(), res.status, res.body.size());
+    // A streamed body is not in res.body: its length is.
+    size_t size = res.body.empty() ? res.content_length_ : res.body.size();
+    std::printf("%s %s %d %zu\n", req.method.c_str(), req.path.c_str(), res.status, size);
     std::fflush(stdout);
+}
+
+// Streams a regular file as the response body (at bytesPerSecond when above
+// 0); false when it cannot be opened.
+bool StreamFile(const std::string& path, httplib::Response& res, long bytesPerSecond) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    auto file = std::shared_ptr<int>(new int(fd), [](int* p) {
+        ::close(*p);
+        delete p;
+    });
+    res.set_content_provider(
+        static_cast<size_t>(st.st_size), "application/octet-stream",
+        [file, bytesPerSecond](size_t offset, size_t length, httplib::DataSink& sink) {
+            size_t chunk = kStreamChunk;
+            if (bytesPerSecond > 0) {
+                // A slow link: a tenth of a second's worth every 100 ms.
+                chunk = std::max<size_t>(1, static_cast<size_t>(bytesPerSecond / 10));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            std::vector<char> buffer(std::min(length, chunk));
+            ssize_t n;
+            do {
+                n = ::pread(*file, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+            } while (n < 0 && errno == EINTR);
+            if (n <= 0) return false; // the file shrank or broke: the connection is dropped
+            return sink.write(buffer.data(), static_cast<size_t>(n));
+        },
+        [file](bool) {});
+    return true;
 }
 
 void OnSignal(int) {
@@ -80,6 +129,9 @@ int main(int argc, char** argv) {
     httplib::Server server;
     g_server = &server;
     server.set_logger(LogLine);
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(kKeepAliveMaxRequests);
+    server.set_keep_alive_timeout(kKeepAliveSeconds);
 
     server.Post("/ver/update", [&](const httplib::Request& req, httplib::Response& res) {
         nlohmann::json request = nlohmann::json::parse(req.body, nullptr, false);
@@ -114,24 +166,7 @@ int main(int argc, char** argv) {
             return;
         }
         if (fileDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fileDelayMs));
-        std::ifstream in(root + "/" + channel + "/" + file, std::ios::binary);
-        if (!in) {
-            res.status = 404;
-            return;
-        }
-        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (fileRate <= 0) {
-            res.set_content(std::move(body), "application/octet-stream");
-            return;
-        }
-        // A tenth of a second's worth every 100 ms.
-        auto shared = std::make_shared<std::string>(std::move(body));
-        const size_t step = std::max<size_t>(1, static_cast<size_t>(fileRate / 10));
-        res.set_content_provider(shared->size(), "application/octet-stream",
-                                 [shared, step](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                                     return sink.write(shared->data() + offset, std::min(step, length));
-                                 });
+        if (!StreamFile(root + "/" + channel + "/" + file, res, fileRate)) res.status = 404;
     });
 
     int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);

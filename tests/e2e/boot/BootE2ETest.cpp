@@ -136,6 +136,36 @@ TEST_F(BootE2ETest, FirstStartUpdatesAndTheSecondDownloadsNothing) {
     EXPECT_EQ(FileRequests(), requests) << "no file is requested again";
 }
 
+TEST_F(BootE2ETest, FrameStatisticsCoverEveryFrameAndTheTransferPhases) {
+    Pack(devPort);
+    const std::string csvPath = dir.Sub("frames.csv");
+    auto run = Player({"--frame-stats", csvPath});
+    ASSERT_EQ(run.exitCode, 0) << run.screen;
+    std::smatch total;
+    ASSERT_TRUE(std::regex_search(run.screen, total, std::regex(R"(player: ended after (\d+) frames)"))) << run.screen;
+    std::smatch all, download, copy;
+    const std::string summary = R"((\d+) frames, p50 [0-9.]+ ms, p99 [0-9.]+ ms, max [0-9.]+ ms)";
+    ASSERT_TRUE(std::regex_search(run.screen, all, std::regex("frames: " + summary))) << run.screen;
+    ASSERT_TRUE(std::regex_search(run.screen, download, std::regex("frames: download phase " + summary))) << run.screen;
+    ASSERT_TRUE(std::regex_search(run.screen, copy, std::regex("frames: copy phase " + summary))) << run.screen;
+    EXPECT_EQ(all[1].str(), total[1].str());
+    EXPECT_GT(std::stoi(download[1].str()), 0) << "the update downloads files";
+    EXPECT_GT(std::stoi(copy[1].str()), 0) << "and copies them";
+
+    const std::string csv = engine::File::ReadAllText(csvPath);
+    ASSERT_EQ(csv.rfind("frame,ms,phase\n", 0), 0u) << csv.substr(0, 100);
+    size_t rows = 0, downloadRows = 0, copyRows = 0;
+    for (size_t pos = csv.find('\n') + 1; pos < csv.size(); pos = csv.find('\n', pos) + 1) {
+        std::string row = csv.substr(pos, csv.find('\n', pos) - pos);
+        ++rows;
+        downloadRows += row.ends_with(",download") ? 1 : 0;
+        copyRows += row.ends_with(",copy") ? 1 : 0;
+    }
+    EXPECT_EQ(std::to_string(rows), total[1].str());
+    EXPECT_EQ(std::to_string(downloadRows), download[1].str());
+    EXPECT_EQ(std::to_string(copyRows), copy[1].str());
+}
+
 TEST_F(BootE2ETest, ZippedPackageUpdatesAndTheSecondStartDownloadsNothing) {
     Pack(devPort);
     // As installed on a device: the package is one zip file.

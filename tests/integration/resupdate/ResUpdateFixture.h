@@ -90,16 +90,18 @@ protected:
         updater.reset();
     }
 
+    // Completed items of the list at `path`; with its journal, as a resumed run reads them.
     template <class List>
-    static int CompletedIn(const std::string& path) {
+    static int CompletedIn(const std::string& path, bool withJournal = false) {
         List list;
         list.ReadFromPath(path);
+        if (withJournal) WorkListJournal::Replay(list, path);
         int completed = 0;
         for (const auto& [key, item] : *list.GetDict()) completed += item->completed() ? 1 : 0;
         return completed;
     }
-    static int SavedDownloads() { return CompletedIn<DownloadListTxt>(VerUpdatePathUtility::downloadListTxtPath()); }
-    static int SavedCopies() { return CompletedIn<CopyListTxt>(VerUpdatePathUtility::copyListTxtPath()); }
+    static int SavedDownloads() { return CompletedIn<DownloadListTxt>(VerUpdatePathUtility::downloadListTxtPath(), true); }
+    static int SavedCopies() { return CompletedIn<CopyListTxt>(VerUpdatePathUtility::copyListTxtPath(), true); }
 
     TestHttpServer server;
     engine::LogCapture log;

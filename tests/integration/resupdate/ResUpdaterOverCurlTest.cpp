@@ -78,7 +78,7 @@ TEST_F(ResUpdaterOverCurlTest, NothingToDoReportsZeroOfZeroAndSucceeds) {
     EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: False, complete:True"));
 }
 
-TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndSaveAfterEveryTenthAndAtTheEnd) {
+TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndEveryCompletionIsRecordedWithoutRewritingTheList) {
     std::vector<TestRes> files = ServeMany(25, true);
     Start(nullptr, ResListOf(files));
     ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return server.requests().size() >= 10; }));
@@ -90,12 +90,15 @@ TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndSaveAfterEvery
         SCOPED_TRACE(testing::Message() << "completion " << i + 1);
         server.OpenGate(Gate(i));
         ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return displayer->downloadsCompleted() == i + 1; }));
-        EXPECT_EQ(SavedDownloads(), (i + 1) / 10 * 10);
+        EXPECT_EQ(SavedDownloads(), i + 1) << "the list with its journal, as a resumed run reads it";
+        EXPECT_EQ(CompletedIn<vela::DownloadListTxt>(vela::VerUpdatePathUtility::downloadListTxtPath()), 0)
+            << "the list itself is written only when the phase starts and ends";
         EXPECT_LE(server.requests().size(), static_cast<size_t>(std::min(25, i + 1 + 10)));
     }
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(updater->IsFinalSuccess());
-    EXPECT_EQ(SavedDownloads(), 25) << "the end of the phase writes the list";
+    EXPECT_EQ(CompletedIn<vela::DownloadListTxt>(vela::VerUpdatePathUtility::downloadListTxtPath()), 25) << "written whole at the end";
+    EXPECT_FALSE(engine::File::Exists(vela::WorkListJournal::PathFor(vela::VerUpdatePathUtility::downloadListTxtPath())));
     EXPECT_EQ(SavedCopies(), 25);
     EXPECT_TRUE(log.Contains("【√√√】Download item completed! countProgress: 25/25"));
 }
@@ -115,7 +118,7 @@ TEST_F(ResUpdaterOverCurlTest, OneFailedDownloadAmongThirtyCancelsTheRestAndTheN
     EXPECT_EQ(updater->downloadItemErrorCode(), 404);
     EXPECT_TRUE(log.Contains("hasItemError: True, waitTimeout: False, complete:False"));
     EXPECT_EQ(displayer->phases, (std::vector<VerUpdatePhase>{VerUpdatePhase::DownloadFileList}));
-    EXPECT_EQ(SavedDownloads(), 16) << "the failed phase saves every completion";
+    EXPECT_EQ(SavedDownloads(), 16) << "every completion is recorded";
     EXPECT_TRUE(log.Contains(engine::LogType::Warning, "The resource update failed: HttpError 404 for " + files[25].name()));
     EXPECT_EQ(updater->failureReason(), "HttpError 404 for " + files[25].name());
 
@@ -147,7 +150,7 @@ TEST_F(ResUpdaterOverCurlTest, AnInterruptedRunIsResumedFromTheSavedList) {
         ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return displayer->downloadsCompleted() == i + 1; }));
     }
     Abandon();
-    EXPECT_EQ(SavedDownloads(), 10);
+    EXPECT_EQ(SavedDownloads(), 15);
 
     for (int i = 15; i < 25; ++i) server.OpenGate(Gate(i));
     std::vector<size_t> before;
@@ -155,9 +158,9 @@ TEST_F(ResUpdaterOverCurlTest, AnInterruptedRunIsResumedFromTheSavedList) {
     Start(nullptr, ResListOf(files));
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(updater->IsFinalSuccess());
-    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 15);
+    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 10);
     EXPECT_EQ(displayer->copyProgress.front().totalCount, 25);
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(server.RequestCount(ServedPath(files[i])) - before[i], i < 10 ? 0u : 1u) << i;
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(server.RequestCount(ServedPath(files[i])) - before[i], i < 15 ? 0u : 1u) << i;
 }
 
 TEST_F(ResUpdaterOverCurlTest, ACompletedDownloadWhoseCachedFileIsGoneOrChangedIsDownloadedAgain) {
@@ -197,13 +200,16 @@ TEST_F(ResUpdaterOverCurlTest, CopyProgressIsSavedSoThatAFailedCopyPhaseResumesW
     EXPECT_FALSE(updater->IsFinalSuccess());
     EXPECT_EQ(updater->copyItemErrorType(), vela::CopyFileErrorType::IOError);
     EXPECT_NE(updater->copyItemErrorCode(), 0);
-    EXPECT_EQ(SavedCopies(), 20);
+    // Copies end on workers in any order; the list keeps each one that ended before the phase stopped.
+    const int saved = SavedCopies();
+    EXPECT_GE(saved, 1);
+    EXPECT_LT(saved, 25);
 
     Start(nullptr, ResListOf(files));
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(updater->IsFinalSuccess());
-    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 1) << "only the file gone from the cache";
-    EXPECT_EQ(displayer->copyProgress.front().totalCount, 5);
+    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 1) << "only the file that vanished from the cache";
+    EXPECT_EQ(displayer->copyProgress.front().totalCount, 25 - saved);
     for (const auto& f : files) EXPECT_EQ(engine::File::ReadAllText(HotPath(f)), f.content);
 }
 

@@ -1,6 +1,7 @@
 // The copier's one-frame rhythm, its file-system outcomes and cancellation.
 #include "engine/core/Engine.h"
 #include "engine/core/File.h"
+#include "engine/core/FileWorkers.h"
 #include "framework/verupdate/FileCopier.h"
 #include "tests/support/TempDir.h"
 
@@ -45,13 +46,16 @@ protected:
     vela::test::TempDir dir;
 };
 
-TEST_F(FileCopierTest, CopiesInTheFirstStepAndSucceedsOneFrameLater) {
+TEST_F(FileCopierTest, CopiesOnAWorkerAndSucceedsOneFrameAfterTheCopyEnded) {
     engine::File::WriteAllText(dir.Sub("src"), "new content");
     engine::File::WriteAllText(dir.Sub("dest"), "old content that is longer");
     Outcome out;
     auto copier = Copy(dir.Sub("src"), dir.Sub("dest"), out);
+    engine::FileWorkers::WaitIdle();
     EXPECT_EQ(engine::File::ReadAllText(dir.Sub("dest")), "new content") << "an existing destination is replaced";
-    EXPECT_EQ(out.calls(), 0);
+    EXPECT_EQ(out.calls(), 0) << "never inside Copy or on the worker";
+    Frames(1);
+    EXPECT_EQ(out.calls(), 0) << "the frame that takes the copy's end waits one more";
     Frames(1);
     EXPECT_EQ(out.successes, 1);
     Frames(3);
@@ -63,7 +67,7 @@ TEST_F(FileCopierTest, CreatesTheDestinationDirectoryChain) {
     engine::File::WriteAllText(dir.Sub("src"), "x");
     Outcome out;
     auto copier = Copy(dir.Sub("src"), dir.Sub("hot/MyRes/a/b/dest"), out);
-    Frames(1);
+    Frames(2);
     EXPECT_EQ(out.successes, 1);
     EXPECT_EQ(engine::File::ReadAllText(dir.Sub("hot/MyRes/a/b/dest")), "x");
 }
@@ -84,7 +88,9 @@ TEST_F(FileCopierTest, FileSystemRefusalsReportIOErrorWithTheOsCode) {
         SCOPED_TRACE(c.name);
         Outcome out;
         auto copier = Copy(c.src, c.dest, out);
-        EXPECT_EQ(out.failures, 1) << "reported in the copy's first step";
+        EXPECT_EQ(out.calls(), 0);
+        Frames(1);
+        EXPECT_EQ(out.failures, 1) << "reported in the frame that takes the copy's end";
         EXPECT_EQ(out.type, CopyFileErrorType::IOError);
         EXPECT_NE(out.code, 0);
         if (c.code) {
@@ -97,17 +103,21 @@ TEST_F(FileCopierTest, FileSystemRefusalsReportIOErrorWithTheOsCode) {
     EXPECT_FALSE(engine::File::Exists(dir.Sub("dest")));
 }
 
-TEST_F(FileCopierTest, CancelDuringTheFrameWaitReportsCancelOnly) {
+TEST_F(FileCopierTest, CancelWhileCopyingOrDuringTheFrameWaitReportsCancelOnly) {
     engine::File::WriteAllText(dir.Sub("src"), "x");
-    Outcome out;
-    auto copier = Copy(dir.Sub("src"), dir.Sub("dest"), out);
-    copier->Cancel();
-    EXPECT_EQ(out.failures, 1);
-    EXPECT_EQ(out.type, CopyFileErrorType::Cancel);
-    EXPECT_EQ(out.code, 0);
-    Frames(3);
-    EXPECT_EQ(out.successes, 0);
-    EXPECT_EQ(out.calls(), 1);
+    for (int framesBeforeCancel : {0, 1}) {
+        SCOPED_TRACE(framesBeforeCancel == 0 ? "while the worker copies" : "during the frame wait");
+        Outcome out;
+        auto copier = Copy(dir.Sub("src"), dir.Sub("dest"), out);
+        Frames(framesBeforeCancel);
+        copier->Cancel();
+        EXPECT_EQ(out.failures, 1);
+        EXPECT_EQ(out.type, CopyFileErrorType::Cancel);
+        EXPECT_EQ(out.code, 0);
+        Frames(3);
+        EXPECT_EQ(out.successes, 0);
+        EXPECT_EQ(out.calls(), 1);
+    }
 }
 
 TEST_F(FileCopierTest, TheDecompressingCopyIsNotProvided) {
@@ -125,7 +135,7 @@ TEST_F(FileCopierTest, AnOwnedCopierLivesUntilItsCopyEnds) {
     Outcome out;
     std::weak_ptr<FileCopier> weak = Copy(dir.Sub("src"), dir.Sub("dest"), out);
     EXPECT_FALSE(weak.expired());
-    Frames(1);
+    Frames(2);
     EXPECT_EQ(out.successes, 1);
     Frames(1);
     EXPECT_TRUE(weak.expired());

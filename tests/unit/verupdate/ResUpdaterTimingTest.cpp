@@ -103,9 +103,13 @@ TEST_F(ResUpdaterTimingTest, TheStallClockRunsFromThePhaseStartAndBytesResetIt) 
             net->Respond(std::string(kResUpdateURL) + "/GP/" + res.name(), answer);
             files.push_back(res);
         }
+        log.Clear();
         const double start = engine::Time::time();
         Start(ResListOf(files));
-        const double took = RunToEnd() - start;
+        // Until the download phase ends (the steps after it take frames of their own).
+        ASSERT_TRUE(RunUntil([&] { return log.Contains("hasItemError: "); }));
+        const double took = engine::Time::time() - start;
+        RunToEnd();
         EXPECT_EQ(updater->IsFinalSuccess(), c.succeeds);
         EXPECT_GT(took, c.endsAfter);
         EXPECT_LT(took, c.endsBefore);
