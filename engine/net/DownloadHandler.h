@@ -26,6 +26,11 @@ public:
 
     // Sees every chunk before the handler stores it (for a checksum on the way).
     void SetChunkHook(ChunkHook hook) { m_chunkHook = std::move(hook); }
+    // Refuses the body once it passes `maxBytes` (the request then ends as a
+    // data-processing error with bodyTooLarge() set); nothing past the bound
+    // is stored. No bound by default.
+    void SetMaxBytes(uint64_t maxBytes) { m_maxBytes = maxBytes; }
+    bool bodyTooLarge() const { return m_bodyTooLarge; }
 
     // The answer whose body comes: its HTTP status and headers (names as
     // sent), known before the first chunk; status 0 until then.
@@ -69,6 +74,8 @@ private:
     ChunkHook m_chunkHook;
     int64_t m_answerStatus = 0;
     std::vector<std::pair<std::string, std::string>> m_answerHeaders;
+    uint64_t m_maxBytes = UINT64_MAX;
+    bool m_bodyTooLarge = false;
     uint64_t m_received = 0;
     bool m_begun = false;
     bool m_failed = false;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
+#include "engine/core/LogText.h"
 #include "engine/core/Time.h"
 #include "framework/core/Utf8.h"
 
@@ -9,19 +10,6 @@
 
 namespace vela {
 
-namespace {
-
-// Transport texts can carry pieces of a server's answer (a redirect's host):
-// one line, printable, bounded, before they reach the log.
-std::string OneLogLine(const std::string& text) {
-    constexpr size_t kMax = 300;
-    std::string out;
-    for (char c : text.substr(0, kMax)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    if (text.size() > kMax) out += "...";
-    return out;
-}
-
-} // namespace
 
 FileFetcher::FileFetcher(std::string url, int64_t crc32, int32_t maxRetryTimes)
     : m_Url(std::move(url)), m_Crc32(crc32), m_MaxRetryTimes(maxRetryTimes) {}
@@ -51,8 +39,8 @@ uint64_t FileFetcher::progressBytes() const {
 }
 
 void FileFetcher::LogFailedAttempt(const engine::WebRequest& request, const std::string& reason) const {
-    engine::Debug::LogWarning("A download attempt failed: " + OneLogLine(m_Url) + " (HTTP status " +
-                              std::to_string(request.responseCode()) + ", " + OneLogLine(reason) + ")");
+    engine::Debug::LogWarning("A download attempt failed: " + engine::QuoteForLog(m_Url) + " (HTTP status " +
+                              std::to_string(request.responseCode()) + ", " + engine::QuoteForLog(reason) + ")");
 }
 
 void FileFetcher::StartFetch() { m_FrameTask = behaviour().StartFrameTask(FetchAttempt()); }
@@ -140,6 +128,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
             size -= n;
         }
     });
+    if (m_MaxBodyBytes >= 0) handler->SetMaxBytes(static_cast<uint64_t>(m_MaxBodyBytes));
     request->SetDownloadHandler(std::move(handler));
     PrepareAttempt(*request);
     m_Request = request;
@@ -167,6 +156,12 @@ engine::FrameTask FileFetcher::FetchAttempt() {
         }
         co_return;
     case engine::WebRequestResult::DataProcessingError:
+        if (body.bodyTooLarge()) {
+            engine::Debug::LogWarning("The body of " + m_Url + " is larger than its " + std::to_string(m_MaxBodyBytes) +
+                                      " bytes and is refused");
+            RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
+            co_return;
+        }
         // The answer came but its body could not be stored.
         if (status > 0 && status < 400) {
             LogFailedAttempt(*request, request->error());
