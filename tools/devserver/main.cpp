@@ -12,6 +12,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -49,8 +50,9 @@ void LogLine(const httplib::Request& req, const httplib::Response& res) {
     std::fflush(stdout);
 }
 
-// Streams a regular file as the response body; false when it cannot be opened.
-bool StreamFile(const std::string& path, httplib::Response& res) {
+// Streams a regular file as the response body (at bytesPerSecond when above
+// 0); false when it cannot be opened.
+bool StreamFile(const std::string& path, httplib::Response& res, long bytesPerSecond) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -64,8 +66,14 @@ bool StreamFile(const std::string& path, httplib::Response& res) {
     });
     res.set_content_provider(
         static_cast<size_t>(st.st_size), "application/octet-stream",
-        [file](size_t offset, size_t length, httplib::DataSink& sink) {
-            std::vector<char> buffer(std::min(length, kStreamChunk));
+        [file, bytesPerSecond](size_t offset, size_t length, httplib::DataSink& sink) {
+            size_t chunk = kStreamChunk;
+            if (bytesPerSecond > 0) {
+                // A slow link: a tenth of a second's worth every 100 ms.
+                chunk = std::max<size_t>(1, static_cast<size_t>(bytesPerSecond / 10));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            std::vector<char> buffer(std::min(length, chunk));
             ssize_t n;
             do {
                 n = ::pread(*file, buffer.data(), buffer.size(), static_cast<off_t>(offset));
@@ -143,6 +151,7 @@ int main(int argc, char** argv) {
     std::string root, offers, host = "127.0.0.1", portFile;
     int port = 0;
     int fileDelayMs = 0;
+    long fileRate = 0;
     CLI::App app("The shell's two outside interfaces on loopback, for development and tests:\n"
                  "  POST /ver/update         the version-check service, answering from the offer files\n"
                  "  GET  /<channel>/<file>   the published resource files under --root\n"
@@ -160,6 +169,8 @@ int main(int argc, char** argv) {
     app.add_option("--port-file", portFile, "file that receives the port listened on")->type_name("FILE");
     app.add_option("--file-delay-ms", fileDelayMs, "wait this long before answering each file request (slow networks)")
         ->check(vela::cli::Number(0, 600000));
+    app.add_option("--file-rate", fileRate, "send each file at N bytes a second (a slow link; ranges are answered too); 0: at full speed")
+        ->check(vela::cli::Number(0, 1000000000));
     if (auto exit = vela::cli::Parse(app, argc, argv)) return *exit;
     if (offers.empty()) offers = root + "/_offers";
     devserver::OfferStore store(offers);
@@ -216,7 +227,7 @@ int main(int argc, char** argv) {
             return;
         }
         if (fileDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fileDelayMs));
-        if (!StreamFile(root + "/" + channel + "/" + file, res)) res.status = 404;
+        if (!StreamFile(root + "/" + channel + "/" + file, res, fileRate)) res.status = 404;
     });
 
     int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
