@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 10
 
-.PHONY: deps demo test unit fuzz tsan bench release clean
+.PHONY: deps demo test unit fuzz tsan bench release install clean
 
 deps:
 	@bash scripts/deps.sh
@@ -30,6 +30,12 @@ tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
+
+# The libraries, headers, player, tools and the CMake and pkg-config packages
+# (lib/cmake/Vela, lib/pkgconfig/vela.pc) under PREFIX; docs/installing.md.
+PREFIX ?= /usr/local
+install: release
+	cmake --install build/release --prefix $(PREFIX)
 
 bench: release
 	bash scripts/bench.sh

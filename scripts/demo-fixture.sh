@@ -10,6 +10,10 @@
 #   server (default: the same devserver), GAME_SERVER the lobby (host:port) the
 #   game talks to once its first screen is up (default: none).
 set -euo pipefail
+if [ $# -lt 3 ] || [ $# -gt 5 ]; then
+  echo "usage: demo-fixture.sh BUILD_DIR WORK_DIR PORT [RESOURCE_PORT [GAME_SERVER]]" >&2
+  exit 2
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 work=$2

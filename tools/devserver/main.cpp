@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
     int fileDelayMs = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "devserver: %s needs a value\n%s", a.c_str(), kUsage);
