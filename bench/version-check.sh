@@ -34,11 +34,12 @@ dev_port=$(cat "$work/devserver.port")
 wait_port "$nginx_port"
 wait_port "$dev_port"
 
-measure() { # NAME URL
-  local out
-  out=$(wrk -t "$threads" -c "$connections" -d "${seconds}s" --timeout 2s -s "$root/bench/wrk/version-check.lua" "$2")
+measure() { # NAME URL [WRK OPTIONS...]
+  local name=$1 url=$2 out
+  shift 2
+  out=$(wrk -t "$threads" -c "$connections" -d "${seconds}s" --timeout 2s --latency -s "$root/bench/wrk/version-check.lua" "$@" "$url")
   if grep -q "Non-2xx" <<<"$out" || ! grep -q "Requests/sec" <<<"$out"; then
-    echo "$1: the version check failed:" >&2
+    echo "$name: the version check failed:" >&2
     echo "$out" >&2
     return 1
   fi
@@ -46,11 +47,14 @@ measure() { # NAME URL
   rate=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
   p50=$(awk '$1 == "50%" {print $2}' <<<"$out")
   p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
-  echo "version check, $1: ${rate} answers/s, latency p50 ${p50}, p99 ${p99} ($connections connections, ${seconds} s)"
+  echo "version check, $name: ${rate} answers/s, latency p50 ${p50}, p99 ${p99} ($connections connections, ${seconds} s)"
 }
 # Both give the same answer; the figures compare only how fast they give it.
 [ "$(curl -s -X POST -d @/dev/null "http://127.0.0.1:$nginx_port/gp/ver/update")" = \
   "$(curl -s -X POST -d '{"gamechannel_id":"gp"}' "http://127.0.0.1:$dev_port/ver/update")" ] ||
   { echo "nginx and devserver answer differently" >&2; exit 1; }
+# Kept-alive connections, then one connection per check as each app start makes.
 measure "nginx (2 workers)" "http://127.0.0.1:$nginx_port/gp/ver/update"
 measure "devserver" "http://127.0.0.1:$dev_port/ver/update"
+measure "nginx (2 workers), a connection per check" "http://127.0.0.1:$nginx_port/gp/ver/update" -H "Connection: close"
+measure "devserver, a connection per check" "http://127.0.0.1:$dev_port/ver/update" -H "Connection: close"
