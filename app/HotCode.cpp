@@ -11,6 +11,8 @@
 #include "engine/core/Errors.h"
 #include "engine/platform/MetadataSupplement.h"
 
+#include <unordered_set>
+
 namespace vela {
 
 void HotCodeLoader::TryPatchAotDlls() {
@@ -27,12 +29,21 @@ void HotCodeLoader::TryPatchAotDlls() {
 
 engine::FrameTask HotCodeLoader::TryLoadHotDlls(std::vector<std::string> hotfixAssemblyFiles) {
     if (!m_Sources.useHotCodeRuntime()) co_return;
+    std::unordered_set<std::string> loadedNames;
     for (const std::string& file : hotfixAssemblyFiles) {
         const std::string path = std::string(Config::kHotDllDirName) + "/" + file;
         engine::Debug::Log("TryLoadHotDlls filePath: " + path);
-        engine::Bytes bytes = m_Sources.GetBytes(path);
+        engine::Bytes bytes;
+        try {
+            bytes = m_Sources.GetBytes(path);
+        } catch (const engine::CryptographicException& e) {
+            throw Refusal(path, e.what()); // not the module the installed manifest names
+        }
         VerifyHotModule(path, bytes);
-        engine::CodeLoader::LoadAssembly(bytes, path);
+        std::shared_ptr<const engine::Assembly> assembly = engine::CodeLoader::LoadAssembly(bytes, path);
+        // One assembly name loads once: a later module cannot stand in for an earlier one.
+        if (!loadedNames.insert(assembly->name()).second)
+            throw Refusal(path, "an assembly named '" + assembly->name() + "' is already loaded");
     }
     co_await engine::NextFrame{};
 }
@@ -54,13 +65,15 @@ std::shared_ptr<const engine::Assembly> HotCodeLoader::GetAssembly(const std::st
     return assembly;
 }
 
+engine::CryptographicException HotCodeLoader::Refusal(const std::string& modulePath, const std::string& why) {
+    const std::string line = "TryLoadHotDlls refused " + modulePath + ": " + why;
+    engine::Debug::LogError(line);
+    return engine::CryptographicException(line);
+}
+
 void HotCodeLoader::VerifyHotModule(const std::string& modulePath, const engine::Bytes& moduleBytes) {
     const std::string signaturePath = HotModuleSignaturePath(modulePath);
-    auto refuse = [&](const std::string& why) {
-        const std::string line = "TryLoadHotDlls refused " + modulePath + ": " + why;
-        engine::Debug::LogError(line);
-        return engine::CryptographicException(line);
-    };
+    auto refuse = [&](const std::string& why) { return Refusal(modulePath, why); };
     engine::Bytes publicKey;
     try {
         publicKey = m_Sources.hotCodeSigningPublicKey();

@@ -8,8 +8,11 @@
 //
 // Every module comes with a detached Ed25519 signature, one more raw file
 // beside it (HotModuleSignature.h); it is checked with the build's public key
-// before the module is loaded. A module that is missing, unsigned, wrongly
-// signed or not loadable throws, which ends the boot at that stage.
+// before the module is loaded. A downloaded module must also be the very file
+// the installed manifest names (its MD5), so that a signed module of another
+// version cannot stand in for it, and each assembly name loads once. A module
+// that is missing, unsigned, wrongly signed, not the manifest's or not
+// loadable throws, which ends the boot at that stage.
 //
 //   vela::HotCodeLoader loader(sources);
 //   loader.TryPatchAotDlls();                                  // in Init
@@ -17,6 +20,7 @@
 //   co_await loader.EnterGame();                               // boot stage 5
 #include "app/IHotCodeSources.h"
 
+#include "engine/core/Errors.h"
 #include "engine/core/FrameTask.h"
 #include "engine/platform/CodeLoader.h"
 
@@ -52,6 +56,8 @@ private:
     // Throws engine::CryptographicException, after an error line naming the
     // module, unless `moduleBytes` carry a good signature.
     void VerifyHotModule(const std::string& modulePath, const engine::Bytes& moduleBytes);
+    // Logs "TryLoadHotDlls refused <module>: <why>" as an error and returns the exception to throw.
+    static engine::CryptographicException Refusal(const std::string& modulePath, const std::string& why);
 
     IHotCodeSources& m_Sources;
 };

@@ -20,7 +20,8 @@ public:
     // throws engine::FileNotFoundException when the package has none.
     virtual engine::Bytes LoadBuiltInTextAsset(const std::string& path) = 0;
     // The decrypted bytes of the raw file at `path`, resolved as
-    // AssetManager::GetBytes does; throws what it throws.
+    // AssetManager::GetBytesBoundToManifest does (the stored file must be the
+    // one the installed manifest names); throws what it throws.
     virtual engine::Bytes GetBytes(const std::string& path) = 0;
     // The raw 32-byte Ed25519 public key that hot modules are checked with;
     // empty when the build has none configured.

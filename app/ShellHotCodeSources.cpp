@@ -25,7 +25,8 @@ engine::Bytes ShellHotCodeSources::LoadBuiltInTextAsset(const std::string& path)
     return asset->bytes();
 }
 
-engine::Bytes ShellHotCodeSources::GetBytes(const std::string& path) { return AssetManager::GetBytes(path); }
+// A module (and its signature) must be the very file the installed manifest names.
+engine::Bytes ShellHotCodeSources::GetBytes(const std::string& path) { return AssetManager::GetBytesBoundToManifest(path); }
 
 engine::Bytes ShellHotCodeSources::hotCodeSigningPublicKey() {
     if (m_PublicKeyHex.empty()) return {};

@@ -14,6 +14,12 @@ bool DownloadHandler::Receive(const uint8_t* data, size_t size) {
         }
     }
     if (size == 0) return true;
+    if (size > m_maxBytes - m_received) {
+        m_bodyTooLarge = true;
+        m_failed = true;
+        Fail("the body is larger than " + std::to_string(m_maxBytes) + " bytes");
+        return false;
+    }
     if (m_chunkHook) {
         m_chunkHook(data, size);
         if (m_completed) return false; // the hook ended the request (an abort)

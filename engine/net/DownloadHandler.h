@@ -25,6 +25,11 @@ public:
 
     // Sees every chunk before the handler stores it (for a checksum on the way).
     void SetChunkHook(ChunkHook hook) { m_chunkHook = std::move(hook); }
+    // Refuses the body once it passes `maxBytes` (the request then ends as a
+    // data-processing error with bodyTooLarge() set); nothing past the bound
+    // is stored. No bound by default.
+    void SetMaxBytes(uint64_t maxBytes) { m_maxBytes = maxBytes; }
+    bool bodyTooLarge() const { return m_bodyTooLarge; }
 
     uint64_t receivedBytes() const { return m_received; }
     // Why the handler refused data or could not finish; empty when it did not.
@@ -55,6 +60,8 @@ protected:
 
 private:
     ChunkHook m_chunkHook;
+    uint64_t m_maxBytes = UINT64_MAX;
+    bool m_bodyTooLarge = false;
     uint64_t m_received = 0;
     bool m_begun = false;
     bool m_failed = false;

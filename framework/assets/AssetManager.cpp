@@ -3,6 +3,7 @@
 #include "framework/assets/Asset2ABTxt.h"
 #include "framework/assets/AtlasBinder.h"
 #include "framework/assets/EncryptUtility.h"
+#include "framework/assets/IntegrityUtility.h"
 #include "framework/assets/PathUtility.h"
 #include "framework/core/AppConfig.h"
 #include "framework/core/AsciiCase.h"
@@ -203,6 +204,8 @@ std::shared_ptr<engine::AudioClip> AssetManager::LoadAudioClip(const std::string
 
 engine::Bytes AssetManager::GetBytes(const std::string& bytesPath) { return LoadRawFile(bytesPath); }
 
+engine::Bytes AssetManager::GetBytesBoundToManifest(const std::string& bytesPath) { return LoadRawFile(bytesPath, true); }
+
 void AssetManager::ClearCaches() {
     auto& s = S();
     s.sm_SpriteCache.Clear();
@@ -229,10 +232,19 @@ std::pair<std::shared_ptr<engine::AssetBundle>, std::string> AssetManager::FindB
     return {LoadAB(abName), assetPath};
 }
 
-engine::Bytes AssetManager::LoadRawFile(const std::string& loadPath) {
+engine::Bytes AssetManager::LoadRawFile(const std::string& loadPath, bool boundToManifest) {
     S();
     const std::string lowerPath = AsciiToLower(loadPath);
     engine::Bytes bytes;
+    // The versioned file name starts with the MD5 of the stored bytes.
+    auto checkBinding = [&](const VersionedResLocation& location) {
+        if (!boundToManifest) return;
+        const std::string& name = location.versionedFileName;
+        const std::string expected = name.substr(0, name.find('.'));
+        if (IntegrityUtility::CalcMD5(bytes) != expected)
+            throw engine::CryptographicException("\"" + loadPath + "\" is not the file the installed manifest names (" +
+                                                 name + ")");
+    };
     switch (UseMode()) {
         case ResUseMode::AllowHotUpdate: {
             const auto& location = FindVersioned(PathUtility::CombineByADS({Config::kRawFilesDirName, lowerPath}));
@@ -242,6 +254,7 @@ engine::Bytes AssetManager::LoadRawFile(const std::string& loadPath) {
                 const std::string& dir = location.isBuiltIn ? Config::builtInResDir() : Config::hotUpdateResDir();
                 bytes = engine::File::ReadAllBytes(engine::Path::Combine(dir, location.versionedFileName));
             }
+            checkBinding(location);
             break;
         }
         case ResUseMode::OnlyBuiltIn:
@@ -250,6 +263,7 @@ engine::Bytes AssetManager::LoadRawFile(const std::string& loadPath) {
                 bytes = OnAndroid() ? ReadPackageFile(location.versionedFileName)
                                     : engine::File::ReadAllBytes(
                                           engine::Path::Combine(Config::builtInResDir(), location.versionedFileName));
+                checkBinding(location);
             } else {
                 const std::string rel = engine::Path::Combine(Config::kRawFilesDirName, lowerPath);
                 bytes = OnAndroid() ? ReadPackageFile(rel)

@@ -80,6 +80,12 @@ public:
     static std::shared_ptr<engine::AudioClip> LoadAudioClip(const std::string& audioClipPath);
     // The decrypted bytes of a raw file.
     static engine::Bytes GetBytes(const std::string& bytesPath);
+    // The same for a file that must be the one the installed manifest names
+    // (hot modules): where the file is found through the versioned map, the
+    // MD5 of its stored bytes must be the one in its versioned file name, else
+    // engine::CryptographicException. Files of a package without versions come
+    // with the signed package and are read as GetBytes does.
+    static engine::Bytes GetBytesBoundToManifest(const std::string& bytesPath);
 
     // Empties the sprite, texture and both atlas caches (resident atlases
     // included); the shader maps and the asset-to-bundle map stay.
@@ -101,7 +107,7 @@ public:
         return bundle->template LoadAsset<T>(assetPath);
     }
 
-    static engine::Bytes LoadRawFile(const std::string& loadPath);
+    static engine::Bytes LoadRawFile(const std::string& loadPath, bool boundToManifest = false);
     // Finds the bundle's file and loads it through ABManager.
     static std::shared_ptr<engine::AssetBundle> LoadAB(const std::string& abName);
 

@@ -138,6 +138,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
             size -= n;
         }
     });
+    if (m_MaxBodyBytes >= 0) handler->SetMaxBytes(static_cast<uint64_t>(m_MaxBodyBytes));
     request->SetDownloadHandler(std::move(handler));
     m_Request = request;
     auto sent = request->Send();
@@ -159,6 +160,12 @@ engine::FrameTask FileFetcher::FetchAttempt() {
         }
         co_return;
     case engine::WebRequestResult::DataProcessingError:
+        if (body.bodyTooLarge()) {
+            engine::Debug::LogWarning("The body of " + m_Url + " is larger than its " + std::to_string(m_MaxBodyBytes) +
+                                      " bytes and is refused");
+            RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
+            co_return;
+        }
         // The answer came but its body could not be stored.
         if (status > 0 && status < 400) {
             LogFailedAttempt(*request, request->error());

@@ -60,6 +60,10 @@ public:
     // The body is passed as UTF-8 text.
     void Fetch(OnText onSuccess, OnFetchFailure onFailure);
 
+    // A body that passes `maxBytes` is refused as soon as it does, like one
+    // that fails its CRC-32 check; no bound by default (negative).
+    void SetMaxBodyBytes(int64_t maxBytes) { m_MaxBodyBytes = maxBytes; }
+
     // Starts a new attempt as a frame task on the host.
     void StartFetch();
     // Counts a retry and starts a new attempt at once.
@@ -102,6 +106,7 @@ private:
     std::string m_Url;
     int64_t m_Crc32;
     int32_t m_MaxRetryTimes;
+    int64_t m_MaxBodyBytes = -1;
     OnBytes m_OnSuccess;
     OnFetchFailure m_OnFailure;
     std::shared_ptr<engine::WebRequest> m_Request;

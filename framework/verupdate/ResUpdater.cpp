@@ -5,8 +5,11 @@
 #include "engine/core/File.h"
 #include "engine/core/FileWorkers.h"
 #include "engine/core/Format.h"
+#include "engine/core/LogText.h"
 #include "engine/core/Time.h"
 #include "framework/core/Config.h"
+#include "framework/assets/HotModuleSignature.h"
+#include "framework/verupdate/ResFileCheck.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -177,7 +181,13 @@ engine::FrameTask ResUpdater::DoStart() {
         co_return;
     }
 
-    co_await DoDeleteUnused();
+    // Obsolete files stay until the target manifest is installed (DoDeleteUnused).
+    bool verified = false;
+    co_await VerifyNewFiles(verified);
+    if (!verified) {
+        SetFailure("a new file did not pass its check");
+        co_return;
+    }
     m_IsFinalSuccess = true;
 }
 
@@ -238,6 +248,8 @@ engine::FrameTask ResUpdater::CalcDifference() {
         for (const auto& entry : cur)
             if (!targetNames.count(entry->versionedFileName())) m_ObsoleteList.push_back(entry);
     }
+    m_NewByName.clear();
+    for (const auto& entry : m_NewList) m_NewByName.emplace(entry->versionedFileName(), entry);
     co_await engine::NextFrame{};
 }
 
@@ -307,9 +319,9 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
         for (const auto& [key, previousItem] : *previous->GetDict()) {
             auto* item = dict.Find(key);
             if (!item || !previousItem->completed()) continue;
-            // A completed download is trusted only while its file is still in the cache.
+            // A completed download is trusted only while its file is still in the cache, unchanged.
             std::string cached = CachePath(key);
-            if (FileHasSize(cached, (*item)->size())) {
+            if (ResFileCheck::Matches(cached, *NewEntry(key))) {
                 (*item)->MarkAsCompleted();
             } else {
                 engine::Debug::Log("The downloaded file is missing or has changed, it is downloaded again: " + cached);
@@ -521,6 +533,7 @@ void ResUpdater::DowloadAndThenDoNext() {
     engine::Debug::Log("【↓↓↓】Downloading item... : " + url + " => " + savePath);
     auto downloader = std::make_shared<FileDownloader>(url, savePath, item->crc32(), kDownloadMaxRetryTimes);
     downloader->SetAttemptLimits(m_AttemptLimits);
+    downloader->SetMaxBodyBytes(item->size()); // a body longer than its entry stops at once
     m_FileDownloaderDict[name] = downloader;
     std::weak_ptr<char> alive = m_Alive;
     downloader->Download(
@@ -575,9 +588,9 @@ engine::FrameTask ResUpdater::CalcCopyList() {
         for (const auto& [key, previousItem] : *previous->GetDict()) {
             auto* item = dict.Find(key);
             if (!item || !previousItem->completed()) continue;
-            // A completed copy is trusted only while its file is still in place.
+            // A completed copy is trusted only while its file is still in place, unchanged.
             std::string dest = HotUpdatePath(key);
-            if (FileHasSize(dest, (*item)->size())) {
+            if (ResFileCheck::Matches(dest, *NewEntry(key))) {
                 (*item)->MarkAsCompleted();
             } else {
                 engine::Debug::Log("The copied file is missing or has changed, it is copied again: " + dest);
@@ -670,6 +683,46 @@ void ResUpdater::OnCopyItemCompleted(const std::shared_ptr<CopyItem>& item) {
     engine::Debug::Log(engine::Format("【√√√】Copy item completed! countProgress: {0}/{1}, sizeProgress: {2}/{3}",
                                       m_CopyCompeletedCount, needed, m_CopyCompeletedSize, m_CopyTotalSize));
     if (m_CopyStartedIndex < needed) CopyAndThenDoNext();
+}
+
+const std::shared_ptr<VersionedRes>& ResUpdater::NewEntry(const std::string& versionedFileName) const {
+    return m_NewByName.at(versionedFileName);
+}
+
+engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
+    verified = false;
+    std::unordered_map<std::string, std::shared_ptr<VersionedRes>> newByPath;
+    for (const auto& entry : m_NewList) newByPath.emplace(entry->filePath(), entry);
+    std::unordered_set<std::string> copiedNow;
+    for (const auto& item : m_NeedCopyItemList) copiedNow.insert(item->versionedFileName());
+
+    bool allGood = true;
+    int64_t bytesThisFrame = 0;
+    for (const auto& entry : m_NewList) {
+        const std::string path = HotUpdatePath(entry->versionedFileName());
+        std::optional<std::string> problem;
+        // Files kept from an earlier run were checked when the copy list was read.
+        if (copiedNow.count(entry->versionedFileName()) && !ResFileCheck::Matches(path, *entry))
+            problem = "it does not have the size and CRC-32 of its manifest entry";
+        else if (IsHotModuleManifestPath(entry->filePath()))
+            problem = ResFileCheck::HotModuleProblem(*entry, Config::hotUpdateResDir(), newByPath);
+        if (problem) {
+            engine::Debug::LogError("The resource update is not installed: the file " + path + " for \"" +
+                                    engine::QuoteForLog(entry->filePath()) + "\" is refused, " + *problem);
+            allGood = false;
+            try {
+                engine::File::Delete(path); // the next run copies (or downloads) it again
+            } catch (const engine::IOError&) {
+            }
+        }
+        // Large versions are checked over several frames.
+        bytesThisFrame += entry->size();
+        if (bytesThisFrame >= kVerifyBytesPerFrame) {
+            bytesThisFrame = 0;
+            co_await engine::NextFrame{};
+        }
+    }
+    verified = allGood;
 }
 
 engine::FrameTask ResUpdater::DoDeleteUnused() {

@@ -5,13 +5,18 @@
 //   auto updater = std::make_shared<vela::ResUpdater>();
 //   updater->Init(curList, targetList, errorAlerter, stateDisplayer);
 //   co_await updater->DoStart();
-//   if (updater->IsFinalSuccess()) ... install the target manifest ...
+//   if (updater->IsFinalSuccess()) {
+//       ... install the target manifest, durably ...
+//       co_await updater->DoDeleteUnused();
+//   }
 //
 // A run works out, by versioned file name, which target files are new and
 // which current files are obsolete; downloads the new ones into the temporary
 // cache (at most 10 in flight, each checked against its CRC-32); copies them
-// into the hot-update directory (at most 20 in flight); then deletes the
-// obsolete files that do not ship in the package. Progress is kept in
+// into the hot-update directory (at most 20 in flight); then checks every new
+// file again (CRC-32, and the signature of each hot module) before the run
+// counts as a success. The obsolete files are deleted by DoDeleteUnused, which
+// the caller runs once the target manifest is installed. Progress is kept in
 // "DownloadList.txt" and "CopyList.txt" in the temporary cache, so a later run
 // neither downloads nor copies again what an earlier run saved as completed:
 // each list is written whole when its phase starts and ends, whatever its
@@ -19,7 +24,8 @@
 // and every completion in between is appended to a journal beside it
 // (WorkListJournal), so a run killed at any moment is resumed with only its
 // transfers in flight done again. The journal is flushed after every
-// kSaveManifestEveryCompletedNum completions.
+// kSaveManifestEveryCompletedNum completions. A file an earlier run completed
+// is taken only while it still has its size and CRC-32.
 // The download phase gives up when a download fails or when no byte has
 // arrived for more than 10 seconds, counted from the start of the phase: a
 // slow link that keeps delivering is never cut.
@@ -67,6 +73,8 @@ public:
     static constexpr int32_t kCopyParallelLimit = 20;
     static constexpr int32_t kSaveManifestEveryCompletedNum = 10;
     static constexpr float kDownloadWaitTimeout = 10.0f;
+    // How many bytes of new files are checked in one frame before the target manifest is installed.
+    static constexpr int64_t kVerifyBytesPerFrame = 32 * 1024 * 1024;
 
     ResUpdater();
     // Transfers still in flight are cancelled; their reports are ignored.
@@ -83,6 +91,10 @@ public:
     engine::FrameTask DoStart();
     // True when the last run completed every step.
     bool IsFinalSuccess() const { return m_IsFinalSuccess; }
+    // Deletes the obsolete files that do not ship in the package. The caller
+    // runs it only after the target manifest is installed and on disk, so the
+    // installed manifest never names a deleted file.
+    engine::FrameTask DoDeleteUnused();
     // Deletes the temporary cache directory with everything in it and drops the
     // lists and maps of the run. The version update calls it once the target
     // manifest is installed.
@@ -122,7 +134,11 @@ private:
     engine::FrameTask DoDownloadList();
     engine::FrameTask CalcCopyList();
     engine::FrameTask DoCopyList();
-    engine::FrameTask DoDeleteUnused();
+    // Checks every new file copied in this run against its CRC-32, and every
+    // new hot module's signature; a refused file is deleted from the hot-update
+    // directory. `verified` is true when all passed.
+    engine::FrameTask VerifyNewFiles(bool& verified);
+    const std::shared_ptr<VersionedRes>& NewEntry(const std::string& versionedFileName) const;
     void DowloadAndThenDoNext();
     void CopyAndThenDoNext();
     void OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& item);
@@ -154,6 +170,7 @@ private:
     std::shared_ptr<ResList> m_TargetVersionedResList;
     std::vector<std::shared_ptr<VersionedRes>> m_NewList;
     std::vector<std::shared_ptr<VersionedRes>> m_ObsoleteList;
+    std::unordered_map<std::string, std::shared_ptr<VersionedRes>> m_NewByName;
 
     DownloadListTxt m_NewDownloadListTxt;
     std::vector<std::shared_ptr<DowloadItem>> m_NeedDowloadItemList;

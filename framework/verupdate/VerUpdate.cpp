@@ -3,10 +3,17 @@
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
+#include "engine/core/File.h"
+#include "engine/core/LogText.h"
 #include "framework/core/AppConfig.h"
 #include "framework/verupdate/ResUpdater.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
 #include "framework/verupdate/VersionText.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vela {
 
@@ -26,6 +33,24 @@ void VerUpdate::Init(std::shared_ptr<IVerUpdateCurInfoFetcher> verUpdateCurInfoF
 void VerUpdate::RefreshPhase(VerUpdatePhase phase) {
     if (m_VerUpdateStateDisplayer) m_VerUpdateStateDisplayer->RefreshVerUpdatePhase(phase);
 }
+
+namespace {
+
+// Makes a file that was renamed into place durable: its bytes, then its directory entry.
+void SyncToDisk(const std::string& path) {
+    auto sync = [](const std::string& target, int flags) {
+        int fd = ::open(target.c_str(), flags | O_CLOEXEC);
+        if (fd < 0) throw engine::IOError("cannot open " + target + " to sync it: " + std::strerror(errno), errno);
+        int rc = ::fsync(fd);
+        int code = errno;
+        ::close(fd);
+        if (rc != 0) throw engine::IOError("cannot sync " + target + ": " + std::strerror(code), code);
+    };
+    sync(path, O_RDONLY);
+    sync(engine::Path::GetDirectoryName(path), O_RDONLY | O_DIRECTORY);
+}
+
+} // namespace
 
 // The waits below use named awaitables: g++ 12 destroys a temporary awaitable
 // of a co_await twice when it owns a lambda with non-trivial captures.
@@ -120,6 +145,15 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
     co_await m_VerUpdateTargetInfoFetcher->DownloadTargetVersionedResManifestTxt(
         m_TargetVerInfo->targetManifestName.value_or(""), m_TargetVerInfo->targetMenifestCrc32, m_ResUpdateErrorAlerter);
     m_TargetVersionedResManifestTxt = m_VerUpdateTargetInfoFetcher->GetTargetVersionedResManifestTxt();
+    if (m_TargetVersionedResManifestTxt && m_TargetVersionedResManifestTxt->GetSummary()->resVersion() != target) {
+        // A correctly signed manifest of another version (an older one replayed) is no update to this one.
+        engine::Debug::LogError("The target manifest is refused: it is of resource version \"" +
+                                engine::QuoteForLog(m_TargetVersionedResManifestTxt->GetSummary()->resVersion()) +
+                                "\", the offered version is \"" + engine::QuoteForLog(target) + "\"");
+        m_TargetVersionedResManifestTxt.reset();
+        EndResUpdateAsFailed("the target manifest is not of the offered version");
+        co_return;
+    }
     if (!m_TargetVersionedResManifestTxt) {
         std::string reason = m_VerUpdateTargetInfoFetcher->DownloadFailureReason();
         EndResUpdateAsFailed(reason.empty() ? "the target manifest was not downloaded" : reason);
@@ -175,16 +209,25 @@ engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
         co_return;
     }
     try {
-        m_TargetVersionedResManifestTxt->WriteToPath(VerUpdatePathUtility::persistentVersionedResManifestPath());
+        const std::string& path = VerUpdatePathUtility::persistentVersionedResManifestPath();
+        m_TargetVersionedResManifestTxt->WriteToPath(path);
+        SyncToDisk(path);
     } catch (const engine::Exception& e) {
         // Without its manifest the update is not installed; the next run resumes from the work lists.
         engine::Debug::LogError(std::string("The target manifest cannot be installed: ") + e.what());
         EndResUpdateAsFailed("the target manifest cannot be installed");
         co_return;
     }
+    succeeded = true;
+    // Only now may the files that the installed manifest no longer names go.
+    try {
+        co_await updater->DoDeleteUnused();
+    } catch (const std::exception& e) {
+        escaped = e.what();
+    }
+    if (escaped) engine::Debug::LogWarning("The obsolete files cannot all be deleted: " + *escaped);
     // The installed version needs nothing of the cache: the downloads are copied, the lists done.
     updater->Clear();
-    succeeded = true;
 }
 
 } // namespace vela

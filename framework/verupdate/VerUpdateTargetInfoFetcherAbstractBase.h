@@ -1,7 +1,9 @@
 #pragma once
 // The part of a target-info fetcher that every concrete fetcher shares: the
 // download of the target version manifest into the temporary directory (with
-// its CRC-32 check and one retry) and its reading. The wait ends when no byte
+// its CRC-32 check and one retry), of its detached signature
+// (VersionedResManifestSignature.h), the check of that signature with the
+// build's public key, and the reading of the manifest. The wait ends when no byte
 // of the manifest has arrived for more than kDownloadWaitTimeout seconds on the
 // frame clock (a large manifest on a slow link still arrives); a download
 // that outlives the wait is left to finish on its own, and nothing reads what
@@ -20,8 +22,12 @@ class VerUpdateTargetInfoFetcherAbstractBase : public IVerUpdateTargetInfoFetche
 public:
     // The retry bound handed to the downloader: one retry.
     static constexpr int32_t kDownloadMaxRetryTimes = 0;
-    // Seconds without progress after which the manifest download is given up.
+    // Seconds without progress after which the manifest download (or its signature) is given up.
     static constexpr int32_t kDownloadWaitTimeout = 5;
+    // A target manifest larger than this (about 200,000 entries) is refused as it arrives.
+    static constexpr int64_t kMaxTargetManifestBytes = 16 * 1024 * 1024;
+    // An Ed25519 signature has 64 bytes.
+    static constexpr int64_t kMaxSignatureBytes = 64;
 
     engine::FrameTask DownloadTargetVersionedResManifestTxt(std::string targetManifestName,
                                                             int64_t targetManifestCrc32,

@@ -1,6 +1,9 @@
 #include "tests/support/TestResources.h"
 
+#include "framework/assets/CodeSignature.h"
 #include "framework/assets/IntegrityUtility.h"
+
+#include "engine/core/File.h"
 
 namespace vela::test {
 
@@ -39,6 +42,25 @@ std::string ManifestTextOf(const std::string& resVersion, const std::vector<Test
         text += f.entry->CombineLine();
     }
     return text;
+}
+
+namespace {
+
+std::string SignText(const Bytes& privateKey, const std::string& text) {
+    Bytes signature = CodeSignature::Sign(privateKey, Bytes(text.begin(), text.end()));
+    return std::string(signature.begin(), signature.end());
+}
+
+} // namespace
+
+std::string DevSignatureOf(const std::string& manifestText) {
+    static const Bytes key = CodeSignature::FromHex(
+        engine::File::ReadAllText(std::string(VELA_SOURCE_DIR) + "/config/dev-keys/hot-code-signing.key").substr(0, 64));
+    return SignText(key, manifestText);
+}
+
+std::string UntrustedSignatureOf(const std::string& manifestText) {
+    return SignText(CodeSignature::GenerateKeyPair().privateKey, manifestText);
 }
 
 } // namespace vela::test

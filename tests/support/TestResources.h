@@ -25,5 +25,10 @@ std::string Pattern(size_t size, uint32_t seed);
 std::shared_ptr<VersionedResManifestTxt::ResList> ResListOf(const std::vector<TestRes>& files);
 // A manifest's text: the summary line for `resVersion`, then one line per entry.
 std::string ManifestTextOf(const std::string& resVersion, const std::vector<TestRes>& files);
+// The detached signature of `content` (a manifest's text, a module's bytes)
+// made with the repository's development key, the one the test builds trust.
+std::string DevSignatureOf(const std::string& manifestText);
+// The same with another, freshly made key: a signature the build does not trust.
+std::string UntrustedSignatureOf(const std::string& manifestText);
 
 } // namespace vela::test

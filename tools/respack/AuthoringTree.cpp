@@ -41,13 +41,7 @@ std::string BundleFileName(const std::string& name) {
 
 } // namespace
 
-bool IsHotModulePath(const std::string& loadPath) {
-    std::string lower = AsciiLower(loadPath);
-    std::string dir = AsciiLower(vela::Config::kHotDllDirName) + "/";
-    std::string suffix = vela::kHotModuleSignatureSuffix;
-    bool isSignature = lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), suffix) == 0;
-    return lower.size() > dir.size() && lower.compare(0, dir.size(), dir) == 0 && !isSignature;
-}
+bool IsHotModulePath(const std::string& loadPath) { return vela::IsHotModuleLoadPath(loadPath); }
 
 std::string AssetKindForExtension(const std::string& extension) {
     static const std::map<std::string, std::string> kKinds = {

@@ -10,6 +10,7 @@
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/core/Config.h"
 #include "framework/verupdate/VersionedRes.h"
+#include "framework/verupdate/VersionedResManifestSignature.h"
 #include "framework/verupdate/VersionedResManifestTxt.h"
 #include "framework/verupdate/VersionedResSummary.h"
 #include "tools/respack/AuthoringTree.h"
@@ -170,6 +171,11 @@ BuiltVersion BuildVersion(const PackDescription& description, const BuildOptions
     manifest.ReadFromContent(text);
     built.manifestPath = options.outDir + "/" + vela::Config::kVersionedResManifestTxtName;
     manifest.WriteToPath(built.manifestPath);
+    if (options.signingKey) {
+        // The player installs a version only under a manifest signed with the modules' key.
+        engine::Bytes signature = vela::CodeSignature::Sign(*options.signingKey, engine::File::ReadAllBytes(built.manifestPath));
+        engine::File::WriteAllBytes(vela::VersionedResManifestSignatureName(built.manifestPath), signature);
+    }
     return built;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/core/File.h"
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/verupdate/VersionText.h"
+#include "framework/verupdate/VersionedResManifestSignature.h"
 #include "tools/respack/PackError.h"
 #include "tools/respack/PackPaths.h"
 #include "tools/respack/VersionFolder.h"
@@ -68,7 +69,8 @@ std::string VersionCheckAnswer(const nlohmann::ordered_json& offer) {
 }
 
 PublishedVersion PublishVersion(const std::string& versionDir, const std::string& serverRoot,
-                                const std::optional<std::string>& channel, const std::optional<std::string>& asVersion) {
+                                const std::optional<std::string>& channel, const std::optional<std::string>& asVersion,
+                                const std::optional<vela::Bytes>& signingKey) {
     VersionFolder folder = VersionFolder::Open(versionDir);
     PublishedVersion out;
     out.channel = channel.value_or(folder.manifest->GetSummary()->channel());
@@ -116,6 +118,20 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
         copies.push_back({from, to});
     };
     for (const auto& entry : *folder.manifest->GetResList()) plan(folder.FilePath(*entry), entry->versionedFileName());
+    // Players refuse a manifest without its signature, so an unsigned version is never offered.
+    engine::Bytes signature;
+    if (asVersion) {
+        if (!signingKey)
+            throw PackError("--as-version rewrites the manifest, which must be signed again: give --signing-key");
+        signature = vela::CodeSignature::Sign(*signingKey, manifestBytes);
+    } else {
+        const std::string signaturePath = vela::VersionedResManifestSignatureName(folder.manifestPath);
+        if (!engine::File::Exists(signaturePath))
+            throw PackError("the version in " + versionDir + " has no manifest signature (" + signaturePath +
+                            "): build it with --signing-key");
+        signature = engine::File::ReadAllBytes(signaturePath);
+    }
+    const std::string signatureTo = channelDir + "/" + vela::VersionedResManifestSignatureName(out.md5Ver);
     const std::string manifestTo = channelDir + "/" + out.md5Ver;
     const bool manifestThere = engine::File::Exists(manifestTo);
     if (manifestThere) {
@@ -130,7 +146,8 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
             engine::File::Copy(c.from, c.to, true);
             ++out.copied;
         }
-        // The manifest goes last: a server never offers a manifest whose files are not all there.
+        // The signature, then the manifest: a server never offers a manifest whose files are not all there.
+        engine::File::WriteAllBytes(signatureTo, signature);
         if (!manifestThere) {
             engine::File::WriteAllBytes(manifestTo, manifestBytes);
             ++out.copied;

@@ -28,6 +28,8 @@
 // files are the old ones (already on the server under their content names).
 // The new version must be higher than the folder's and than the one the
 // channel's offer names now.
+#include "framework/assets/CodeSignature.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -53,9 +55,13 @@ std::string VersionCheckAnswer(const nlohmann::ordered_json& offer);
 
 // Throws PackError for an incomplete version folder, a channel that is not a
 // plain name, a name clash on the server, or an `asVersion` that is not a
-// version text higher than the folder's and the offered one.
+// version text higher than the folder's and the offered one. The manifest's
+// signature is published beside it ("<md5_ver>.sig"): the folder's own, or with
+// `asVersion` (which rewrites the manifest) a new one made with `signingKey`,
+// which is then required; a folder without a signature is refused.
 PublishedVersion PublishVersion(const std::string& versionDir, const std::string& serverRoot,
                                 const std::optional<std::string>& channel,
-                                const std::optional<std::string>& asVersion = std::nullopt);
+                                const std::optional<std::string>& asVersion = std::nullopt,
+                                const std::optional<vela::Bytes>& signingKey = std::nullopt);
 
 } // namespace respack

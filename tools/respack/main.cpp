@@ -2,7 +2,7 @@
 //
 //   respack build   --desc FILE --tree DIR --out DIR [--settings FILE] [--signing-key FILE] [--time SECONDS] [--clean]
 //   respack install --version DIR --package DIR
-//   respack publish --version DIR --server-root DIR [--channel NAME] [--as-version VERSION]
+//   respack publish --version DIR --server-root DIR [--channel NAME] [--as-version VERSION --signing-key FILE]
 //   respack keygen  --out DIR [--force]
 //
 // Every mistake in the input ends the run with one line "respack: ..." and exit code 1.
@@ -31,10 +31,11 @@ const char* kUsage =
     "      builds a resource version from an authoring tree into a version folder\n"
     "  respack install --version DIR --package DIR\n"
     "      lays a version folder into an app package as its built-in resources (MyRes/)\n"
-    "  respack publish --version DIR --server-root DIR [--channel NAME] [--as-version VERSION]\n"
+    "  respack publish --version DIR --server-root DIR [--channel NAME] [--as-version VERSION --signing-key FILE]\n"
     "      copies a version to <root>/<channel>/, writes <root>/_offers/<channel>.json and\n"
     "      prints the md5_ver and md5_pro values that the version-check service offers;\n"
-    "      --as-version publishes the folder's content under a new, higher version (a rollback)\n"
+    "      --as-version publishes the folder's content under a new, higher version (a rollback),\n"
+    "      with its manifest signed again by --signing-key\n"
     "  respack keygen  --out DIR [--force]\n"
     "      makes the key pair that signs hot modules\n";
 
@@ -79,6 +80,18 @@ int32_t ParseTime(const std::string& text) {
     throw respack::PackError("--time must be seconds since 1970 that fit in 32 bits: " + text);
 }
 
+// The --signing-key given, checked against the public key the player trusts; none without the option.
+std::optional<vela::Bytes> TrustedSigningKey(const Args& args, const std::string& settingsPath, const std::string& trustedKey) {
+    auto key = args.Optional("--signing-key");
+    if (!key) return std::nullopt;
+    vela::Bytes signingKey = respack::LoadSigningKey(*key);
+    // Modules and manifests signed with a key the shell does not trust would never be taken.
+    if (!trustedKey.empty() && !respack::SigningKeyMatches(signingKey, trustedKey))
+        throw respack::PackError("the signing key " + *key + " does not belong to the public key of the build settings " +
+                                 settingsPath + " (\"hotCodeSigningPublicKey\"): the shell would refuse its modules");
+    return signingKey;
+}
+
 int Build(const Args& args) {
     respack::PackDescription description = respack::PackDescription::LoadFromFile(args.Required("--desc"));
     respack::BuildOptions options;
@@ -96,13 +109,7 @@ int Build(const Args& args) {
     } catch (const engine::Exception& e) {
         throw respack::PackError(std::string("cannot use the build settings: ") + e.what());
     }
-    if (auto key = args.Optional("--signing-key")) {
-        options.signingKey = respack::LoadSigningKey(*key);
-        // Modules signed with a key the shell does not trust would never load.
-        if (!trustedKey.empty() && !respack::SigningKeyMatches(*options.signingKey, trustedKey))
-            throw respack::PackError("the signing key " + *key + " does not belong to the public key of the build settings " +
-                                     settingsPath + " (\"hotCodeSigningPublicKey\"): the shell would refuse its modules");
-    }
+    options.signingKey = TrustedSigningKey(args, settingsPath, trustedKey);
 
     respack::BuiltVersion built = respack::BuildVersion(description, options);
     for (const auto& w : built.warnings) std::fprintf(stderr, "respack: warning: %s\n", w.c_str());
@@ -121,9 +128,20 @@ int Install(const Args& args) {
 }
 
 int Publish(const Args& args) {
+    std::optional<vela::Bytes> signingKey;
+    if (args.Optional("--signing-key")) {
+        const std::string settingsPath = vela::BuildSettings::DefaultPath();
+        std::string trustedKey;
+        try {
+            trustedKey = vela::BuildSettings::LoadFromFile(settingsPath).hotCodeSigningPublicKey();
+        } catch (const engine::Exception& e) {
+            throw respack::PackError(std::string("cannot use the build settings: ") + e.what());
+        }
+        signingKey = TrustedSigningKey(args, settingsPath, trustedKey);
+    }
     respack::PublishedVersion published =
         respack::PublishVersion(args.Required("--version"), args.Required("--server-root"), args.Optional("--channel"),
-                                args.Optional("--as-version"));
+                                args.Optional("--as-version"), signingKey);
     std::printf("published resource version %s to channel %s: %d files copied, %d already there\n",
                 published.hotVersion.c_str(), published.channel.c_str(), published.copied, published.kept);
     std::printf("offer: %s\n", published.offerPath.c_str());
@@ -155,7 +173,7 @@ int main(int argc, char** argv) {
             return Build(Args(argc, argv, {"--desc", "--tree", "--out", "--settings", "--signing-key", "--time"}, {"--clean"}));
         if (command == "install") return Install(Args(argc, argv, {"--version", "--package"}, {}));
         if (command == "publish")
-            return Publish(Args(argc, argv, {"--version", "--server-root", "--channel", "--as-version"}, {}));
+            return Publish(Args(argc, argv, {"--version", "--server-root", "--channel", "--as-version", "--signing-key"}, {}));
         if (command == "keygen") return Keygen(Args(argc, argv, {"--out"}, {"--force"}));
         std::fprintf(stderr, "respack: unknown command %s\n%s", command.c_str(), kUsage);
         return 2;

@@ -194,7 +194,9 @@ TEST_F(BootE2ETest, RollbackIsTheOlderContentRepublishedUnderAHigherVersion) {
 
     auto publish = vela::test::RunCommand(vela::test::ShellQuote(vela::test::BuiltProgram("respack")) + " publish --version " +
                                           vela::test::ShellQuote(dir.Sub("res/1.0.0")) + " --server-root " +
-                                          vela::test::ShellQuote(dir.Sub("server")) + " --as-version 1.0.2 2>&1");
+                                          vela::test::ShellQuote(dir.Sub("server")) + " --as-version 1.0.2 --signing-key " +
+                                          vela::test::ShellQuote(std::string(VELA_SOURCE_DIR) + "/config/dev-keys/hot-code-signing.key") +
+                                          " 2>&1");
     ASSERT_EQ(publish.exitCode, 0) << publish.output;
     auto rolledBack = Player();
     ASSERT_EQ(rolledBack.exitCode, 0) << rolledBack.screen;

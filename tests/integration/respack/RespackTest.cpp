@@ -199,12 +199,12 @@ TEST_F(RespackTest, RepublishingAnOlderVersionUnderAHigherOneIsTheRollback) {
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.asVersion);
-        auto run = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www"), "--as-version", r.asVersion});
+        auto run = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www"), "--as-version", r.asVersion, "--signing-key", kDevKey});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.output.find(r.line), std::string::npos) << run.output;
     }
 
-    auto rolled = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www"), "--as-version", "1.0.2"});
+    auto rolled = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www"), "--as-version", "1.0.2", "--signing-key", kDevKey});
     ASSERT_EQ(rolled.exitCode, 0) << rolled.output;
     const std::string md5Ver = RespackOutputValue(rolled.output, "md5_ver");
     EXPECT_NE(md5Ver, RespackOutputValue(published.output, "md5_ver")) << "a new manifest under a new name";
@@ -223,7 +223,7 @@ TEST_F(RespackTest, RepublishingAnOlderVersionUnderAHigherOneIsTheRollback) {
     EXPECT_EQ(answer["data"]["hot"], offer["hot"]) << "the static answer follows the offer";
 
     // The offer now names 1.0.2: a second rollback must go higher still.
-    auto lower = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www"), "--as-version", "1.0.2"});
+    auto lower = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www"), "--as-version", "1.0.2", "--signing-key", kDevKey});
     EXPECT_EQ(lower.exitCode, 1);
     EXPECT_NE(lower.output.find("is not higher than the offered version 1.0.2"), std::string::npos) << lower.output;
 }

@@ -2,6 +2,9 @@
 // deleted, when the work lists are saved, and how a later run resumes.
 #include "tests/integration/resupdate/ResUpdateFixture.h"
 
+#include "framework/assets/EncryptUtility.h"
+#include "framework/core/Config.h"
+
 #include <algorithm>
 
 namespace {
@@ -56,6 +59,10 @@ TEST_F(ResUpdaterOverCurlTest, UpdateDownloadsNewFilesAndDeletesObsoleteOnesButN
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.RequestCount(ServedPath(added)), 1u);
     EXPECT_EQ(engine::File::ReadAllText(HotPath(added)), added.content);
+    EXPECT_TRUE(engine::File::Exists(HotPath(obsolete))) << "obsolete files stay until the target manifest is installed";
+
+    task = host->StartFrameTask(updater->DoDeleteUnused());
+    ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(engine::File::Exists(HotPath(kept)));
     EXPECT_TRUE(engine::File::Exists(HotPath(builtIn)));
     EXPECT_FALSE(engine::File::Exists(HotPath(obsolete)));
@@ -311,6 +318,102 @@ TEST_F(ResUpdaterOverCurlTest, AnUnreadablePreviousListIsIgnoredAndAnUnwritableL
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "cannot be written"));
     EXPECT_EQ(displayer->phases, (std::vector<VerUpdatePhase>{VerUpdatePhase::DownloadFileList}));
     EXPECT_FALSE(engine::File::Exists(HotPath(b)));
+}
+
+} // namespace
+
+namespace {
+
+// A file of a completed earlier run is trusted only with its size and CRC-32.
+TEST_F(ResUpdaterOverCurlTest, AFileDamagedBetweenRunsIsFetchedOrCopiedAgain) {
+    struct Case {
+        const char* name;
+        bool damageCache; // else the copy in the hot-update directory
+        size_t downloadsAgain;
+    };
+    const Case cases[] = {{"a cached download", true, 1}, {"a copied file", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // Ten files, so that the download list is saved as completed.
+        std::vector<TestRes> files = ServeMany(10, false);
+        Start(nullptr, ResListOf(files));
+        ASSERT_TRUE(RunToEnd());
+        ASSERT_TRUE(updater->IsFinalSuccess());
+        ASSERT_EQ(SavedDownloads(), 10);
+
+        // A byte flips on disk while the app is closed; the size stays.
+        const TestRes& file = files[3];
+        const std::string damaged = c.damageCache ? CachePath(file) : HotPath(file);
+        std::string bytes = engine::File::ReadAllText(damaged);
+        bytes[100] ^= 0x01;
+        engine::File::WriteAllText(damaged, bytes);
+        if (c.damageCache) engine::File::Delete(HotPath(file)); // killed before it was copied
+
+        const size_t before = server.requests().size();
+        const size_t fileBefore = server.RequestCount(ServedPath(file));
+        Start(nullptr, ResListOf(files));
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_TRUE(updater->IsFinalSuccess());
+        EXPECT_EQ(server.requests().size() - before, c.downloadsAgain);
+        EXPECT_EQ(server.RequestCount(ServedPath(file)) - fileBefore, c.downloadsAgain);
+        EXPECT_EQ(engine::File::ReadAllText(HotPath(file)), file.content);
+    }
+}
+
+TEST_F(ResUpdaterOverCurlTest, ABodyLongerThanItsEntryIsCutOffAndNeverStored) {
+    TestRes small = vela::test::MakeTestRes("RawFiles/small.txt", "sixteen bytes!!!");
+    server.Respond(ServedPath(small), vela::test::TestResponse::Ok(std::string(8 << 20, 'x')));
+    Start(nullptr, ResListOf({small}));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_FALSE(updater->IsFinalSuccess());
+    EXPECT_EQ(updater->downloadItemErrorType(), DownloadFileErrorType::MultiCrc32Error);
+    EXPECT_FALSE(engine::File::Exists(CachePath(small)));
+    EXPECT_FALSE(engine::File::Exists(HotPath(small)));
+    EXPECT_TRUE(log.Contains("is larger than its 16 bytes and is refused"));
+}
+
+// A new hot module is installed only when its signature, also new, checks with the build's key.
+TEST_F(ResUpdaterOverCurlTest, ANewHotModuleMustCarryAGoodSignature) {
+    auto stored = [](const std::string& plain) {
+        engine::Bytes bytes = vela::EncryptUtility::AesEncrypt(engine::Bytes(plain.begin(), plain.end()),
+                                                                vela::Config::aesKey(), vela::Config::aesIV());
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string modulePath = "RawFiles/hotdlls/game.dll.bytes";
+    const std::string module = "the module's plain bytes";
+    struct Case {
+        const char* name;
+        std::string signature; // plain
+        bool signatureIsNew;
+        bool installed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"signed with the build's key", vela::test::DevSignatureOf(module), true, true, ""},
+        {"signed with another key", vela::test::UntrustedSignatureOf(module), true, false,
+         "its signature does not match the module"},
+        {"the signature of other bytes", vela::test::DevSignatureOf(module + "!"), true, false,
+         "its signature does not match the module"},
+        {"an old signature kept from the installed version", vela::test::DevSignatureOf(module), false, false,
+         "its signature file is not part of the update"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TestRes game = Serve(modulePath, stored(module));
+        TestRes signature = Serve(modulePath + ".sig", stored(c.signature));
+        if (!c.signatureIsNew) engine::File::WriteAllText(HotPath(signature), signature.content);
+        Start(c.signatureIsNew ? nullptr : ResListOf({signature}), ResListOf({game, signature}));
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(updater->IsFinalSuccess(), c.installed);
+        EXPECT_EQ(engine::File::Exists(HotPath(game)), c.installed) << "a refused module is not left in place";
+        if (!c.installed) {
+            EXPECT_TRUE(log.Contains(c.reason));
+        }
+    }
 }
 
 } // namespace

@@ -51,10 +51,12 @@ protected:
     }
     // Serves the target manifest of `version` (the built-in file and a new one)
     // and returns the "hot" offer that names it.
-    nlohmann::json ServeTarget(const std::string& version, bool served = true) {
-        targetText = vela::test::ManifestTextOf(version, {builtInFile, newFile});
+    // `manifestVersion` is the version the manifest itself names (the offered one by default).
+    nlohmann::json ServeTarget(const std::string& version, bool served = true, const std::string& manifestVersion = "") {
+        targetText = vela::test::ManifestTextOf(manifestVersion.empty() ? version : manifestVersion, {builtInFile, newFile});
         const std::string name = "target-" + version + ".txt";
         server.Respond("/res/GP/" + name, served ? TestResponse::Ok(targetText) : TestResponse::Status(404, "no such manifest"));
+        server.Respond("/res/GP/" + name + ".sig", TestResponse::Ok(vela::test::DevSignatureOf(targetText)));
         int64_t crc = vela::IntegrityUtility::CalcCrc32(engine::Bytes(targetText.begin(), targetText.end()));
         return {{"hot_version", version}, {"md5_ver", name}, {"md5_pro", std::to_string(crc)}};
     }
@@ -63,13 +65,16 @@ protected:
         server.Respond("/api/ver/update", TestResponse::Status(status, status == 200 ? body.dump() : "down"));
     }
 
-    bool RunVerUpdate() {
+    void StartVerUpdate() {
         listener = std::make_shared<vela::test::RecordingListener>();
         displayer = std::make_shared<vela::test::RecordingDisplayer>();
         auto& update = vela::VerUpdate::GetInstance();
         update.Init(std::make_shared<vela::VerUpdateCurInfoFetcher>(), std::make_shared<vela::VerUpdateTargetInfoFetcher>(),
                     &tiper, &alerter, displayer, listener);
         task = host->StartFrameTask(update.DoStart());
+    }
+    bool RunVerUpdate() {
+        StartVerUpdate();
         return RunToEnd(std::chrono::seconds(30));
     }
 
@@ -203,6 +208,7 @@ TEST_F(VerUpdateOverCurlTest, AManifestNamingPathsOutsideItsDirectoriesIsRefused
         listener.reset();
         const std::string text = vela::test::ManifestTextOf("1.0.6", {newFile}) + "\nRawFiles/evil.txt;4;" + md5 + ";0";
         server.Respond("/res/GP/evil.txt", TestResponse::Ok(text));
+        server.Respond("/res/GP/evil.txt.sig", TestResponse::Ok(vela::test::DevSignatureOf(text)));
         int64_t crc = vela::IntegrityUtility::CalcCrc32(engine::Bytes(text.begin(), text.end()));
         Answer(false, {{"hot_version", "1.0.6"}, {"md5_ver", "evil.txt"}, {"md5_pro", std::to_string(crc)}});
         server.Respond(std::string("/res/GP/") + md5 + ".txt", TestResponse::Ok("evil"));
@@ -213,6 +219,41 @@ TEST_F(VerUpdateOverCurlTest, AManifestNamingPathsOutsideItsDirectoriesIsRefused
     }
     for (auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(vela::Config::hotUpdateResDir()).parent_path().parent_path()))
         EXPECT_EQ(entry.path().filename().string().find("escaped"), std::string::npos) << entry.path();
+}
+
+TEST_F(VerUpdateOverCurlTest, AManifestOfAnotherVersionThanTheOfferedOneIsRefused) {
+    // A correctly signed manifest of an older version, offered as a newer one.
+    InstallBuiltIn("1.0.5");
+    Answer(false, ServeTarget("9.9.9", true, "1.0.4"));
+    ASSERT_TRUE(RunVerUpdate());
+    EXPECT_EQ(listener->events, (std::vector<std::string>{"start", "end 0"}));
+    EXPECT_EQ(server.RequestCount(ServedPath(newFile)), 0u);
+    EXPECT_FALSE(engine::File::Exists(vela::VerUpdatePathUtility::persistentVersionedResManifestPath()));
+    EXPECT_TRUE(log.Contains("The target manifest is refused: it is of resource version \"1.0.4\", the offered version is \"9.9.9\""));
+}
+
+TEST_F(VerUpdateOverCurlTest, ObsoleteFilesGoOnlyAfterTheTargetManifestIsInstalled) {
+    // Installed: 1.0.5 with a downloaded file that 1.0.6 no longer has.
+    TestRes oldFile = vela::test::MakeTestRes("RawFiles/old.txt", "only in 1.0.5");
+    InstallBuiltIn("1.0.5");
+    vela::test::VerUpdatePlayer::WritePersistentManifest(vela::test::ManifestTextOf("1.0.5", {builtInFile, oldFile}));
+    engine::File::WriteAllText(HotPath(oldFile), oldFile.content);
+    Answer(false, ServeTarget("1.0.6"));
+
+    // The app is killed in the frame of the first deletion.
+    StartVerUpdate();
+    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return log.Contains("【×××】Delete item... : " + HotPath(oldFile)); }));
+    host->StopFrameTask(task);
+
+    // Whatever manifest is in place names only files that are there.
+    vela::VersionedResManifestTxt installed;
+    installed.ReadFromPath(vela::VerUpdatePathUtility::persistentVersionedResManifestPath());
+    EXPECT_EQ(installed.GetSummary()->resVersion(), "1.0.6");
+    for (const auto& entry : *installed.GetResList()) {
+        if (entry->versionedFileName() == builtInFile.name()) continue; // read from the package
+        EXPECT_TRUE(engine::File::Exists(vela::Config::hotUpdateResDir() + "/" + entry->versionedFileName()))
+            << entry->filePath();
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "framework/verupdate/VerUpdatePathUtility.h"
 #include "tests/support/RealTimeFrames.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestResources.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/VerUpdatePlayer.h"
 
@@ -149,6 +150,7 @@ double RunManifestDownload(vela::VerUpdateTargetInfoFetcher& fetcher, const std:
 TEST_F(TransfersOverCurlTest, TargetManifestIsDownloadedCheckedAndRead) {
     const std::string text = vela::test::VerUpdatePlayer::ManifestText("1.0.6", "Txts/a.txt;3;aaa;1");
     server.Respond("/res/GP/m.txt", TestResponse::Ok(text));
+    server.Respond("/res/GP/m.txt.sig", TestResponse::Ok(vela::test::DevSignatureOf(text)));
     server.Respond("/res/GP/gone.txt", TestResponse::Status(404));
     auto realFrames = [](const std::function<bool()>& pred) { vela::test::RunRealFramesUntil(pred, 20s); };
 

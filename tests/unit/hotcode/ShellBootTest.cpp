@@ -60,7 +60,7 @@ TEST_P(SampleGameBoot, ModulesAreReadCheckedLoadedAndTheGameEntered) {
 
     auto enter = host->StartFrameTask(loader.EnterGame());
     EXPECT_TRUE(log.Contains(std::string("TheGame.Init: game version ") + release.version +
-                             ", res version 1.0.1.2, protocol 3, 3 levels"));
+                             ", res version 1.0.1.2, protocol 3, 10000 levels"));
     EXPECT_EQ(app.calls, (std::vector<std::string>{"GetResVersion", "GetDeviceId", "GetAssembly Excel",
                                                    "GetAssembly Protocol", "GetAssembly LvCfg"}));
     EXPECT_NE(engine::GameObject::Find("UICanvas/UIPanelMain"), nullptr) << "the first screen's panel from its bundle";
@@ -117,7 +117,7 @@ TEST_F(ShellBootTest, ADownloadedModuleThatDoesNotCheckIsRefused) {
              engine::File::WriteAllBytes(StoredPath(gamePath),
                                          EncryptUtility::AesEncrypt(changed, Config::aesKey(), Config::aesIV()));
          },
-         "HotDlls/Game.dll.bytes: its signature HotDlls/Game.dll.bytes.sig does not match the module"},
+         "HotDlls/Game.dll.bytes: \"HotDlls/Game.dll.bytes\" is not the file the installed manifest names"},
         {"signature not in the manifest", "", [&] { m_map.erase(gamePath + ".sig"); },
          "HotDlls/Game.dll.bytes: its signature HotDlls/Game.dll.bytes.sig cannot be read"},
         {"key of another pair", CodeSignature::ToHex(otherKeys.publicKey), [] {},

@@ -128,6 +128,10 @@ TEST_F(TryLoadHotDllsTest, AMissingOrUnloadableModuleEndsTheTask) {
         {"signed bytes that are no module",
          [&] { sources.AddSignedModule("HotDlls/Protocol.dll.bytes", {'M', 'Z', 0, 0}, keys.privateKey); },
          {"Excel"}, "module 'HotDlls/Protocol.dll.bytes' cannot be loaded: not an ELF shared object"},
+        {"a signed module standing in under another module's name",
+         [&] { sources.AddSignedModule("HotDlls/LvCfg.dll.bytes", sources.raw["HotDlls/Excel.dll.bytes"], keys.privateKey); },
+         {"Excel", "Protocol", "Excel"},
+         "TryLoadHotDlls refused HotDlls/LvCfg.dll.bytes: an assembly named 'Excel' is already loaded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
 #include "framework/verupdate/VerUpdateTargetInfoFetcherAbstractBase.h"
+#include "tests/support/TestResources.h"
 #include "tests/unit/verupdate/VerUpdateFixture.h"
 
 namespace {
@@ -33,8 +34,14 @@ class TargetManifestDownloadTest : public vela::test::VerUpdateTest {
 protected:
     const std::string kName = "m_1.0.6.txt";
     const std::string kText = ManifestText("1.0.6", "Txts/a.txt;3;aaa;1\nImages/b.png;5;bb2;3");
+    const std::string kNoManifest = "a;b;c;notanumber;e;f;g;h";
 
     std::string Url() const { return VerUpdatePathUtility::GetTargetVersionedResManifestTxtURL(kName); }
+    std::string SigUrl() const { return Url() + ".sig"; }
+    void SetUp() override {
+        VerUpdateTest::SetUp();
+        net->Respond(SigUrl(), ScriptedResponse::Ok(vela::test::DevSignatureOf(kText)));
+    }
     int64_t Crc(const std::string& text) const {
         return vela::IntegrityUtility::CalcCrc32(engine::Bytes(text.begin(), text.end()));
     }
@@ -58,7 +65,7 @@ protected:
 TEST_F(TargetManifestDownloadTest, AManifestThatArrivesInTwoSecondsIsRead) {
     net->Respond(Url(), ScriptedResponse::Ok(kText).After(2));
     engine::LogCapture log;
-    EXPECT_NEAR(RunDownload(fetcher, Crc(kText)), 2, 2 * kDt);
+    EXPECT_NEAR(RunDownload(fetcher, Crc(kText)), 2, 3 * kDt); // and its signature right after
     auto manifest = fetcher.GetTargetVersionedResManifestTxt();
     ASSERT_NE(manifest, nullptr);
     EXPECT_EQ(manifest->GetSummary()->resVersion(), "1.0.6");
@@ -92,14 +99,42 @@ TEST_F(TargetManifestDownloadTest, FailuresLeaveNoManifest) {
          "responsed: True, errorType: MultiTimeout, waitTimeout: False"},
         {"no answer twice", {ScriptedResponse::Failure()}, Crc(kText), kDt * 3,
          "responsed: True, errorType: NoNetwork, waitTimeout: False"},
-        {"a file that passed no check and is no manifest", {ScriptedResponse::Ok("a;b;c;notanumber;e;f;g;h")}, 0, kDt,
+        {"a signed file that passed no CRC check and is no manifest", {ScriptedResponse::Ok(kNoManifest)}, 0, kDt,
          "responsed: True, errorType: None, waitTimeout: False"},
     };
+    // The manifest itself is sound; its signature is not.
+    const struct SignatureCase {
+        const char* name;
+        ScriptedResponse signature;
+        const char* logLine;
+    } signatureCases[] = {
+        {"no signature on the server", ScriptedResponse::Status(404), "errorType: HttpError"},
+        {"a signature of other bytes", ScriptedResponse::Ok(vela::test::DevSignatureOf(kText + " ")),
+         "errorType: MultiCrc32Error"},
+        {"a signature by a key the build does not trust", ScriptedResponse::Ok(vela::test::UntrustedSignatureOf(kText)),
+         "errorType: MultiCrc32Error"},
+        {"a signature file of the wrong length", ScriptedResponse::Ok(vela::test::DevSignatureOf(kText) + "x"),
+         "errorType: MultiCrc32Error"},
+        {"a huge signature file", ScriptedResponse::Ok(std::string(1 << 20, 'x')), "errorType: MultiCrc32Error"},
+    };
+    for (const SignatureCase& c : signatureCases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        net->Respond(Url(), ScriptedResponse::Ok(kText));
+        net->Respond(SigUrl(), c.signature);
+        ManifestOnlyFetcher caseFetcher;
+        engine::LogCapture log;
+        RunDownload(caseFetcher, Crc(kText));
+        EXPECT_EQ(caseFetcher.GetTargetVersionedResManifestTxt(), nullptr);
+        EXPECT_TRUE(log.Contains(c.logLine));
+        TearDown();
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         for (size_t i = 0; i + 1 < c.answers.size(); ++i) net->RespondOnce(Url(), c.answers[i]);
         net->Respond(Url(), c.answers.back());
+        net->Respond(SigUrl(), ScriptedResponse::Ok(vela::test::DevSignatureOf(c.crc == 0 ? kNoManifest : kText)));
         ManifestOnlyFetcher caseFetcher;
         engine::LogCapture log;
         const double took = RunDownload(caseFetcher, c.crc);

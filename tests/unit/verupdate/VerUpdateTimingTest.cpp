@@ -36,6 +36,8 @@ protected:
         file = vela::test::MakeTestRes("RawFiles/a.txt", "a");
         const std::string text = vela::test::ManifestTextOf("1.0.6", {file});
         net->Respond(std::string(kResUpdateURL) + "/GP/m.txt", engine::ScriptedResponse::Ok(text).After(manifestDelay));
+        net->Respond(std::string(kResUpdateURL) + "/GP/m.txt.sig",
+                     engine::ScriptedResponse::Ok(vela::test::DevSignatureOf(text)));
         net->Respond(std::string(kResUpdateURL) + "/GP/" + file.name(), engine::ScriptedResponse::Ok(file.content));
         int64_t crc = vela::IntegrityUtility::CalcCrc32(engine::Bytes(text.begin(), text.end()));
         nlohmann::json hot = {{"hot_version", "1.0.6"}, {"md5_ver", "m.txt"}, {"md5_pro", std::to_string(crc)}};

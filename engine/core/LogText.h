@@ -1,0 +1,25 @@
+#pragma once
+// Text from outside (server answers, manifest names, file names) made safe for
+// one log line or the terminal: control characters (CR, LF, ESC, NUL, DEL...)
+// become visible escapes, so they can neither forge a log line nor drive the
+// terminal, and long text is cut with a note of how much was left out.
+//
+//   engine::Debug::LogError("refused \"" + engine::QuoteForLog(answer) + "\"");
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+inline constexpr size_t kLogQuoteMaxBytes = 200;
+
+// At most `maxBytes` bytes of `text` (never cutting a UTF-8 sequence), with
+// "\n", "\r", "\t", "\\" and "\xNN" for the other control bytes; when cut,
+// followed by "...(N more bytes)".
+std::string QuoteForLog(std::string_view text, size_t maxBytes = kLogQuoteMaxBytes);
+
+// `text` with every control byte but the line feed escaped as QuoteForLog
+// does; for whole log messages, which may span lines.
+std::string EscapeControlBytes(std::string_view text);
+
+} // namespace engine
