@@ -60,6 +60,9 @@ protected:
         config["data"]["fetchUpdateURL"] = nginx->Url("/gp");
         engine::File::WriteAllText(configPath, config.dump());
 
+        engine::Directory::CreateDirectory(dir.Sub("keys"));
+        engine::File::Copy(std::string(VELA_SOURCE_DIR) + "/config/dev-keys/hot-code-signing.key", dir.Sub("keys/hot-code-signing.key"),
+                           true);
         guide = ShellBlocks(engine::File::ReadAllText(std::string(VELA_SOURCE_DIR) + kGuide), kGuideSection);
     }
 
