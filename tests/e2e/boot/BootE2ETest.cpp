@@ -310,6 +310,8 @@ TEST_F(BootE2ETest, BootFailuresEndThePlayerAtOnceWithOneLineAndExitCodeThree) {
     const std::string appConfig = dir.Sub("package/Resources/AppConfig.asset");
     const std::string goodConfig = engine::File::ReadAllText(appConfig);
     const std::string langTable = dir.Sub("package/Resources/Txts/AppTxt_EN.txt");
+    const std::string builtInManifest = dir.Sub("package/MyRes/VersionedResManifest.txt");
+    const std::string goodManifest = engine::File::ReadAllText(builtInManifest);
     struct Case {
         const char* name;
         std::function<void()> damage, repair;
@@ -321,6 +323,8 @@ TEST_F(BootE2ETest, BootFailuresEndThePlayerAtOnceWithOneLineAndExitCodeThree) {
          [&] { engine::File::WriteAllText(appConfig, goodConfig); }, "player: the boot failed in LogAppEnv: "},
         {"no launch texts", [&] { engine::File::Move(langTable, langTable + ".away"); },
          [&] { engine::File::Move(langTable + ".away", langTable); }, "player: the boot failed in InitBasic: "},
+        {"a damaged built-in manifest", [&] { engine::File::WriteAllText(builtInManifest, "garbage;x\n"); },
+         [&] { engine::File::WriteAllText(builtInManifest, goodManifest); }, "player: the boot failed in CheckVerUpdate: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
