@@ -10,6 +10,7 @@ build="$root/build/release"
 seconds=${BENCH_SECONDS:-5}
 connections=${BENCH_CONNECTIONS:-64}
 threads=${BENCH_THREADS:-4}
+command -v wrk >/dev/null || { echo "version-check: wrk is not installed (scripts/deps.sh bench installs it)" >&2; exit 1; }
 work=$(mktemp -d)
 chmod 755 "$work" # nginx workers read the server root
 pids=()
