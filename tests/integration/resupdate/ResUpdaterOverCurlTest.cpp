@@ -221,40 +221,40 @@ TEST_F(ResUpdaterOverCurlTest, CopyProgressIsSavedSoThatAFailedCopyPhaseResumesW
 }
 
 TEST_F(ResUpdaterOverCurlTest, AFiveKilobytePerSecondLinkCompletesAndAStalledOneEndsByTheStallRule) {
-    // The stall time and the attempts' low-speed time are one second here (ten
+    // The stall time and the attempts' low-speed time are two seconds here (ten
     // in the app), so the run shows the rule in a few seconds: two files share
-    // 5 KB/s; the small one is done at once, the big one takes four seconds more,
+    // 5 KB/s; the small one is done at once, the big one takes five seconds more,
     // far past the stall time after the last completion, and never pauses.
     TestRes small = vela::test::MakeTestRes("RawFiles/small.txt", Pattern(500, 1));
-    TestRes big = vela::test::MakeTestRes("RawFiles/big.bin", Pattern(10000, 2));
+    TestRes big = vela::test::MakeTestRes("RawFiles/big.bin", Pattern(12500, 2));
     server.Respond(ServedPath(small), TestResponse::Ok(small.content).Throttled(2500));
     server.Respond(ServedPath(big), TestResponse::Ok(big.content).Throttled(2500));
     updater = std::make_shared<vela::ResUpdater>();
-    updater->SetDownloadWaitTimeout(1.0f);
-    updater->SetAttemptLimits({10, 1, 1});
+    updater->SetDownloadWaitTimeout(2.0f);
+    updater->SetAttemptLimits({10, 1, 2});
     displayer = std::make_shared<vela::test::RecordingDisplayer>();
     updater->Init(nullptr, ResListOf({small, big}), &alerter, displayer);
     const auto start = std::chrono::steady_clock::now();
     task = host->StartFrameTask(updater->DoStart());
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(updater->IsFinalSuccess()) << updater->failureReason();
-    EXPECT_GT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_GT(std::chrono::steady_clock::now() - start, 4s);
     EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: False, complete:True"));
     EXPECT_EQ(engine::File::ReadAllText(HotPath(big)), big.content);
 
-    // A server that takes the connection and then sends nothing: the phase ends one second in.
+    // A server that takes the connection and then sends nothing: the phase ends two seconds in.
     TestRes stuck = Serve("RawFiles/stuck.bin", "never sent", "closed-gate");
     updater = std::make_shared<vela::ResUpdater>();
-    updater->SetDownloadWaitTimeout(1.0f);
+    updater->SetDownloadWaitTimeout(2.0f);
     updater->SetAttemptLimits({10, 1, 5});
     updater->Init(nullptr, ResListOf({stuck}), &alerter, displayer);
     const auto stalledStart = std::chrono::steady_clock::now();
     task = host->StartFrameTask(updater->DoStart());
     ASSERT_TRUE(RunToEnd());
     EXPECT_FALSE(updater->IsFinalSuccess());
-    EXPECT_LT(std::chrono::steady_clock::now() - stalledStart, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - stalledStart, 5s);
     EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: True, complete:False"));
-    EXPECT_EQ(updater->failureReason(), "no data came for 1 seconds");
+    EXPECT_EQ(updater->failureReason(), "no data came for 2 seconds");
 }
 
 TEST_F(ResUpdaterOverCurlTest, APartlyReceivedFileIsResumedByTheNextRunWithARange) {
