@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ struct CurlTransport::Easy {
         auto& headers = e->transfer->responseHeaders;
         if (line.rfind("HTTP/", 0) == 0) {
             headers.clear(); // a new answer (after a redirect or an interim 1xx)
+            auto space = line.find(' ');
+            e->transfer->answerStatus = space == std::string::npos ? 0 : std::atoll(line.c_str() + space + 1);
         } else if (auto colon = line.find(':'); colon != std::string::npos) {
             headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
         }
