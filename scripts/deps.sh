@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 # As root it runs apt-get; otherwise it prints the exact command and stops.
+# `deps.sh bench` also installs what only the benchmarks use.
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +15,9 @@ PACKAGES=(
   libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   nginx curl gzip python3 time
 )
+if [ "${1:-}" = bench ]; then
+  PACKAGES+=(wrk)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
