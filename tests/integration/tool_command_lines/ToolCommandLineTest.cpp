@@ -48,6 +48,9 @@ TEST_F(ToolCommandLineTest, EveryCommandHasHelpAndVersionWithItsExitCodes) {
         {"respack", {"keygen", "--help"}, {"--out DIR", "--force", "exit codes:"}},
         {"bundlelist", {"--help"}, {"BUNDLE_FILE", "exit codes:"}},
         {"gameserver", {"-h"}, {"--port-file", "exit codes:"}},
+        {"player", {"--help"}, {"--package PATH=package", "--screen WxH=1080x1920", "--dump-ui", "--shot-on", "--frame-stats",
+                                "--audio-out", "--input", "exit codes: 0 the app quit", "130 / 143"}},
+        {"player", {"--version"}, {"player "}},
         {"devserver", {"--version"}, {"devserver "}},
         {"respack", {"--version"}, {"respack "}},
         {"bundlelist", {"--version"}, {"bundlelist "}},
@@ -84,6 +87,11 @@ TEST_F(ToolCommandLineTest, AWrongCommandLineIsOneLineNamingTheToolAndExitsTwo) 
          "respack: The following argument was not expected: --clean"},
         {"bundlelist", {"--bogus"}, "bundlelist: The following argument was not expected: --bogus"},
         {"bundlelist", {}, "bundlelist: give one or more bundle files"},
+        {"player", {"--seconds=abc"}, "player: --seconds: needs a number, not \"abc\""},
+        {"player", {"--frames", "-1"}, "player: --frames: needs a whole number of at least 0, not \"-1\""},
+        {"player", {"--shot-every=3"}, "player: --shot-every requires --screenshot"},
+        {"player", {"--platform", "iOS"}, "player: --platform: iOS not in {Android,LinuxPlayer}"},
+        {"player", {"--bogus"}, "player: The following argument was not expected: --bogus"},
         {"gameserver", {"--port", "70000"}, "gameserver: --port: needs a whole number from 0 to 65535, not \"70000\""},
     };
     for (const auto& c : cases) {
@@ -102,6 +110,12 @@ TEST_F(ToolCommandLineTest, AFailedRunExitsOneWithTheToolsPrefix) {
     EXPECT_NE(list.output.find("bundlelist: " + dir.Sub("not-a-bundle") + " cannot be read as an asset bundle"), std::string::npos)
         << list.output;
     EXPECT_EQ(list.output.find("[Error]"), std::string::npos) << "every line is the tool's own: " << list.output;
+
+    // Nothing is made in the wrong place: the player says where it looked first.
+    const ToolRun player = Start("player", {"--package", dir.Sub("nowhere"), "--data=" + dir.Sub("data"), "--seconds=0.5"});
+    EXPECT_EQ(player.exitCode, 1);
+    EXPECT_NE(player.output.find("player: no app package in " + dir.Sub("nowhere")), std::string::npos) << player.output;
+    EXPECT_FALSE(engine::Directory::Exists(dir.Sub("data")));
 
     const ToolRun publish = Start("respack", {"publish", "--version=" + dir.Sub("none"), "--server-root=" + dir.Sub("www")});
     EXPECT_EQ(publish.exitCode, 1);
