@@ -6,7 +6,7 @@
 // absent key leaves the field at its default, unknown keys are ignored, and a
 // value of the wrong kind makes the whole answer unreadable (FormatException
 // saying which key), so that the caller can report it instead of guessing.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

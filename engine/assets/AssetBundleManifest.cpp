@@ -3,6 +3,8 @@
 #include "engine/assets/AssetJson.h"
 #include "engine/core/Errors.h"
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <optional>

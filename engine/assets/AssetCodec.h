@@ -23,7 +23,7 @@
 #include "engine/assets/Asset.h"
 #include "engine/core/File.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <memory>

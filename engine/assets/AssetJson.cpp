@@ -2,6 +2,8 @@
 
 #include "engine/core/Errors.h"
 
+#include <nlohmann/json.hpp>
+
 namespace engine::detail {
 
 namespace {

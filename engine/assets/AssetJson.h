@@ -2,7 +2,7 @@
 // JSON parsing for stored assets: a damaged or hostile document gives an
 // InvalidDataException naming what was read, never a crash. Nesting is limited
 // so that walking a document cannot exhaust the stack.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 #include <string_view>

@@ -9,6 +9,8 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
 
+#include <nlohmann/json.hpp>
+
 #include <set>
 
 namespace engine {

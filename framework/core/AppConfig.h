@@ -16,7 +16,7 @@
 
 #include "engine/assets/DataAsset.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <memory>

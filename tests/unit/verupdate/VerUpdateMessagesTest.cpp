@@ -3,6 +3,7 @@
 #include "engine/core/Errors.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
