@@ -84,8 +84,9 @@ void LaunchScreen::Refresh() {
             if (!count.empty()) progress += fmt::format(" files {}", count);
             if (!size.empty()) progress += fmt::format(" {}", size);
         }
-        std::string status = fmt::format("launch | {}{} | {}  {}", OneLine(TextOf(panel->m_State_TMPText)), progress,
-                                         TextOf(panel->m_AppVersion_TMPText), TextOf(panel->m_ResVersion_TMPText));
+        // The versions shown can come from the server.
+        std::string status = Printable(fmt::format("launch | {}{} | {}  {}", OneLine(TextOf(panel->m_State_TMPText)), progress,
+                                                   TextOf(panel->m_AppVersion_TMPText), TextOf(panel->m_ResVersion_TMPText)));
         if (status != m_LastStatus) {
             m_LastStatus = status;
             PrintLine(status);

@@ -2,6 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
+#include "engine/core/LogText.h"
 #include "engine/core/Time.h"
 #include "framework/core/Utf8.h"
 
@@ -13,13 +14,7 @@ namespace {
 
 // Transport texts can carry pieces of a server's answer (a redirect's host):
 // one line, printable, bounded, before they reach the log.
-std::string OneLogLine(const std::string& text) {
-    constexpr size_t kMax = 300;
-    std::string out;
-    for (char c : text.substr(0, kMax)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    if (text.size() > kMax) out += "...";
-    return out;
-}
+std::string OneLogLine(const std::string& text) { return engine::QuoteForLog(text, 300); }
 
 } // namespace
 
@@ -161,7 +156,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
         co_return;
     case engine::WebRequestResult::DataProcessingError:
         if (body.bodyTooLarge()) {
-            engine::Debug::LogWarning("The body of " + m_Url + " is larger than its " + std::to_string(m_MaxBodyBytes) +
+            engine::Debug::LogWarning("The body of " + OneLogLine(m_Url) + " is larger than its " + std::to_string(m_MaxBodyBytes) +
                                       " bytes and is refused");
             RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
             co_return;

@@ -123,11 +123,7 @@ void ResUpdater::Init(std::shared_ptr<ResList> curVersionedResList, std::shared_
 }
 
 bool ResUpdater::IsSafeVersionedFileName(const std::string& name) {
-    if (name.empty() || name.front() == '.') return false; // also "." and ".."
-    for (char c : name) {
-        if (c == '/' || c == '\\' || c == '\0') return false;
-    }
-    return true;
+    return VersionedRes::IsPlainFileName(name) && name.front() != '.';
 }
 
 engine::FrameTask ResUpdater::DoStart() {
@@ -145,6 +141,7 @@ engine::FrameTask ResUpdater::DoStart() {
         co_return;
     }
 
+    RemoveStaleTempFiles();
     co_await CalcDifference();
     co_await CalcDownloadList();
     if (m_WorkListWriteFailed) co_return;
@@ -422,6 +419,28 @@ bool ResUpdater::CheckWritable() {
         }
     }
     return true;
+}
+
+void ResUpdater::RemoveStaleTempFiles() {
+    const std::string& dir = Config::hotUpdateResDir();
+    std::vector<std::string> files;
+    try {
+        if (!engine::Directory::Exists(dir)) return;
+        files = engine::Directory::GetFiles(dir);
+    } catch (const engine::IOError& e) {
+        engine::Debug::LogWarning(std::string("The hot-update directory cannot be listed: ") + e.what());
+        return;
+    }
+    for (const std::string& file : files) {
+        const std::string name = engine::Path::GetFileName(file);
+        if (!engine::File::IsTempSiblingName(name)) continue;
+        try {
+            engine::File::Delete(engine::Path::Combine(dir, name));
+            engine::Debug::Log("Removed a temporary file left by an earlier run: " + name);
+        } catch (const engine::IOError& e) {
+            engine::Debug::LogWarning(std::string("A temporary file cannot be removed: ") + e.what());
+        }
+    }
 }
 
 void ResUpdater::RemoveStaleCacheFiles() {
