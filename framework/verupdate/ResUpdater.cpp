@@ -421,26 +421,37 @@ bool ResUpdater::CheckWritable() {
     return true;
 }
 
-void ResUpdater::RemoveStaleTempFiles() {
-    const std::string& dir = Config::hotUpdateResDir();
+namespace {
+
+// Deletes the files directly in `dir` whose names `remove` picks, logging each; never throws.
+template <class Pick>
+void RemoveFilesIn(const std::string& dir, const char* what, Pick remove, const std::string& logPrefix) {
     std::vector<std::string> files;
     try {
         if (!engine::Directory::Exists(dir)) return;
         files = engine::Directory::GetFiles(dir);
     } catch (const engine::IOError& e) {
-        engine::Debug::LogWarning(std::string("The hot-update directory cannot be listed: ") + e.what());
+        engine::Debug::LogWarning(std::string("The ") + what + " cannot be listed: " + e.what());
         return;
     }
     for (const std::string& file : files) {
         const std::string name = engine::Path::GetFileName(file);
-        if (!engine::File::IsTempSiblingName(name)) continue;
+        if (!remove(name)) continue;
         try {
             engine::File::Delete(engine::Path::Combine(dir, name));
-            engine::Debug::Log("Removed a temporary file left by an earlier run: " + name);
+            engine::Debug::Log(logPrefix + name);
         } catch (const engine::IOError& e) {
-            engine::Debug::LogWarning(std::string("A temporary file cannot be removed: ") + e.what());
+            engine::Debug::LogWarning(std::string("A stale file cannot be removed from the ") + what + ": " + e.what());
         }
     }
+}
+
+} // namespace
+
+void ResUpdater::RemoveStaleTempFiles() {
+    RemoveFilesIn(Config::hotUpdateResDir(), "hot-update directory",
+                  [](const std::string& name) { return engine::File::IsTempSiblingName(name); },
+                  "Removed a temporary file left by an earlier run: ");
 }
 
 void ResUpdater::RemoveStaleCacheFiles() {
@@ -454,24 +465,8 @@ void ResUpdater::RemoveStaleCacheFiles() {
         keep.insert(key);
         keep.insert(FileDownloader::PartialPathOf(key));
     }
-    std::vector<std::string> files;
-    try {
-        if (!engine::Directory::Exists(dir)) return;
-        files = engine::Directory::GetFiles(dir);
-    } catch (const engine::IOError& e) {
-        engine::Debug::LogWarning(std::string("The temporary cache cannot be listed: ") + e.what());
-        return;
-    }
-    for (const std::string& file : files) {
-        const std::string name = engine::Path::GetFileName(file);
-        if (keep.count(name)) continue;
-        try {
-            engine::File::Delete(engine::Path::Combine(dir, name));
-            engine::Debug::Log("Removed from the temporary cache, no longer needed: " + name);
-        } catch (const engine::IOError& e) {
-            engine::Debug::LogWarning(std::string("A stale file cannot be removed from the temporary cache: ") + e.what());
-        }
-    }
+    RemoveFilesIn(dir, "temporary cache", [&keep](const std::string& name) { return keep.count(name) == 0; },
+                  "Removed from the temporary cache, no longer needed: ");
 }
 
 engine::FrameTask ResUpdater::DoDownloadList() {
