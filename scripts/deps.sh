@@ -7,6 +7,7 @@ PACKAGES=(
   cmake g++ make pkg-config git
   zlib1g-dev libssl-dev openssl
   nlohmann-json3-dev libcurl4-openssl-dev libfmt-dev libzip-dev zip unzip
+  libsndfile1-dev
   libasio-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

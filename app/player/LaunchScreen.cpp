@@ -3,6 +3,7 @@
 #include "app/TheApp.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/LogText.h"
 #include "framework/verupdate/VerUpdate.h"
 
 #include <cmath>
@@ -24,13 +25,6 @@ std::string OneLine(std::string s) {
     return s;
 }
 
-// Text that came from outside (a server's file name) reaches the terminal
-// without control characters, which could move the cursor or retitle it.
-std::string Printable(std::string s) {
-    for (auto& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return s;
-}
 
 } // namespace
 
@@ -101,8 +95,8 @@ void LaunchScreen::Refresh() {
     if (!m_UpdateFailureShown && update.resUpdateFailureReason()) {
         m_UpdateFailureShown = true;
         Finish();
-        PrintLine(fmt::format("update failed: {}; starting on {}", Printable(*update.resUpdateFailureReason()),
-                              Printable(update.curVerInfo().curNonNullResVersion())));
+        PrintLine(fmt::format("update failed: {}; starting on {}", engine::QuoteForLog(*update.resUpdateFailureReason()),
+                              engine::QuoteForLog(update.curVerInfo().curNonNullResVersion())));
         Finish();
         m_LastStatus.clear(); // the status line is shown again below the failure
     }

@@ -17,6 +17,7 @@ const char* const kPlayerUsage =
     "              [--unpaced] [--screen WxH] [--input FILE] [--frame-stats FILE]\n"
     "              [--dump-ui FRAME,...|exit|change] [--dump-ui-to DIR|-] [--log-max-bytes N]\n"
     "              [--screenshot DIR [--shot-every N] [--shot-at FRAME,...] [--shot-on change]]\n"
+    "              [--audio-out FILE.wav]\n"
     "exit status: 0 the app quit or the limit was reached, 1 the player could not start,\n"
     "             2 a wrong command line, 3 the boot ended with an error (stage and reason on stderr),\n"
     "             130 / 143 stopped by SIGINT / SIGTERM at the end of a frame (the update resumes next start)\n";
@@ -89,6 +90,10 @@ PlayerOptions ParsePlayerOptions(int argc, char** argv) {
             o.answerAppUpdate = Value(i, argc, argv);
             if (o.answerAppUpdate != "update" && o.answerAppUpdate != "ignore")
                 throw engine::ArgumentException("--answer-app-update takes update or ignore, not \"" + o.answerAppUpdate + "\"");
+        }
+        else if (a == "--audio-out") {
+            o.audioOut = Value(i, argc, argv);
+            if (o.audioOut.empty()) throw engine::ArgumentException("--audio-out needs a file name");
         }
         else if (a == "--log-max-bytes") {
             std::string v = Value(i, argc, argv);

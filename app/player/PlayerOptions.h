@@ -22,6 +22,8 @@ struct PlayerOptions {
     std::string answerAppUpdate;
     // player.log moves to player.log.1 when it passes this size.
     int64_t logMaxBytes = 4 * 1024 * 1024;
+    // A WAV file that receives the audio mix; none when empty.
+    std::string audioOut;
     std::optional<int64_t> frames;
     std::optional<double> seconds;
     int screenWidth = 1080;

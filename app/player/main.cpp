@@ -14,6 +14,8 @@
 
 #include "engine/assets/ObjectTemplates.h"
 #include "engine/assets/Resources.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/WavFileSink.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
@@ -103,6 +105,12 @@ int main(int argc, char** argv) {
         if (!scene) throw engine::FileNotFoundException(std::string("the app package has no first scene \"") + kFirstScene + "\"", 2);
         engine::SceneManager::RegisterScene("Launch", [scene] { engine::Instantiate(scene); });
 
+        std::shared_ptr<engine::WavFileSink> audioOut;
+        if (!options.audioOut.empty()) {
+            audioOut = std::make_shared<engine::WavFileSink>(options.audioOut, engine::AudioMixer::kFrequency,
+                                                             engine::AudioMixer::kChannels);
+            engine::AudioMixer::Instance().SetSink(audioOut);
+        }
         std::optional<engine::InputScript> input;
         int inputHook = 0;
         bool quitAfterInput = false;
@@ -167,6 +175,12 @@ int main(int argc, char** argv) {
         if (inputHook != 0) engine::Engine::Instance().RemoveFrameHook(inputHook);
         screen.Finish();
         capture.AtExit();
+        if (audioOut) {
+            engine::AudioMixer::Instance().SetSink(nullptr);
+            audioOut->Close();
+            std::printf("player: audio mix written to %s (%.1f s)\n", options.audioOut.c_str(),
+                        static_cast<double>(audioOut->framesWritten()) / engine::AudioMixer::kFrequency);
+        }
         if (exitCode >= kExitSignalBase) {
             vela::VerUpdate::GetInstance().SaveResUpdateProgress();
             engine::Debug::LogWarning("player: stopped by signal " + std::to_string(exitCode - kExitSignalBase));

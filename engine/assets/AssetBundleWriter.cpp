@@ -83,7 +83,7 @@ void AssetBundleWriter::AddShaderVariantCollection(const std::string& name,
     Add(name, "ShaderVariantCollection", JsonBytes(Json{{"variants", list}}));
 }
 
-void AssetBundleWriter::AddAudioClip(const std::string& name, Bytes wav) { Add(name, "AudioClip", std::move(wav)); }
+void AssetBundleWriter::AddAudioClip(const std::string& name, Bytes encoded) { Add(name, "AudioClip", std::move(encoded)); }
 
 void AssetBundleWriter::AddSkeletonData(const std::string& name, const std::string& json) {
     Add(name, "SkeletonData", TextBytes(json));

@@ -38,7 +38,7 @@ public:
     void AddMaterial(const std::string& name, const std::string& shaderName);
     void AddShader(const std::string& name, const std::string& shaderName);
     void AddShaderVariantCollection(const std::string& name, const std::vector<ShaderVariantCollection::Variant>& variants);
-    void AddAudioClip(const std::string& name, Bytes wav);
+    void AddAudioClip(const std::string& name, Bytes encoded); // a WAV or Ogg Vorbis file
     void AddSkeletonData(const std::string& name, const std::string& json);
     void AddBehaviorTree(const std::string& name, const std::string& json);
     void AddManifest(const std::string& name, const AssetBundleManifest& manifest);

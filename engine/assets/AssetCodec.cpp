@@ -156,7 +156,7 @@ std::vector<std::shared_ptr<Asset>> DecodeAsset(const std::string& kind, const s
         return {Shader::Create(TextField(kind, assetName, doc, "name"))};
     }
     if (kind == "ShaderVariantCollection") return DecodeVariants(assetName, stored);
-    if (kind == "AudioClip") return {AudioClip::FromWav(objectName, stored)};
+    if (kind == "AudioClip") return {AudioClip::Decode(objectName, stored)};
     if (kind == "SkeletonData") return {SkeletonData::FromJson(objectName, AsText(stored))};
     if (kind == "BehaviorTree") return {BehaviorTree::FromJson(objectName, AsText(stored))};
     if (kind == "AssetBundleManifest") return {AssetBundleManifest::FromJson(objectName, AsText(stored))};

@@ -12,7 +12,7 @@
 //   Material                 {"shader": "<shader name>"}          -
 //   Shader                   {"name": "<shader name>"}            -
 //   ShaderVariantCollection  {"variants": [{"shader": "...", "keywords": [...]}]}
-//   AudioClip                a RIFF/WAVE file                     -
+//   AudioClip                a RIFF/WAVE or Ogg Vorbis file       -
 //   SkeletonData             the skeleton's JSON                  -
 //   BehaviorTree             {"root": {...}}                      -
 //   AssetBundleManifest      see AssetBundleManifest.h            -

@@ -25,7 +25,7 @@ std::string KindOfFile(const std::string& fileName) {
     if (ext == ".prefab") return "ObjectTemplate";
     if (ext == ".asset") return "DataAsset";
     if (ext == ".png") return "Texture2D";
-    if (ext == ".wav") return "AudioClip";
+    if (ext == ".wav" || ext == ".ogg") return "AudioClip";
     if (ext == ".mat") return "Material";
     return "TextAsset";
 }

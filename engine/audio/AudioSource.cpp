@@ -1,7 +1,7 @@
 #include "engine/audio/AudioSource.h"
 
 #include "engine/assets/AudioClip.h"
-#include "engine/core/Time.h"
+#include "engine/audio/AudioMixer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,14 @@
 namespace engine {
 
 namespace {
-double Now() { return Time::unscaledTime(); }
+
+// Steps of a clip frequency over the output frequency add up to whole frames
+// in exact arithmetic; rounding them there keeps a clip's end on its last frame.
+double SnapToWholeFrame(double position) {
+    const double whole = std::round(position);
+    return std::abs(position - whole) < 1e-6 ? whole : position;
+}
+
 } // namespace
 
 void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
@@ -20,51 +27,74 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
 
 void AudioSource::SetVolume(float volume) { m_volume = std::clamp(volume, 0.0f, 1.0f); }
 
-double AudioSource::ClipLength() const { return m_clip ? m_clip->length() : 0.0; }
-
-double AudioSource::Elapsed() const {
-    switch (m_state) {
-    case State::Stopped: return 0;
-    case State::Paused: return m_heldAt;
-    case State::Playing: return Now() - m_startedAt;
-    }
-    return 0;
+void AudioSource::Start(State state) {
+    m_state = state;
+    if (!m_inMixer) AudioMixer::Instance().Add(std::static_pointer_cast<AudioSource>(shared_from_this()));
 }
 
 void AudioSource::Play() {
     if (!m_clip || !isActiveAndEnabled()) return;
-    m_state = State::Playing;
-    m_startedAt = Now();
+    m_position = 0;
+    if (m_clip->samples() == 0) {
+        m_state = State::Stopped; // nothing to play: it has already ended
+        return;
+    }
+    Start(State::Playing);
 }
 
 void AudioSource::Pause() {
-    if (!isPlaying()) return;
-    m_heldAt = Elapsed();
-    m_state = State::Paused;
+    if (isPlaying()) m_state = State::Paused;
 }
 
 void AudioSource::UnPause() {
-    if (m_state != State::Paused) return;
-    m_state = State::Playing;
-    m_startedAt = Now() - m_heldAt;
+    if (m_state == State::Paused) Start(State::Playing);
 }
 
 void AudioSource::Stop() {
     m_state = State::Stopped;
-    m_heldAt = 0;
-}
-
-bool AudioSource::isPlaying() const {
-    if (m_state != State::Playing || !m_clip) return false;
-    return m_loop ? ClipLength() > 0 : Elapsed() < ClipLength();
+    m_position = 0;
 }
 
 double AudioSource::time() const {
-    const double length = ClipLength();
-    double t = Elapsed();
-    if (length <= 0) return 0;
-    if (m_loop) return std::fmod(t, length);
-    return std::min(t, length);
+    if (!m_clip || m_clip->samples() == 0) return 0;
+    const auto length = static_cast<double>(m_clip->samples());
+    const double frames = m_loop ? std::fmod(m_position, length) : std::min(m_position, length);
+    return frames / m_clip->frequency();
+}
+
+void AudioSource::MixInto(float* out, int64_t frames, int outFrequency) {
+    if (m_state != State::Playing || !m_clip) return;
+    const AudioClip& clip = *m_clip;
+    const int64_t length = clip.samples();
+    const double step = static_cast<double>(clip.frequency()) / outFrequency;
+    const float gain = m_mute ? 0.0f : m_volume;
+    const int left = 0, right = clip.channels() > 1 ? 1 : 0;
+    int64_t done = 0;
+    while (done < frames && length > 0) {
+        if (m_position >= static_cast<double>(length)) {
+            if (!m_loop) break;
+            m_position = SnapToWholeFrame(std::fmod(m_position, static_cast<double>(length)));
+        }
+        // Output frames until the clip's end, whose samples are mixed in one run.
+        const double untilEnd = (static_cast<double>(length) - m_position) / step;
+        const int64_t run = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(untilEnd - 1e-9)), 1, frames - done);
+        float* o = out + done * 2;
+        for (int64_t k = 0; k < run; ++k) {
+            const double p = m_position + static_cast<double>(k) * step;
+            const int64_t i = std::min(static_cast<int64_t>(p), length - 1);
+            const auto frac = static_cast<float>(p - static_cast<double>(i));
+            const int64_t next = i + 1 < length ? i + 1 : (m_loop ? 0 : i);
+            const float l0 = clip.Sample(i, left), r0 = clip.Sample(i, right);
+            o[2 * k] += gain * (l0 + (clip.Sample(next, left) - l0) * frac);
+            o[2 * k + 1] += gain * (r0 + (clip.Sample(next, right) - r0) * frac);
+        }
+        m_position = SnapToWholeFrame(m_position + static_cast<double>(run) * step);
+        done += run;
+    }
+    if (!m_loop && m_position >= static_cast<double>(length)) {
+        m_position = static_cast<double>(length);
+        m_state = State::Stopped; // ended: isPlaying false, time() at the length
+    }
 }
 
 void AudioSource::OnEnable() {

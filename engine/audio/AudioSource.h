@@ -1,16 +1,18 @@
 #pragma once
-// Plays an audio clip. The headless engine plays no samples: a source keeps
-// the play position on the unscaled frame clock, so it is playing from Play
-// until the clip's length has passed (for ever when looping), or until it is
-// paused or stopped.
+// Plays an audio clip through the engine's mixer (AudioMixer), which moves
+// the play position on once per frame by the unscaled frame time, so a game
+// paused by timeScale 0 still hears its music.
 //   Play     starts the clip from its beginning
 //   Pause    holds the position; isPlaying reads false
 //   UnPause  goes on from the held position
 //   Stop     back to the beginning, not playing
+// A clip that is not looping ends when its last sample has been mixed:
+// isPlaying reads false from then on and time() stays at the clip's length.
 // Disabling the source stops it; enabling it plays the clip when playOnAwake
 // is set. Setting another clip stops the source.
 #include "engine/core/Behaviour.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace engine {
@@ -35,20 +37,24 @@ public:
     void Pause();
     void UnPause();
     void Stop();
-    bool isPlaying() const;
+    bool isPlaying() const { return m_state == State::Playing; }
     bool isPaused() const { return m_state == State::Paused; }
     // Seconds into the clip (within the clip's length when looping).
     double time() const;
+
+    // Adds the next `frames` output frames of this source, at `outFrequency`
+    // Hz, into `out` (interleaved stereo) and moves the position on. A mono
+    // clip goes to both sides; a clip of more channels gives its first two.
+    void MixInto(float* out, int64_t frames, int outFrequency);
 
 protected:
     void OnEnable() override;
     void OnDisable() override;
 
 private:
+    friend class AudioMixer;
     enum class State { Stopped, Playing, Paused };
-    double ClipLength() const;
-    // Seconds played since the last Play, counting only time while playing.
-    double Elapsed() const;
+    void Start(State state);
 
     std::shared_ptr<AudioClip> m_clip;
     bool m_loop = false;
@@ -56,8 +62,8 @@ private:
     bool m_mute = false;
     bool m_playOnAwake = true;
     State m_state = State::Stopped;
-    double m_startedAt = 0;  // clock time the current run began, minus time played before a pause
-    double m_heldAt = 0;     // elapsed time when paused
+    double m_position = 0;   // clip frames from the clip's start
+    bool m_inMixer = false;  // on the mixer's list; kept by AudioMixer
 };
 
 } // namespace engine

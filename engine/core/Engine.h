@@ -1,6 +1,7 @@
 #pragma once
 // The frame loop. Tick() runs one frame, in this order:
-//   1. advance time (the clock is read once)
+//   1. advance time (the clock is read once), then audio: the mixer plays
+//      the unscaled frame time of every playing source (AudioMixer)
 //   2. work posted to MainThreadQueue, then FramePhase::Network hooks (poll
 //      network transfers)
 //   3. FramePhase::Input hooks (queued keys and pointer events)

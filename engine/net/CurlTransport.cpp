@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,7 +48,13 @@ struct CurlTransport::Easy {
     static size_t Header(char* data, size_t size, size_t count, void* user) {
         auto* e = static_cast<Easy*>(user);
         const size_t n = size * count;
-        detail::AddResponseHeaderLine(e->transfer->responseHeaders, std::string_view(data, n));
+        const std::string_view line(data, n);
+        if (line.rfind("HTTP/", 0) == 0) {
+            const std::string status(line);
+            auto space = status.find(' ');
+            e->transfer->answerStatus = space == std::string::npos ? 0 : std::atoll(status.c_str() + space + 1);
+        }
+        detail::AddResponseHeaderLine(e->transfer->responseHeaders, line);
         return n;
     }
 };

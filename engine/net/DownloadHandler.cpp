@@ -1,8 +1,15 @@
 #include "engine/net/DownloadHandler.h"
 
 #include "engine/net/WebRequest.h"
+#include "engine/net/detail/WebTransfer.h"
 
 namespace engine {
+
+std::string DownloadHandler::AnswerHeader(const std::string& name) const {
+    for (const auto& [n, v] : m_answerHeaders)
+        if (detail::SameHeaderName(n, name)) return v;
+    return {};
+}
 
 bool DownloadHandler::Receive(const uint8_t* data, size_t size) {
     if (m_failed || m_completed) return false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -31,12 +32,23 @@ public:
     void SetMaxBytes(uint64_t maxBytes) { m_maxBytes = maxBytes; }
     bool bodyTooLarge() const { return m_bodyTooLarge; }
 
+    // The answer whose body comes: its HTTP status and headers (names as
+    // sent), known before the first chunk; status 0 until then.
+    int64_t answerStatus() const { return m_answerStatus; }
+    // The value of an answer header (names ignore case); empty when absent.
+    std::string AnswerHeader(const std::string& name) const;
+
     uint64_t receivedBytes() const { return m_received; }
     // Why the handler refused data or could not finish; empty when it did not.
     const std::string& error() const { return m_error; }
     // The operating system's error code of a failed write; 0 when none.
     int ioErrorCode() const { return m_ioErrorCode; }
 
+    // Transport side: the answer's status line and headers, before its body.
+    void SetAnswerHead(int64_t status, std::vector<std::pair<std::string, std::string>> headers) {
+        m_answerStatus = status;
+        m_answerHeaders = std::move(headers);
+    }
     // Transport side. Receive returns false when the handler refuses the
     // chunk; the request then ends as a data-processing error.
     bool Receive(const uint8_t* data, size_t size);
@@ -60,6 +72,8 @@ protected:
 
 private:
     ChunkHook m_chunkHook;
+    int64_t m_answerStatus = 0;
+    std::vector<std::pair<std::string, std::string>> m_answerHeaders;
     uint64_t m_maxBytes = UINT64_MAX;
     bool m_bodyTooLarge = false;
     uint64_t m_received = 0;

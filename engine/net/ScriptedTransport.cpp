@@ -172,6 +172,7 @@ bool ScriptedTransport::Answer(Active& a) {
         }
     }
     t.responseHeaders = r.headers;
+    t.answerStatus = r.status;
     a.answered = true;
     return true;
 }

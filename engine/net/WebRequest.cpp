@@ -36,8 +36,15 @@ const std::string* WebTransfer::FindRequestHeader(const std::string& name) const
     return nullptr;
 }
 
+void WebTransfer::GiveAnswerHead() {
+    if (answerHeadGiven) return;
+    answerHeadGiven = true;
+    downloadHandler->SetAnswerHead(answerStatus, responseHeaders);
+}
+
 bool WebTransfer::Deliver(const uint8_t* data, size_t size) {
     if (done) return false;
+    GiveAnswerHead();
     return downloadHandler->Receive(data, size);
 }
 
@@ -58,6 +65,10 @@ void WebTransfer::FinishDataError(int64_t status, std::string why) {
 void WebTransfer::Finish(WebRequestResult r, int64_t code, std::string why) {
     if (done) return;
     transport = nullptr;
+    if (r == WebRequestResult::Success || r == WebRequestResult::ProtocolError) {
+        if (answerStatus == 0) answerStatus = code;
+        GiveAnswerHead();
+    }
     if (!downloadHandler->Complete(r) && (r == WebRequestResult::Success || r == WebRequestResult::ProtocolError)) {
         r = WebRequestResult::DataProcessingError;
         why = downloadHandler->error();

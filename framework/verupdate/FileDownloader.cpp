@@ -1,8 +1,42 @@
 #include "framework/verupdate/FileDownloader.h"
 
-#include "engine/net/DownloadHandlerFile.h"
+#include "engine/core/Debug.h"
+#include "engine/net/DownloadHandlerResumableFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <vector>
+#include <zlib.h>
 
 namespace vela {
+
+namespace {
+
+// The CRC-32 of a file's first `length` bytes; false when they cannot be read.
+bool Crc32OfFile(const std::string& path, uint64_t length, uint32_t& crc) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uLong value = ::crc32(0L, Z_NULL, 0);
+    std::vector<unsigned char> buffer(1 << 20);
+    uint64_t left = length;
+    while (left > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+        const size_t got = std::fread(buffer.data(), 1, want, f);
+        if (got != want) {
+            std::fclose(f);
+            return false;
+        }
+        value = ::crc32(value, buffer.data(), static_cast<uInt>(got));
+        left -= got;
+    }
+    std::fclose(f);
+    crc = static_cast<uint32_t>(value);
+    return true;
+}
+
+} // namespace
 
 FileDownloader::FileDownloader(std::string url, std::string savePath, int64_t crc32, int32_t maxRetryTimes)
     : FileFetcher(std::move(url), crc32, maxRetryTimes), m_SavePath(std::move(savePath)) {}
@@ -14,16 +48,56 @@ void FileDownloader::Download(OnDownloaded onSuccess, OnDownloadFailure onFailur
 }
 
 std::unique_ptr<engine::DownloadHandler> FileDownloader::CreateDownloadHandler() {
-    // The body is moved onto the save path only after its CRC-32 has been checked.
-    return std::make_unique<engine::DownloadHandlerFile>(m_SavePath, engine::DownloadHandlerFile::Commit::OnRequest);
+    const std::string part = PartialPathOf(m_SavePath);
+    m_ResumeFrom = 0;
+    struct stat st {};
+    if (m_ExpectedSize > 0 && ::stat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // What is on disk is checked with the whole file at the end; a part that
+        // is too long or cannot be read is no start.
+        if (st.st_size < m_ExpectedSize && Crc32OfFile(part, static_cast<uint64_t>(st.st_size), m_PartCrc32)) {
+            m_ResumeFrom = static_cast<uint64_t>(st.st_size);
+        } else {
+            DropPartial();
+        }
+    }
+    // The body is moved onto the save path only after the whole file's CRC-32 has been checked.
+    return std::make_unique<engine::DownloadHandlerResumableFile>(part, m_ResumeFrom);
+}
+
+void FileDownloader::PrepareAttempt(engine::WebRequest& request) {
+    if (m_ResumeFrom == 0) return;
+    request.SetRequestHeader("Range", "bytes=" + std::to_string(m_ResumeFrom) + "-");
+    engine::Debug::Log("Resuming the download of " + url() + " from byte " + std::to_string(m_ResumeFrom));
+}
+
+int64_t FileDownloader::WholeFileCrc32(engine::WebRequest& request, uint32_t bodyCrc32) {
+    auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
+    if (!file.appended()) return bodyCrc32;
+    return static_cast<int64_t>(::crc32_combine(m_PartCrc32, bodyCrc32, static_cast<z_off_t>(file.receivedBytes())));
+}
+
+bool FileDownloader::DropResumeAndRestart(engine::WebRequest& request) {
+    auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
+    if (!file.rangeUnusable()) return false;
+    DropPartial();
+    return true;
+}
+
+void FileDownloader::DropPartial() {
+    m_ResumeFrom = 0;
+    if (std::remove(PartialPathOf(m_SavePath).c_str()) != 0 && errno != ENOENT)
+        engine::Debug::LogWarning("The partial file cannot be removed: " + PartialPathOf(m_SavePath));
 }
 
 void FileDownloader::OnFetchSucceeded(engine::WebRequest& request) {
-    auto& file = static_cast<engine::DownloadHandlerFile&>(*request.downloadHandler());
-    if (int code = file.CommitBody(); code != 0) {
+    auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
+    if (::rename(file.partPath().c_str(), m_SavePath.c_str()) != 0) {
+        const int code = errno;
+        DropPartial();
         ReportDownloadFailure(DownloadFileErrorType::IOError, code);
         return;
     }
+    m_ResumeFrom = 0;
     OnDownloaded callback = m_OnSuccess; // a copy: the callback may drop this downloader
     if (callback) callback();
 }
@@ -32,8 +106,9 @@ void FileDownloader::OnStoreFailed(engine::WebRequest&, int ioErrorCode) {
     ReportDownloadFailure(DownloadFileErrorType::IOError, ioErrorCode);
 }
 
-void FileDownloader::OnBodyRejected(engine::DownloadHandler& handler) {
-    static_cast<engine::DownloadHandlerFile&>(handler).Discard();
+void FileDownloader::OnBodyRejected(engine::DownloadHandler&) {
+    // A whole file that fails its check is no start for another attempt.
+    DropPartial();
 }
 
 void FileDownloader::ReportFailure(FetchFileErrorType type, int64_t code) {

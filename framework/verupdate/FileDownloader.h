@@ -1,11 +1,18 @@
 #pragma once
 // FileDownloader fetches one file (see FileFetcher: checks, retries, one
 // callback from the frame task) and stores it at a save path. The body streams
-// into a temporary file beside the save path while its CRC-32 is computed and
-// is moved onto the save path only after the check passed, so a file that
-// failed its check never reaches the save path and a large file never sits in
-// memory. A directory or file that cannot be written ends the download with
-// IOError and the operating system's error code.
+// into a partial file beside the save path (PartialPathOf) while its CRC-32 is
+// computed, and is moved onto the save path only after the check of the whole
+// file passed, so a file that failed its check never reaches the save path and
+// a large file never sits in memory. A directory or file that cannot be
+// written ends the download with IOError and the operating system's error code.
+//
+// Resuming: with the expected size known (SetExpectedSize), a partial file
+// that an earlier attempt, run or process left (a broken link, a stall, a
+// kill) is continued with an HTTP range request; the CRC-32 is that of the
+// whole file, old part and new bytes together. A server that answers with the
+// whole file instead is fine; one that refuses the range, or a part that fails
+// the check, loses the part and the file is fetched whole.
 //
 //   auto downloader = std::make_shared<vela::FileDownloader>(url, savePath, crc32, 0);
 //   downloader->Download([] { ... },
@@ -28,11 +35,16 @@ public:
     void Download(OnDownloaded onSuccess, OnDownloadFailure onFailure);
 
     const std::string& savePath() const { return m_SavePath; }
+    // The file's size from its manifest; enables resuming a partial file (0: unknown).
+    void SetExpectedSize(int64_t bytes) { m_ExpectedSize = bytes; }
     // The name under which a partly received file waits beside its save path.
     static std::string PartialPathOf(const std::string& savePath) { return savePath + ".part"; }
 
 protected:
     std::unique_ptr<engine::DownloadHandler> CreateDownloadHandler() override;
+    void PrepareAttempt(engine::WebRequest& request) override;
+    int64_t WholeFileCrc32(engine::WebRequest& request, uint32_t bodyCrc32) override;
+    bool DropResumeAndRestart(engine::WebRequest& request) override;
     void OnFetchSucceeded(engine::WebRequest& request) override;
     void OnStoreFailed(engine::WebRequest& request, int ioErrorCode) override;
     void OnBodyRejected(engine::DownloadHandler& handler) override;
@@ -41,7 +53,13 @@ protected:
 private:
     void ReportDownloadFailure(DownloadFileErrorType type, int64_t code);
 
+    void DropPartial();
+
     std::string m_SavePath;
+    int64_t m_ExpectedSize = 0;
+    // The partial file the current attempt continues: its size and CRC-32.
+    uint64_t m_ResumeFrom = 0;
+    uint32_t m_PartCrc32 = 0;
     OnDownloaded m_OnSuccess;
     OnDownloadFailure m_OnFailure;
 };

@@ -10,13 +10,6 @@
 
 namespace vela {
 
-namespace {
-
-// Transport texts can carry pieces of a server's answer (a redirect's host):
-// one line, printable, bounded, before they reach the log.
-std::string OneLogLine(const std::string& text) { return engine::QuoteForLog(text, 300); }
-
-} // namespace
 
 FileFetcher::FileFetcher(std::string url, int64_t crc32, int32_t maxRetryTimes)
     : m_Url(std::move(url)), m_Crc32(crc32), m_MaxRetryTimes(maxRetryTimes) {}
@@ -46,8 +39,8 @@ uint64_t FileFetcher::progressBytes() const {
 }
 
 void FileFetcher::LogFailedAttempt(const engine::WebRequest& request, const std::string& reason) const {
-    engine::Debug::LogWarning("A download attempt failed: " + OneLogLine(m_Url) + " (HTTP status " +
-                              std::to_string(request.responseCode()) + ", " + OneLogLine(reason) + ")");
+    engine::Debug::LogWarning("A download attempt failed: " + engine::QuoteForLog(m_Url) + " (HTTP status " +
+                              std::to_string(request.responseCode()) + ", " + engine::QuoteForLog(reason) + ")");
 }
 
 void FileFetcher::StartFetch() { m_FrameTask = behaviour().StartFrameTask(FetchAttempt()); }
@@ -71,6 +64,8 @@ std::unique_ptr<engine::DownloadHandler> FileFetcher::CreateDownloadHandler() {
 }
 
 void FileFetcher::OnFetchSucceeded(engine::WebRequest& request) { ReportSuccess(request.data()); }
+
+int64_t FileFetcher::WholeFileCrc32(engine::WebRequest&, uint32_t bodyCrc32) { return bodyCrc32; }
 
 void FileFetcher::OnStoreFailed(engine::WebRequest& request, int) {
     ReportFailure(FetchFileErrorType::HttpError, request.responseCode());
@@ -135,6 +130,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     });
     if (m_MaxBodyBytes >= 0) handler->SetMaxBytes(static_cast<uint64_t>(m_MaxBodyBytes));
     request->SetDownloadHandler(std::move(handler));
+    PrepareAttempt(*request);
     m_Request = request;
     auto sent = request->Send();
     co_await sent;
@@ -143,10 +139,15 @@ engine::FrameTask FileFetcher::FetchAttempt() {
 
     const int64_t status = request->responseCode();
     engine::DownloadHandler& body = *request->downloadHandler();
+    if (DropResumeAndRestart(*request)) {
+        LogFailedAttempt(*request, "the server did not continue the partial file; it is fetched whole");
+        StartFetch();
+        co_return;
+    }
     switch (request->result()) {
     case engine::WebRequestResult::Success:
-        if (m_Crc32 > 0 && static_cast<int64_t>(*crc) != m_Crc32) {
-            LogFailedAttempt(*request, "the body's CRC-32 is " + std::to_string(*crc) + ", not the expected " +
+        if (const int64_t whole = WholeFileCrc32(*request, static_cast<uint32_t>(*crc)); m_Crc32 > 0 && whole != m_Crc32) {
+            LogFailedAttempt(*request, "the body's CRC-32 is " + std::to_string(whole) + ", not the expected " +
                                            std::to_string(m_Crc32));
             OnBodyRejected(body);
             RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
@@ -156,7 +157,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
         co_return;
     case engine::WebRequestResult::DataProcessingError:
         if (body.bodyTooLarge()) {
-            engine::Debug::LogWarning("The body of " + OneLogLine(m_Url) + " is larger than its " + std::to_string(m_MaxBodyBytes) +
+            engine::Debug::LogWarning("The body of " + engine::QuoteForLog(m_Url) + " is larger than its " + std::to_string(m_MaxBodyBytes) +
                                       " bytes and is refused");
             RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
             co_return;

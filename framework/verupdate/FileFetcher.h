@@ -82,6 +82,15 @@ public:
 protected:
     // The handler that takes the body of one attempt: memory by default.
     virtual std::unique_ptr<engine::DownloadHandler> CreateDownloadHandler();
+    // Last touches to an attempt's request before it is sent (headers).
+    virtual void PrepareAttempt(engine::WebRequest&) {}
+    // The CRC-32 of the whole file that the attempt's body completes; by
+    // default the body is the whole file.
+    virtual int64_t WholeFileCrc32(engine::WebRequest& request, uint32_t bodyCrc32);
+    // True when the attempt's answer cannot be used because of what the attempt
+    // continued from, which is now dropped: a fresh attempt starts at once,
+    // not counted as a retry.
+    virtual bool DropResumeAndRestart(engine::WebRequest&) { return false; }
     // The attempt's body passed its check. The default hands the bytes to the
     // success callback.
     virtual void OnFetchSucceeded(engine::WebRequest& request);

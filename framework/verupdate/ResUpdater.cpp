@@ -189,7 +189,7 @@ engine::FrameTask ResUpdater::DoStart() {
 }
 
 void ResUpdater::SetFailure(std::string reason) {
-    engine::Debug::LogWarning("The resource update failed: " + reason);
+    engine::Debug::LogWarning("The resource update failed: " + engine::QuoteForLog(reason));
     m_FailureReason = std::move(reason);
 }
 
@@ -547,6 +547,7 @@ void ResUpdater::DowloadAndThenDoNext() {
     engine::Debug::Log("【↓↓↓】Downloading item... : " + url + " => " + savePath);
     auto downloader = std::make_shared<FileDownloader>(url, savePath, item->crc32(), kDownloadMaxRetryTimes);
     downloader->SetAttemptLimits(m_AttemptLimits);
+    downloader->SetExpectedSize(item->size());
     downloader->SetMaxBodyBytes(item->size()); // a body longer than its entry stops at once
     m_FileDownloaderDict[name] = downloader;
     std::weak_ptr<char> alive = m_Alive;

@@ -3,6 +3,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
+#include "engine/core/LogText.h"
 #include "engine/core/Time.h"
 #include "engine/core/File.h"
 #include "framework/verupdate/FileDownloader.h"
@@ -110,7 +111,7 @@ engine::FrameTask VerUpdateTargetInfoFetcherAbstractBase::DownloadTargetVersione
                                                record->errorCode, targetManifestName)
                               : engine::Format("no data came for {0} seconds for the target manifest {1}",
                                                kDownloadWaitTimeout, targetManifestName);
-        engine::Debug::LogWarning("The target manifest was not downloaded: " + m_DownloadFailureReason);
+        engine::Debug::LogWarning("The target manifest was not downloaded: " + engine::QuoteForLog(m_DownloadFailureReason));
         co_return;
     }
 

@@ -1,6 +1,6 @@
-// The sample game's level configuration (assembly "LvCfg"): the levels as a
-// table compiled into the module, read through the table reader of the
-// assembly "Excel" at first use (so "Excel" must be loaded before).
+// The sample game's level configuration (assembly "LvCfg"): 10,000 levels as
+// a table made by the module, read through the table reader of the assembly
+// "Excel" at first use (so "Excel" must be loaded before).
 #include "game/common/GameModule.h"
 
 #include <optional>
@@ -8,18 +8,39 @@
 
 namespace {
 
-// id;name;enemies
-constexpr const char* kLevels = R"(# id ; name ; enemies
+constexpr int kLevelCount = 10000;
+
+// id;name;enemies. The first levels are written out; the others visit the
+// same places again, with more enemies each round.
+constexpr const char* kFirstLevels = R"(# id ; name ; enemies
 1;Meadow;3
 2;Cave;5
 3;Tower;8
 )";
+constexpr const char* kPlaces[] = {"Meadow", "Cave", "Tower", "Marsh", "Dunes", "Glacier", "Forest", "Canyon"};
+constexpr int kPlaceCount = sizeof(kPlaces) / sizeof(kPlaces[0]);
+
+std::string LevelsTable() {
+    std::string table = kFirstLevels;
+    for (int id = 4; id <= kLevelCount; ++id) {
+        const int round = (id - 1) / kPlaceCount + 1;
+        table += std::to_string(id);
+        table += ';';
+        table += kPlaces[(id - 1) % kPlaceCount];
+        table += '-';
+        table += std::to_string(round);
+        table += ';';
+        table += std::to_string(3 + round + (id * 7) % 11);
+        table += '\n';
+    }
+    return table;
+}
 
 const engine::ModuleObject& Levels() {
     static std::optional<engine::ModuleObject> table;
     if (!table) {
         const engine::AssemblyType& excel = game::FindType("Excel", "ExcelTable");
-        table = std::get<engine::ModuleObject>(excel.CallStatic("Parse", {std::string(kLevels)}));
+        table = std::get<engine::ModuleObject>(excel.CallStatic("Parse", {LevelsTable()}));
     }
     return *table;
 }

@@ -8,7 +8,7 @@ objects and components its code looks up by name (m_OpElementList)."""
 import json, os, sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "package", "tools"))
-from template_nodes import image, node, rect, stretch, text  # noqa: E402
+from template_nodes import element, image, node, rect, ref, stretch, text  # noqa: E402
 
 
 # Enumeration values of the panel settings.
@@ -17,16 +17,6 @@ CLICK_PASS, CLICK_SWALLOW, CLICK_CLOSE, CLICK_DESTROY, CLICK_CUSTOM = 0, 1, 2, 3
 FOCUS_DONT_GET, FOCUS_GET, FOCUS_GET_WITH_OTHERS = 0, 1, 2
 ESC_DONT_CHECK, ESC_SWALLOW, ESC_CLOSE, ESC_DESTROY, ESC_CUSTOM = 0, 1, 2, 3, 4
 PANEL_UNDERLAY, PANEL_WINDOW, PANEL_MODAL = 0, 2, 3
-
-def ref(path, component=None):
-    r = {"$ref": path}
-    if component:
-        r["component"] = component
-    return r
-
-def element(path, *components):
-    """One entry of m_OpElementList: the object at `path` and some of its components."""
-    return {"m_Target": ref(path), "m_ComponentList": [ref(path, c) for c in components]}
 
 def button(name, label, pos, size=(420, 110), color=(0.2, 0.6, 1, 1)):
     return node(name, rect(size=size, pos=pos), image(color), {"type": "Button"},

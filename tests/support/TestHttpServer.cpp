@@ -125,6 +125,12 @@ TestResponse TestResponse::WithFault(Fault f, size_t after) const {
     return r;
 }
 
+TestResponse TestResponse::Throttled(double rate) const {
+    TestResponse r = *this;
+    r.bytesPerSecond = rate;
+    return r;
+}
+
 std::string TestRequest::Header(const std::string& name) const {
     auto it = headers.find(Lower(name));
     return it == headers.end() ? std::string() : it->second;
@@ -240,7 +246,7 @@ bool TestHttpServer::WaitForGate(const std::string& name) {
     return !m_stopping;
 }
 
-void TestHttpServer::Answer(const TestRequest&, const TestResponse& r, void* out) {
+void TestHttpServer::Answer(const TestRequest& request, const TestResponse& r, void* out) {
     auto& res = *static_cast<httplib::Response*>(out);
     if (!r.gate.empty() && !WaitForGate(r.gate)) {
         res.status = 503;
@@ -250,11 +256,25 @@ void TestHttpServer::Answer(const TestRequest&, const TestResponse& r, void* out
         res.status = 503;
         return;
     }
-    res.status = r.status;
+    // A whole-file answer to a range request is left to the server, which
+    // answers 206 with the range (a status set here would go out with the
+    // range's bytes under it).
+    if (!(r.status == 200 && !request.Header("Range").empty())) res.status = r.status;
     for (auto& [k, v] : r.headers) res.set_header(k, v);
     switch (r.fault) {
     case TestResponse::Fault::None:
-        res.set_content(r.body, r.contentType);
+        if (r.bytesPerSecond > 0) {
+            // A slow link: a twentieth of a second's worth every 50 ms.
+            auto body = std::make_shared<std::string>(r.body);
+            const size_t step = std::max<size_t>(1, static_cast<size_t>(r.bytesPerSecond / 20));
+            res.set_content_provider(body->size(), r.contentType, [this, body, step](size_t offset, size_t length, httplib::DataSink& sink) {
+                if (!WaitOrStop(std::chrono::milliseconds(50))) return false;
+                sink.write(body->data() + offset, std::min(step, length));
+                return true;
+            });
+        } else {
+            res.set_content(r.body, r.contentType);
+        }
         break;
     case TestResponse::Fault::ShortBody: {
         auto body = std::make_shared<std::string>(r.body);

@@ -3,7 +3,7 @@
 // threads inside the test process, for integration tests of everything that
 // talks HTTP. Answers are set per path (any method) and can be delayed, carry
 // any status and body, break the connection mid-body or announce more bytes
-// than they send, or wait for a gate that the test opens (to hold a transfer
+// than they send, trickle the body out at a set rate, or wait for a gate that the test opens (to hold a transfer
 // in flight without depending on timing); a directory can be served as
 // static files. Every request is
 // recorded before it is answered. The server stops when the object goes.
@@ -41,6 +41,7 @@ struct TestResponse {
     std::string gate;                   // when set, the answer waits until the test opens this gate
     Fault fault = Fault::None;
     size_t faultAfter = 0;
+    double bytesPerSecond = 0; // the body trickles out at this rate (0: at once)
 
     static TestResponse Ok(std::string body = {});
     static TestResponse Status(int status, std::string body = {});
@@ -49,6 +50,7 @@ struct TestResponse {
     TestResponse AfterGate(std::string name) const;
     TestResponse WithHeader(std::string name, std::string value) const;
     TestResponse WithFault(Fault f, size_t after) const;
+    TestResponse Throttled(double bytesPerSecond) const;
 };
 
 struct TestRequest {

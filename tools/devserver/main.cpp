@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
@@ -32,7 +33,8 @@ const char* kUsage =
     "  --root DIR      published files, served as /<channel>/<file>\n"
     "  --offers DIR    offer files <channel>.json for POST /ver/update (default: DIR/_offers)\n"
     "  --port N        0 (default) picks a free port; --port-file receives the port chosen\n"
-    "  --file-delay-ms N  wait N ms before answering each file request (to try slow networks)\n";
+    "  --file-delay-ms N  wait N ms before answering each file request (to try slow networks)\n"
+    "  --file-rate N      send each file at N bytes a second (a slow link; ranges are answered too)\n";
 
 // As nginx keeps them: connections live long and carry many requests.
 constexpr size_t kKeepAliveMaxRequests = 100000;
@@ -50,8 +52,9 @@ void LogLine(const httplib::Request& req, const httplib::Response& res) {
     std::fflush(stdout);
 }
 
-// Streams a regular file as the response body; false when it cannot be opened.
-bool StreamFile(const std::string& path, httplib::Response& res) {
+// Streams a regular file as the response body (at bytesPerSecond when above
+// 0); false when it cannot be opened.
+bool StreamFile(const std::string& path, httplib::Response& res, long bytesPerSecond) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -65,8 +68,14 @@ bool StreamFile(const std::string& path, httplib::Response& res) {
     });
     res.set_content_provider(
         static_cast<size_t>(st.st_size), "application/octet-stream",
-        [file](size_t offset, size_t length, httplib::DataSink& sink) {
-            std::vector<char> buffer(std::min(length, kStreamChunk));
+        [file, bytesPerSecond](size_t offset, size_t length, httplib::DataSink& sink) {
+            size_t chunk = kStreamChunk;
+            if (bytesPerSecond > 0) {
+                // A slow link: a tenth of a second's worth every 100 ms.
+                chunk = std::max<size_t>(1, static_cast<size_t>(bytesPerSecond / 10));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            std::vector<char> buffer(std::min(length, chunk));
             ssize_t n;
             do {
                 n = ::pread(*file, buffer.data(), buffer.size(), static_cast<off_t>(offset));
@@ -88,6 +97,7 @@ int main(int argc, char** argv) {
     std::string root, offers, host = "127.0.0.1", portFile;
     int port = 0;
     int fileDelayMs = 0;
+    long fileRate = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -107,6 +117,7 @@ int main(int argc, char** argv) {
         else if (a == "--port") port = std::atoi(value().c_str());
         else if (a == "--port-file") portFile = value();
         else if (a == "--file-delay-ms") fileDelayMs = std::atoi(value().c_str());
+        else if (a == "--file-rate") fileRate = std::atol(value().c_str());
         else {
             std::fprintf(stderr, "devserver: unknown argument %s\n%s", a.c_str(), kUsage);
             return 2;
@@ -159,7 +170,7 @@ int main(int argc, char** argv) {
             return;
         }
         if (fileDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fileDelayMs));
-        if (!StreamFile(root + "/" + channel + "/" + file, res)) res.status = 404;
+        if (!StreamFile(root + "/" + channel + "/" + file, res, fileRate)) res.status = 404;
     });
 
     int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);

@@ -48,7 +48,7 @@ std::string AssetKindForExtension(const std::string& extension) {
         {".prefab", "ObjectTemplate"}, {".asset", "DataAsset"},
         {".png", "Sprite"},            {".mat", "Material"},
         {".shader", "Shader"},         {".shadervariants", "ShaderVariantCollection"},
-        {".spriteatlas", "SpriteAtlas"}, {".wav", "AudioClip"},
+        {".spriteatlas", "SpriteAtlas"}, {".wav", "AudioClip"}, {".ogg", "AudioClip"},
         {".skel", "SkeletonData"},     {".btree", "BehaviorTree"},
     };
     auto it = kKinds.find(AsciiLower(extension));

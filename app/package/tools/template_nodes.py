@@ -24,3 +24,14 @@ def node(name, *components, children=(), active=True):
     if children:
         n["children"] = list(children)
     return n
+
+def ref(path, component=None):
+    """A reference to the object at `path` inside the template, or to one of its components."""
+    r = {"$ref": path}
+    if component:
+        r["component"] = component
+    return r
+
+def element(path, *components):
+    """One entry of a view's m_OpElementList: the object at `path` and some of its components."""
+    return {"m_Target": ref(path), "m_ComponentList": [ref(path, c) for c in components]}

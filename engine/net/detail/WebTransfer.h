@@ -35,6 +35,9 @@ struct WebTransfer {
     int64_t responseCode = 0;
     std::string error;
     std::vector<WebRequest::Header> responseHeaders;
+    // The status line of the answer being received (the final one once its body flows).
+    int64_t answerStatus = 0;
+    bool answerHeadGiven = false;
 
     // The transport that carries it while it runs.
     WebTransport* transport = nullptr;
@@ -42,6 +45,8 @@ struct WebTransfer {
     bool isPost() const { return method == "POST"; }
     const std::string* FindRequestHeader(const std::string& name) const;
 
+    // Hands the answer's status and headers to the download handler once.
+    void GiveAnswerHead();
     // Transport side: a chunk of the final answer's body. False when the
     // download handler refused it (finish with FinishDataError).
     bool Deliver(const uint8_t* data, size_t size);

@@ -310,6 +310,8 @@ TEST_F(BootE2ETest, BootFailuresEndThePlayerAtOnceWithOneLineAndExitCodeThree) {
     const std::string appConfig = dir.Sub("package/Resources/AppConfig.asset");
     const std::string goodConfig = engine::File::ReadAllText(appConfig);
     const std::string langTable = dir.Sub("package/Resources/Txts/AppTxt_EN.txt");
+    const std::string builtInManifest = dir.Sub("package/MyRes/VersionedResManifest.txt");
+    const std::string goodManifest = engine::File::ReadAllText(builtInManifest);
     struct Case {
         const char* name;
         std::function<void()> damage, repair;
@@ -321,6 +323,8 @@ TEST_F(BootE2ETest, BootFailuresEndThePlayerAtOnceWithOneLineAndExitCodeThree) {
          [&] { engine::File::WriteAllText(appConfig, goodConfig); }, "player: the boot failed in LogAppEnv: "},
         {"no launch texts", [&] { engine::File::Move(langTable, langTable + ".away"); },
          [&] { engine::File::Move(langTable + ".away", langTable); }, "player: the boot failed in InitBasic: "},
+        {"a damaged built-in manifest", [&] { engine::File::WriteAllText(builtInManifest, "garbage;x\n"); },
+         [&] { engine::File::WriteAllText(builtInManifest, goodManifest); }, "player: the boot failed in CheckVerUpdate: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,13 +347,24 @@ TEST_F(BootE2ETest, LinuxPlayerBootsThroughAnUpdateWithoutTheAnalyticsPlugin) {
     EXPECT_NE(run.log.find("exists on Android only; its calls are dropped"), std::string::npos) << run.log;
 }
 
-TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartCompletes) {
+TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartResumesWithRanges) {
     devserver.reset();
-    StartDevServer({"--file-delay-ms", "700"});
+    StartDevServer({"--file-rate", "1000000"}); // the game module takes seconds
     Pack(devPort);
     {
         ChildProcess player(vela::test::BuiltProgram("player"), PlayerArgs(), dir.Sub("interrupted.out"));
         ASSERT_TRUE(WaitForOutput(player, "Download Files...")) << player.Output();
+        // Stopped once part of a file has come.
+        auto partlyThere = [&] {
+            if (!engine::Directory::Exists(dir.Sub("data/cache/MyRes"))) return false;
+            for (const auto& f : engine::Directory::GetFiles(dir.Sub("data/cache/MyRes")))
+                if (f.size() > 5 && f.compare(f.size() - 5, 5, ".part") == 0 && engine::File::Length(f) > 0) return true;
+            return false;
+        };
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             !partlyThere() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(partlyThere()) << player.Output();
         player.Kill(SIGINT);
         EXPECT_EQ(player.Wait(std::chrono::seconds(10)), 130) << player.Output();
         EXPECT_NE(player.Output().find("\ninterrupted; the update continues at the next start\n"), std::string::npos)
@@ -360,6 +375,8 @@ TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartCom
     auto resumed = Player();
     ASSERT_EQ(resumed.exitCode, 0) << resumed.screen;
     EXPECT_NE(resumed.log.find(kNew), std::string::npos) << resumed.log;
+    EXPECT_NE(resumed.log.find("Resuming the download of "), std::string::npos) << resumed.log;
+    EXPECT_NE(devserver->Output().find(" 206 "), std::string::npos) << "the rest came as a range";
 }
 
 TEST_F(BootE2ETest, OptionalAppUpdateShowsTheTipAndTheBootGoesOn) {
@@ -436,11 +453,17 @@ TEST_F(BootE2ETest, PlayerKilledDuringTheDownloadsCompletesTheUpdateOnTheNextSta
 TEST_F(BootE2ETest, UpdateFromNginxServingThePublishedFiles) {
     vela::test::NginxServer nginx(dir.Sub("nginx"), dir.Sub("server"));
     Pack(devPort, nginx.port());
+    // Half of the game module came in an earlier run: nginx sends the rest as a range.
+    const std::string module = NewGameModuleOnServer();
+    const std::string bytes = engine::File::ReadAllText(module);
+    engine::Directory::CreateDirectory(dir.Sub("data/cache/MyRes"));
+    engine::File::WriteAllText(Cache(engine::Path::GetFileName(module)) + ".part", bytes.substr(0, bytes.size() / 2));
     auto run = Player();
     ASSERT_EQ(run.exitCode, 0) << run.screen << nginx.ErrorLog();
     EXPECT_NE(run.log.find(kNew), std::string::npos) << run.log;
     EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
     EXPECT_NE(nginx.AccessLog().find("GET /gp/"), std::string::npos) << nginx.AccessLog();
+    EXPECT_NE(nginx.AccessLog().find(" 206 "), std::string::npos) << nginx.AccessLog();
     EXPECT_EQ(FileRequests(), 0) << "the files came from nginx";
 }
 

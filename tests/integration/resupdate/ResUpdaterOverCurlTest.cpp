@@ -13,9 +13,11 @@ namespace {
 using namespace std::chrono_literals;
 using vela::DownloadFileErrorType;
 using vela::VerUpdatePhase;
+using vela::test::Pattern;
 using vela::test::Progress;
 using vela::test::ResListOf;
 using vela::test::TestRes;
+using vela::test::TestResponse;
 
 class ResUpdaterOverCurlTest : public vela::test::ResUpdateOverCurlTest {};
 
@@ -217,6 +219,65 @@ TEST_F(ResUpdaterOverCurlTest, CopyProgressIsSavedSoThatAFailedCopyPhaseResumesW
     EXPECT_EQ(displayer->downloadProgress.front().totalCount, 1) << "only the file that vanished from the cache";
     EXPECT_EQ(displayer->copyProgress.front().totalCount, 25 - saved);
     for (const auto& f : files) EXPECT_EQ(engine::File::ReadAllText(HotPath(f)), f.content);
+}
+
+TEST_F(ResUpdaterOverCurlTest, AFiveKilobytePerSecondLinkCompletesAndAStalledOneEndsByTheStallRule) {
+    // The stall time and the attempts' low-speed time are two seconds here (ten
+    // in the app), so the run shows the rule in a few seconds: two files share
+    // 5 KB/s; the small one is done at once, the big one takes five seconds more,
+    // far past the stall time after the last completion, and never pauses.
+    TestRes small = vela::test::MakeTestRes("RawFiles/small.txt", Pattern(500, 1));
+    TestRes big = vela::test::MakeTestRes("RawFiles/big.bin", Pattern(12500, 2));
+    server.Respond(ServedPath(small), TestResponse::Ok(small.content).Throttled(2500));
+    server.Respond(ServedPath(big), TestResponse::Ok(big.content).Throttled(2500));
+    updater = std::make_shared<vela::ResUpdater>();
+    updater->SetDownloadWaitTimeout(2.0f);
+    updater->SetAttemptLimits({10, 1, 2});
+    displayer = std::make_shared<vela::test::RecordingDisplayer>();
+    updater->Init(nullptr, ResListOf({small, big}), &alerter, displayer);
+    const auto start = std::chrono::steady_clock::now();
+    task = host->StartFrameTask(updater->DoStart());
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(updater->IsFinalSuccess()) << updater->failureReason();
+    EXPECT_GT(std::chrono::steady_clock::now() - start, 4s);
+    EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: False, complete:True"));
+    EXPECT_EQ(engine::File::ReadAllText(HotPath(big)), big.content);
+
+    // A server that takes the connection and then sends nothing: the phase ends two seconds in.
+    TestRes stuck = Serve("RawFiles/stuck.bin", "never sent", "closed-gate");
+    updater = std::make_shared<vela::ResUpdater>();
+    updater->SetDownloadWaitTimeout(2.0f);
+    updater->SetAttemptLimits({10, 1, 5});
+    updater->Init(nullptr, ResListOf({stuck}), &alerter, displayer);
+    const auto stalledStart = std::chrono::steady_clock::now();
+    task = host->StartFrameTask(updater->DoStart());
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_FALSE(updater->IsFinalSuccess());
+    EXPECT_LT(std::chrono::steady_clock::now() - stalledStart, 5s);
+    EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: True, complete:False"));
+    EXPECT_EQ(updater->failureReason(), "no data came for 2 seconds");
+}
+
+TEST_F(ResUpdaterOverCurlTest, APartlyReceivedFileIsResumedByTheNextRunWithARange) {
+    TestRes big = vela::test::MakeTestRes("RawFiles/big.bin", Pattern(200000, 5));
+    // The first answer breaks after 120000 bytes; later ones are whole files, served with ranges.
+    server.Respond(ServedPath(big), TestResponse::Ok(big.content).WithFault(TestResponse::Fault::ShortBody, 120000));
+    Start(nullptr, ResListOf({big}));
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_FALSE(updater->IsFinalSuccess());
+    const std::string part = vela::FileDownloader::PartialPathOf(CachePath(big));
+    ASSERT_TRUE(engine::File::Exists(part));
+    EXPECT_EQ(engine::File::Length(part), 120000);
+
+    server.Respond(ServedPath(big), TestResponse::Ok(big.content));
+    const size_t before = server.requests().size();
+    Start(nullptr, ResListOf({big}));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(updater->IsFinalSuccess()) << updater->failureReason();
+    ASSERT_EQ(server.requests().size(), before + 1);
+    EXPECT_EQ(server.requests().back().Header("Range"), "bytes=120000-");
+    EXPECT_EQ(engine::File::ReadAllText(HotPath(big)), big.content);
+    EXPECT_FALSE(engine::File::Exists(part));
 }
 
 TEST_F(ResUpdaterOverCurlTest, FilesOfEarlierRunsThatThisRunDoesNotNeedLeaveTheCache) {

@@ -126,7 +126,11 @@ TEST_F(TransfersOverCurlTest, DownloadOutcomes) {
             EXPECT_FALSE(engine::File::Exists(savePath));
             const std::string saveDir = engine::Path::GetDirectoryName(savePath);
             if (engine::Directory::Exists(saveDir)) {
-                EXPECT_TRUE(engine::Directory::GetFiles(saveDir).empty());
+                // At most the partial file that a later attempt continues: a start of the body.
+                for (const auto& f : engine::Directory::GetFiles(saveDir)) {
+                    EXPECT_EQ(f, FileDownloader::PartialPathOf(savePath));
+                    EXPECT_EQ(big.rfind(engine::File::ReadAllText(f), 0), 0u);
+                }
             }
         }
     }

@@ -15,7 +15,7 @@ struct TheGame {
 };
 
 TheGame g_game;
-thread_local std::string t_text; // text handed back stays valid until the next call
+std::string s_text; // text handed back stays valid until the next call (no thread_local: see ModuleAbi.h)
 
 VelaValue GetInstance(const VelaValue*, int32_t) { return VelaObjectValue(&g_game, "TheGame"); }
 
@@ -38,26 +38,26 @@ VelaValue Add(const VelaValue* args, int32_t) {
 
 // Names the kinds of its arguments and reads them back, one per line.
 VelaValue Describe(const VelaValue* args, int32_t count) {
-    t_text.clear();
+    s_text.clear();
     for (int32_t i = 0; i < count; ++i) {
         const VelaValue& v = args[i];
         switch (v.kind) {
-        case VELA_VALUE_NONE: t_text += "none"; break;
-        case VELA_VALUE_BOOL: t_text += v.as.boolean ? "bool true" : "bool false"; break;
-        case VELA_VALUE_INT: t_text += "int " + std::to_string(v.as.integer); break;
-        case VELA_VALUE_DOUBLE: t_text += "double " + std::to_string(v.as.number); break;
-        case VELA_VALUE_TEXT: t_text += std::string("text ") + v.as.text; break;
-        case VELA_VALUE_OBJECT: t_text += std::string("object ") + v.as.object.typeName; break;
+        case VELA_VALUE_NONE: s_text += "none"; break;
+        case VELA_VALUE_BOOL: s_text += v.as.boolean ? "bool true" : "bool false"; break;
+        case VELA_VALUE_INT: s_text += "int " + std::to_string(v.as.integer); break;
+        case VELA_VALUE_DOUBLE: s_text += "double " + std::to_string(v.as.number); break;
+        case VELA_VALUE_TEXT: s_text += std::string("text ") + v.as.text; break;
+        case VELA_VALUE_OBJECT: s_text += std::string("object ") + v.as.object.typeName; break;
         }
-        t_text += "\n";
+        s_text += "\n";
     }
-    return VelaTextValue(t_text.c_str());
+    return VelaTextValue(s_text.c_str());
 }
 
 // Reads process-wide state that the shell set: the module shares the engine library.
 VelaValue AppIdentifier(const VelaValue*, int32_t) {
-    t_text = engine::Application::identifier();
-    return VelaTextValue(t_text.c_str());
+    s_text = engine::Application::identifier();
+    return VelaTextValue(s_text.c_str());
 }
 
 VelaValue Half(const VelaValue* args, int32_t) { return VelaDoubleValue(args[0].as.number / 2); }

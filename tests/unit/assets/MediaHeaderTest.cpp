@@ -61,7 +61,7 @@ TEST(AudioClip, LengthComesFromTheWavHeader) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto clip = engine::AudioClip::FromWav("c", vela::test::MakeWav(c.format, c.frames, c.extraChunk));
+        auto clip = engine::AudioClip::Decode("c", vela::test::MakeWav(c.format, c.frames, c.extraChunk));
         EXPECT_DOUBLE_EQ(clip->length(), c.seconds);
         EXPECT_EQ(clip->samples(), c.frames);
         EXPECT_EQ(clip->channels(), c.format.channels);
@@ -88,7 +88,7 @@ TEST(AudioClip, DamagedOrUnsupportedWavIsRefused) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_THROW(engine::AudioClip::FromWav("c", c.bytes), engine::InvalidDataException);
+        EXPECT_THROW(engine::AudioClip::Decode("c", c.bytes), engine::InvalidDataException);
     }
 }
 

@@ -51,10 +51,11 @@ TEST(GameModules, LevelsAndBattlesBuildOnTheModulesLoadedBeforeThem) {
 
     Load("Excel.dll.bytes", "ExcelTable");
     const AssemblyType& lvCfg = Load("LvCfg.dll.bytes", "LvCfg");
-    EXPECT_EQ(std::get<int64_t>(lvCfg.CallStatic("LevelCount")), 3);
+    EXPECT_EQ(std::get<int64_t>(lvCfg.CallStatic("LevelCount")), 10000);
     EXPECT_EQ(std::get<std::string>(lvCfg.CallStatic("LevelName", {int64_t{2}})), "Tower");
     EXPECT_EQ(std::get<int64_t>(lvCfg.CallStatic("EnemyCount", {int64_t{1}})), 5);
-    EXPECT_THROW(lvCfg.CallStatic("LevelName", {int64_t{3}}), engine::ArgumentOutOfRangeException);
+    EXPECT_EQ(std::get<std::string>(lvCfg.CallStatic("LevelName", {int64_t{9999}})), "Canyon-1250");
+    EXPECT_THROW(lvCfg.CallStatic("LevelName", {int64_t{10000}}), engine::ArgumentOutOfRangeException);
 
     const AssemblyType& battle = Load("Battle.dll.bytes", "Battle");
     const auto fight = std::get<std::string>(battle.CallStatic("Simulate", {int64_t{1}, int64_t{7}}));
@@ -73,7 +74,7 @@ TEST(GameModules, LevelsLoadedBeforeTheTableReaderCannotBeRead) {
         EXPECT_STREQ(e.what(), "the assembly 'Excel' is not loaded");
     }
     Load("Excel.dll.bytes", "ExcelTable");
-    EXPECT_EQ(std::get<int64_t>(lvCfg.CallStatic("LevelCount")), 3) << "found once it is loaded";
+    EXPECT_EQ(std::get<int64_t>(lvCfg.CallStatic("LevelCount")), 10000) << "found once it is loaded";
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST_P(SampleGameBoot, ModulesAreReadCheckedLoadedAndTheGameEntered) {
 
     auto enter = host->StartFrameTask(loader.EnterGame());
     EXPECT_TRUE(log.Contains(std::string("TheGame.Init: game version ") + release.version +
-                             ", res version 1.0.1.2, protocol 3, 3 levels"));
+                             ", res version 1.0.1.2, protocol 3, 10000 levels"));
     EXPECT_EQ(app.calls, (std::vector<std::string>{"GetResVersion", "GetDeviceId", "GetAssembly Excel",
                                                    "GetAssembly Protocol", "GetAssembly LvCfg"}));
     EXPECT_NE(engine::GameObject::Find("UICanvas/UIPanelMain"), nullptr) << "the first screen's panel from its bundle";

@@ -1,8 +1,10 @@
 // What the downloader leaves on disk: only a file that passed its check, at
-// its save path, with no temporary files beside it.
+// its save path, and at most the partial file that a later attempt continues
+// with a range request (checked whole, old part and new bytes together).
 #include "engine/core/File.h"
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/verupdate/FileDownloader.h"
+#include "tests/support/TestResources.h"
 #include "tests/unit/verupdate/TransferTestFixture.h"
 
 #include <cerrno>
@@ -27,8 +29,10 @@ struct Outcome {
     int calls() const { return successes + failures; }
 };
 
-std::shared_ptr<FileDownloader> Download(const std::string& savePath, int64_t crc, Outcome& out, int32_t bound = 0) {
+std::shared_ptr<FileDownloader> Download(const std::string& savePath, int64_t crc, Outcome& out, int32_t bound = 0,
+                                         int64_t expectedSize = 0) {
     auto downloader = std::make_shared<FileDownloader>(kUrl, savePath, crc, bound);
+    downloader->SetExpectedSize(expectedSize);
     downloader->Download(FileDownloader::OnDownloaded([&out] { ++out.successes; }),
                          FileDownloader::OnDownloadFailure([&out](DownloadFileErrorType type, int64_t code) {
                              ++out.failures;
@@ -40,11 +44,12 @@ std::shared_ptr<FileDownloader> Download(const std::string& savePath, int64_t cr
 
 class FileDownloaderTest : public vela::test::ScriptedTransferTest {
 protected:
-    // Everything in the directory of `path` except `path` itself.
+    // Everything in the directory of `path` except `path` itself and its
+    // partial file (kept on purpose: a later attempt continues it).
     static std::vector<std::string> Others(const std::string& path) {
         std::vector<std::string> others;
         for (auto& f : engine::Directory::GetFiles(engine::Path::GetDirectoryName(path)))
-            if (f != path) others.push_back(f);
+            if (f != path && f != FileDownloader::PartialPathOf(path)) others.push_back(f);
         return others;
     }
 };
@@ -105,6 +110,11 @@ TEST_F(FileDownloaderTest, FailedFetchLeavesTheSavePathAsItWas) {
         EXPECT_EQ(out.code, c.code);
         EXPECT_EQ(engine::File::ReadAllText(savePath), "previous content");
         EXPECT_TRUE(Others(savePath).empty()) << "no temporary file is left";
+        const std::string part = FileDownloader::PartialPathOf(savePath);
+        if (engine::File::Exists(part)) {
+            EXPECT_EQ(kBody.rfind(engine::File::ReadAllText(part), 0), 0u) << "a partial file holds only a start of the body";
+            engine::File::Delete(part);
+        }
         engine::File::Delete(savePath);
         TearDown();
     }
@@ -155,7 +165,7 @@ TEST_F(FileDownloaderTest, WriteFailuresReportIOErrorWithTheOsCode) {
     EXPECT_TRUE(engine::Directory::GetFiles(dir.Sub("a-directory")).empty());
 }
 
-TEST_F(FileDownloaderTest, CancelReportsCancelAndRemovesThePartialFile) {
+TEST_F(FileDownloaderTest, CancelReportsCancelAndWritesNothingBeforeTheFirstByte) {
     net->Respond(kUrl, ScriptedResponse::Ok(kBody).After(3));
     const std::string savePath = dir.Sub("m.txt");
     Outcome out;
@@ -169,6 +179,86 @@ TEST_F(FileDownloaderTest, CancelReportsCancelAndRemovesThePartialFile) {
     EXPECT_EQ(out.calls(), 1);
     EXPECT_FALSE(engine::File::Exists(savePath));
     EXPECT_TRUE(engine::Directory::GetFiles(dir.path()).empty());
+}
+
+// A server that honours "Range: bytes=N-" the way nginx does, for `body`.
+engine::ScriptedTransport::Fallback RangeServer(std::string body) {
+    return [body](const engine::ScriptedRequest& request) -> std::optional<ScriptedResponse> {
+        auto range = request.Header("Range");
+        if (!range) return ScriptedResponse::Ok(body);
+        const size_t from = std::stoul(range->substr(std::string("bytes=").size()));
+        if (from >= body.size()) return ScriptedResponse::Status(416).WithHeader("Content-Range", "bytes */" + std::to_string(body.size()));
+        return ScriptedResponse::Status(206, body.substr(from))
+            .WithHeader("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
+                                             std::to_string(body.size()));
+    };
+}
+
+TEST_F(FileDownloaderTest, APartialFileIsContinuedWithARangeAndCheckedWhole) {
+    const std::string body = vela::test::Pattern(50000, 7);
+    struct Case {
+        const char* name;
+        std::string part;                 // left by an earlier run
+        bool serverHonoursRanges;
+        const char* firstRange;           // the first request's Range header ("" none)
+        size_t requests;
+    } cases[] = {
+        {"the rest is fetched and joined", body.substr(0, 20000), true, "bytes=20000-", 1},
+        {"a server that sends the whole file instead", body.substr(0, 20000), false, "bytes=20000-", 1},
+        {"a damaged part fails the whole check and is fetched whole", "X" + body.substr(1, 19999), true, "bytes=20000-", 2},
+        {"a part as long as the file is no start", body, true, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string savePath = dir.Sub("MyRes/file.bin");
+        engine::Directory::CreateDirectory(dir.Sub("MyRes"));
+        engine::File::WriteAllText(FileDownloader::PartialPathOf(savePath), c.part);
+        if (c.serverHonoursRanges) net->SetFallback(RangeServer(body));
+        else net->Respond(kUrl, ScriptedResponse::Ok(body));
+        Outcome out;
+        auto downloader = Download(savePath, Crc(body), out, 0, static_cast<int64_t>(body.size()));
+        RunUntil([&] { return out.calls() > 0; });
+        EXPECT_EQ(out.successes, 1);
+        EXPECT_EQ(engine::File::ReadAllText(savePath), body);
+        EXPECT_FALSE(engine::File::Exists(FileDownloader::PartialPathOf(savePath)));
+        ASSERT_EQ(net->requests().size(), c.requests);
+        EXPECT_EQ(net->requests()[0].Header("Range").value_or(""), c.firstRange);
+        if (c.requests > 1) {
+            EXPECT_FALSE(net->requests()[1].Header("Range")) << "the retry asks for the whole file";
+        }
+        TearDown();
+    }
+}
+
+TEST_F(FileDownloaderTest, ABrokenTransferKeepsWhatCameAndTheRetryAsksOnlyForTheRest) {
+    const std::string body = vela::test::Pattern(50000, 3);
+    net->RespondOnce(kUrl, ScriptedResponse::Ok(body).DroppedAfter(30000));
+    net->SetFallback(RangeServer(body));
+    const std::string savePath = dir.Sub("file.bin");
+    Outcome out;
+    auto downloader = Download(savePath, Crc(body), out, 0, static_cast<int64_t>(body.size()));
+    RunUntil([&] { return out.calls() > 0; });
+    EXPECT_EQ(out.successes, 1);
+    EXPECT_EQ(engine::File::ReadAllText(savePath), body);
+    ASSERT_EQ(net->requests().size(), 2u);
+    EXPECT_EQ(net->requests()[1].Header("Range").value_or(""), "bytes=30000-");
+    EXPECT_EQ(downloader->progressBytes(), 50000u) << "30000 bytes, then the 20000 of the rest";
+}
+
+TEST_F(FileDownloaderTest, ARefusedRangeDropsThePartAndFetchesTheWholeAtOnce) {
+    const std::string body = vela::test::Pattern(5000, 1);
+    const std::string savePath = dir.Sub("file.bin");
+    engine::File::WriteAllText(FileDownloader::PartialPathOf(savePath), body.substr(0, 100));
+    net->RespondOnce(kUrl, ScriptedResponse::Status(416).WithHeader("Content-Range", "bytes */10"));
+    net->Respond(kUrl, ScriptedResponse::Ok(body));
+    Outcome out;
+    auto downloader = Download(savePath, Crc(body), out, 0, static_cast<int64_t>(body.size()));
+    RunUntil([&] { return out.calls() > 0; });
+    EXPECT_EQ(out.successes, 1);
+    EXPECT_EQ(engine::File::ReadAllText(savePath), body);
+    EXPECT_EQ(net->requests().size(), 2u);
+    EXPECT_EQ(downloader->retryTimes(), 0) << "not counted as a retry";
 }
 
 } // namespace

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The resource update measured as a new user meets it: the real player through
+# the real boot (1.0.0 in the package, 1.0.1 on the server with many extra
+# files), against nginx and against devserver, next to `curl -Z --parallel-max 10`
+# fetching the same files from the same server plus `cp -r` of them, in the same
+# run and interleaved. Whole processes; medians of the runs; peak RSS from
+# /usr/bin/time -v; the player's own frame statistics.
+#   A = 2,000 files of 1-64 KiB, B = 20 files of 20 MiB, and the scaling series
+#   of A-like files at 500 / 1,000 / 2,000 / 4,000 (nginx, unpaced).
+# usage: bench/update.sh [RUNS]   (BENCH_SCALING=0 skips the series)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/release"
+runs=${1:-3}
+scaling=${BENCH_SCALING:-1}
+work=$(mktemp -d /tmp/vela-bench-update-XXXXXX)
+chmod 755 "$work" # nginx workers run as an unprivileged user
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_devserver() { # ROOT PORTFILE LOG
+  "$build/bin/devserver" --root "$1" --port-file "$2" >"$3" 2>&1 </dev/null &
+  pids+=($!)
+  for _ in $(seq 200); do [ -s "$2" ] && break; sleep 0.05; done
+}
+
+start_nginx() { # ROOT PREFIX -> sets ngport
+  local prefix=$2
+  mkdir -p "$prefix/tmp"
+  ngport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  sed -e "s|@PREFIX@|$prefix|g" -e "s|@ROOT@|$1|g" -e "s|@PORT@|$ngport|g" "$root/bench/nginx/transport.conf" >"$prefix/nginx.conf"
+  "$nginx_bin" -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$ngport/" && break; sleep 0.05; done
+}
+
+# FIXTURE COUNT MINKIB MAXKIB: the demo's two versions, 1.0.1 with COUNT more raw files.
+make_fixture() {
+  local dir=$1 count=$2 min=$3 max=$4
+  mkdir -p "$dir/server"
+  start_devserver "$dir/server" "$dir/port" "$dir/devserver.log"
+  bash "$root/scripts/demo-fixture.sh" "$build" "$dir" "$(cat "$dir/port")" >/dev/null
+  python3 - "$dir/trees/1.0.1/RawFiles/Bench" "$count" "$min" "$max" <<'PY'
+import os, random, sys
+out, count, lo, hi = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+os.makedirs(out, exist_ok=True)
+rnd = random.Random(count * 7919 + lo)
+for i in range(count):
+    with open(os.path.join(out, "f%05d.bin" % i), "wb") as f:
+        f.write(os.urandom(rnd.randint(lo * 1024, hi * 1024)))
+PY
+  "$build/bin/respack" build --desc "$dir/trees/1.0.1.json" --tree "$dir/trees/1.0.1" --out "$dir/res/1.0.1" \
+    --signing-key "$root/config/dev-keys/hot-code-signing.key" --time 1767225600 --clean >/dev/null
+  "$build/bin/respack" publish --version "$dir/res/1.0.1" --server-root "$dir/server" >/dev/null
+}
+
+# Points the package's resource server at PORT.
+use_resource_port() { # FIXTURE PORT
+  sed -i -E "s|\"resUpdateURL\": \"http://127.0.0.1:[0-9]+\"|\"resUpdateURL\": \"http://127.0.0.1:$2\"|" \
+    "$1/package/Resources/AppConfig.asset"
+}
+
+# One player run with fresh data; prints "seconds rss_kib" and keeps its screen in $1/last.out.
+run_player() { # FIXTURE [player options...]
+  local dir=$1; shift
+  rm -rf "$dir/data" "$dir/cache"
+  /usr/bin/time -v -o "$dir/time.txt" "$build/bin/player" --package "$dir/package" --data "$dir/data" \
+    --cache "$dir/cache" --seconds 600 "$@" >"$dir/last.out" 2>&1
+  grep -q "TheGame.Init" "$dir/data/player.log" || { echo "the player did not reach the game:" >&2; cat "$dir/last.out" >&2; exit 1; }
+  wall_and_rss "$dir/time.txt"
+}
+
+wall_and_rss() { # TIMEFILE -> "seconds rss_kib"
+  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
+              /Maximum resident set size/ { rss = $2 } END { printf "%.3f %d\n", s, rss }' "$1"
+}
+
+# curl -Z --parallel-max 10 of the files the player fetched, then cp -r of them.
+run_baseline() { # FIXTURE PORT
+  local dir=$1 port=$2 list="$dir/urls.txt" out="$dir/baseline"
+  rm -rf "$out" && mkdir -p "$out/dl"
+  : >"$list"
+  for f in "$dir/files/"*; do
+    n=$(basename "$f")
+    printf 'url = "http://127.0.0.1:%s/gp/%s"\noutput = "%s/dl/%s"\n' "$port" "$n" "$out" "$n" >>"$list"
+  done
+  /usr/bin/time -v -o "$dir/time.txt" bash -c "curl -sS -Z --parallel-max 10 -K '$list' && cp -r '$out/dl' '$out/copy'"
+  wall_and_rss "$dir/time.txt"
+}
+
+median() { sort -n | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else printf "%.3f\n", (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
+frames_of() { grep '^frames:' "$1" | sed 's/^/    /'; }
+
+workload() { # NAME COUNT MINKIB MAXKIB
+  local name=$1 dir="$work/$1"
+  echo "== workload $name: $2 extra files of $3-$4 KiB"
+  make_fixture "$dir" "$2" "$3" "$4"
+  local devport
+  devport=$(cat "$dir/port")
+  start_nginx "$dir/server" "$dir/nginx"
+  # The files an update fetches: those of the hot-update directory after one run that the server has.
+  use_resource_port "$dir" "$ngport"
+  run_player "$dir" --unpaced >/dev/null
+  mkdir -p "$dir/files"
+  for f in "$dir/data/MyRes/"*; do
+    n=$(basename "$f")
+    [ -f "$dir/server/gp/$n" ] && cp "$f" "$dir/files/$n"
+  done
+  echo "  files fetched by an update: $(ls "$dir/files" | wc -l), $(du -sm "$dir/files" | cut -f1) MiB"
+  for server in nginx devserver; do
+    local port=$ngport
+    [ "$server" = devserver ] && port=$devport
+    : >"$dir/$server.player" && : >"$dir/$server.base" && : >"$dir/$server.rss"
+    for i in $(seq "$runs"); do
+      use_resource_port "$dir" "$port"
+      read -r s rss < <(run_player "$dir" --unpaced --frame-stats "$dir/$server.frames.csv")
+      echo "$s" >>"$dir/$server.player" && echo "$rss" >>"$dir/$server.rss"
+      cp "$dir/last.out" "$dir/$server.out.$i"
+      read -r bs _ < <(run_baseline "$dir" "$port")
+      echo "$bs" >>"$dir/$server.base"
+    done
+    local p b r
+    p=$(median <"$dir/$server.player") && b=$(median <"$dir/$server.base") && r=$(median <"$dir/$server.rss")
+    echo "  $server unpaced: player ${p} s, curl+cp ${b} s, ratio $(awk -v p="$p" -v b="$b" 'BEGIN { printf "%.2f", p / b }'), peak RSS $((r / 1024)) MiB (medians of $runs)"
+    frames_of "$dir/$server.out.$(( (runs + 1) / 2 ))"
+  done
+  use_resource_port "$dir" "$ngport"
+  read -r s _ < <(run_player "$dir")
+  echo "  nginx paced at 60 fps: player ${s} s"
+  frames_of "$dir/last.out"
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  pids=()
+}
+
+workload A "${BENCH_A_FILES:-2000}" 1 64
+workload B "${BENCH_B_FILES:-20}" 20480 20480
+
+if [ "$scaling" = 1 ]; then
+  echo "== scaling: files of 1-64 KiB from nginx, unpaced, one run each"
+  for n in 500 1000 2000 4000; do
+    dir="$work/S$n"
+    make_fixture "$dir" "$n" 1 64 >/dev/null
+    start_nginx "$dir/server" "$dir/nginx"
+    use_resource_port "$dir" "$ngport"
+    read -r s _ < <(run_player "$dir" --unpaced)
+    rm -rf "$dir/data" "$dir/cache"
+    # The same boot with nothing new on the server gives the fixed part.
+    read -r s0 _ < <(run_player "$dir" --unpaced --offline)
+    echo "  $n files: player ${s} s, offline boot ${s0} s, $(awk -v s="$s" -v z="$s0" -v n="$n" 'BEGIN { printf "%.3f", (s - z) * 1000 / n }') ms per file"
+    grep '^frames:' "$dir/last.out" >/dev/null || true
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    pids=()
+  done
+fi

@@ -1,0 +1,103 @@
+#include "engine/net/DownloadHandlerResumableFile.h"
+
+#include "engine/core/Errors.h"
+#include "engine/core/File.h"
+#include "engine/net/WebRequest.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+
+// The first byte of a "bytes <first>-<last>/<total>" Content-Range; none when it is another form.
+bool RangeStart(const std::string& contentRange, uint64_t& first) {
+    unsigned long long start = 0, last = 0;
+    char unit[8] = {};
+    if (std::sscanf(contentRange.c_str(), "%7s %llu-%llu", unit, &start, &last) != 3) return false;
+    if (std::strcmp(unit, "bytes") != 0 || last < start) return false;
+    first = start;
+    return true;
+}
+
+} // namespace
+
+DownloadHandlerResumableFile::DownloadHandlerResumableFile(std::string partPath, uint64_t resumeFrom)
+    : m_partPath(std::move(partPath)), m_resumeFrom(resumeFrom) {}
+
+DownloadHandlerResumableFile::~DownloadHandlerResumableFile() { Close(); }
+
+void DownloadHandlerResumableFile::Close() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool DownloadHandlerResumableFile::OnBegin() {
+    const int64_t status = answerStatus();
+    uint64_t first = 0;
+    if (status == 206 && m_resumeFrom > 0 && RangeStart(AnswerHeader("Content-Range"), first) && first == m_resumeFrom) {
+        m_mode = Mode::Append;
+    } else if (status == 200) {
+        m_mode = Mode::Replace;
+    } else {
+        m_mode = Mode::Discard;
+        m_rangeUnusable = m_resumeFrom > 0 && (status == 206 || status == 416);
+        return true;
+    }
+    const std::string dir = Path::GetDirectoryName(m_partPath);
+    try {
+        if (!dir.empty()) Directory::CreateDirectory(dir);
+    } catch (const IOError& e) {
+        Fail(e.what(), e.code());
+        return false;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (m_mode == Mode::Append ? O_APPEND : O_TRUNC);
+    m_fd = ::open(m_partPath.c_str(), flags, 0644);
+    if (m_fd < 0) {
+        const int code = errno;
+        Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
+        return false;
+    }
+    return true;
+}
+
+bool DownloadHandlerResumableFile::OnReceive(const uint8_t* data, size_t size) {
+    if (m_mode == Mode::Discard) return true;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(m_fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int code = errno;
+            Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
+            Close();
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool DownloadHandlerResumableFile::OnComplete(bool keep) {
+    if (m_fd < 0) return true;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && keep) {
+        const int code = errno;
+        Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
+        return false;
+    }
+    return true;
+}
+
+bool DownloadHandlerResumableFile::KeepsBodyOf(WebRequestResult result) const {
+    return result == WebRequestResult::Success && m_mode != Mode::Discard;
+}
+
+} // namespace engine

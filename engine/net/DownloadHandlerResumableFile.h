@@ -1,0 +1,53 @@
+#pragma once
+// Receives a body into a partial file that survives the request, so that a
+// broken, stalled or abandoned transfer keeps what came and a later request
+// can ask for the rest (a "Range: bytes=<resumeFrom>-" request header, set by
+// the caller). The answer decides what happens to the file:
+//   206 with a Content-Range starting at resumeFrom: the body is appended;
+//   200: the body replaces the file (the server sent the whole);
+//   anything else (an error page, a range that does not fit): the file is
+//   left as it was and the body goes nowhere (rangeUnusable() tells a 206 or
+//   416 that did not fit from a plain error).
+// A failed write ends the request as a data-processing error with the OS
+// error code in ioErrorCode(). Nothing is ever renamed or deleted here: the
+// caller checks the whole file and moves or removes it.
+#include "engine/net/DownloadHandler.h"
+
+#include <string>
+
+namespace engine {
+
+class DownloadHandlerResumableFile final : public DownloadHandler {
+public:
+    // resumeFrom: the bytes already in partPath that the request asks to skip (0: none).
+    DownloadHandlerResumableFile(std::string partPath, uint64_t resumeFrom);
+    ~DownloadHandlerResumableFile() override;
+    DownloadHandlerResumableFile(const DownloadHandlerResumableFile&) = delete;
+    DownloadHandlerResumableFile& operator=(const DownloadHandlerResumableFile&) = delete;
+
+    const std::string& partPath() const { return m_partPath; }
+    uint64_t resumeFrom() const { return m_resumeFrom; }
+    // The body continued the file (206 at resumeFrom) rather than replacing it.
+    bool appended() const { return m_mode == Mode::Append; }
+    // The server answered a range request with a range this file cannot use
+    // (another start, or 416): the partial file should be dropped and the whole asked for.
+    bool rangeUnusable() const { return m_rangeUnusable || (m_resumeFrom > 0 && answerStatus() == 416); }
+
+protected:
+    bool OnBegin() override;
+    bool OnReceive(const uint8_t* data, size_t size) override;
+    bool OnComplete(bool keep) override;
+    bool KeepsBodyOf(WebRequestResult result) const override;
+
+private:
+    enum class Mode { Undecided, Append, Replace, Discard };
+    void Close();
+
+    std::string m_partPath;
+    uint64_t m_resumeFrom;
+    Mode m_mode = Mode::Undecided;
+    bool m_rangeUnusable = false;
+    int m_fd = -1;
+};
+
+} // namespace engine
