@@ -25,7 +25,6 @@ std::string OneLine(std::string s) {
     return s;
 }
 
-
 } // namespace
 
 LaunchScreen::LaunchScreen(std::FILE* out, bool inPlace) : m_Out(out), m_InPlace(inPlace) {
@@ -79,8 +78,9 @@ void LaunchScreen::Refresh() {
             if (!size.empty()) progress += fmt::format(" {}", size);
         }
         // The versions shown can come from the server.
-        std::string status = Printable(fmt::format("launch | {}{} | {}  {}", OneLine(TextOf(panel->m_State_TMPText)), progress,
-                                                   TextOf(panel->m_AppVersion_TMPText), TextOf(panel->m_ResVersion_TMPText)));
+        std::string status = engine::EscapeControlBytes(fmt::format("launch | {}{} | {}  {}", OneLine(TextOf(panel->m_State_TMPText)),
+                                                                    progress, TextOf(panel->m_AppVersion_TMPText),
+                                                                    TextOf(panel->m_ResVersion_TMPText)));
         if (status != m_LastStatus) {
             m_LastStatus = status;
             PrintLine(status);
