@@ -78,9 +78,9 @@ void LaunchScreen::Refresh() {
             if (!size.empty()) progress += fmt::format(" {}", size);
         }
         // The versions shown can come from the server.
-        std::string status = engine::EscapeControlBytes(fmt::format("launch | {}{} | {}  {}", OneLine(TextOf(panel->m_State_TMPText)),
+        std::string status = engine::QuoteForLog(fmt::format("launch | {}{} | {}  {}", OneLine(TextOf(panel->m_State_TMPText)),
                                                                     progress, TextOf(panel->m_AppVersion_TMPText),
-                                                                    TextOf(panel->m_ResVersion_TMPText)));
+                                                                    TextOf(panel->m_ResVersion_TMPText)), 1000);
         if (status != m_LastStatus) {
             m_LastStatus = status;
             PrintLine(status);
