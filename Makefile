@@ -38,6 +38,7 @@ install: release
 	cmake --install build/release --prefix $(PREFIX)
 
 bench: release
+	@bash scripts/deps.sh bench
 	bash scripts/bench.sh
 
 clean:

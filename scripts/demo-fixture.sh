@@ -40,7 +40,7 @@ for version in 1.0.0 1.0.1; do
   cat > "$work/trees/$version.json" <<JSON
 {"channel": "$channel", "appVersion": "1.0.0", "resVersion": "$version", "branch": "main",
  "vcsHash": "demo", "platform": "Android", "buildTime": 1767225600,
- "bundles": [{"name": "Prefabs"}]}
+ "bundles": [{"name": "Prefabs"}, {"name": "Audio"}]}
 JSON
   "$respack" build --desc "$work/trees/$version.json" --tree "$tree" --out "$work/res/$version" \
     --signing-key "$key" --time 1767225600 --clean >/dev/null

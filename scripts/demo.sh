@@ -39,7 +39,8 @@ echo "   files requested from the server: first start $requests_before, second s
 
 echo "== third start: the sample's panels, clicked and closed by the player's scripted input"
 log_lines=$(wc -l < "$work/data/persistent/player.log")
-"${player[@]}" --input "$root/scripts/demo-ui.input"
+# with the audio mix (the main screen's music and a click per button) written to a WAV file
+"${player[@]}" --input "$root/scripts/demo-ui.input" --audio-out "$work/demo-audio.wav" | grep "audio mix" | sed 's/^/   /'
 # the panels' own lines (focus changes among them) and the input steps, without time stamps
 tail -n +"$((log_lines + 1))" "$work/data/persistent/player.log" | grep -E "UIPanel[A-Za-z]+: |input: " |
   sed -E 's/^[^ ]+ \[Log\] //; s/^/   /' || true

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 # As root it runs apt-get; otherwise it prints the exact command and stops.
+# `deps.sh bench` also installs what only the benchmarks use.
 set -euo pipefail
 
 PACKAGES=(
   cmake g++ make pkg-config git
   zlib1g-dev libssl-dev openssl
   nlohmann-json3-dev libcurl4-openssl-dev libfmt-dev libzip-dev zip unzip
-  libsndfile1-dev
+  libsndfile1-dev vorbis-tools
   libasio-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   nginx curl gzip python3 time
 )
+if [ "${1:-}" = bench ]; then
+  PACKAGES+=(wrk)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

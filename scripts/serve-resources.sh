@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Serves a published server root (respack publish --server-root ROOT) with nginx
 # on 127.0.0.1, in the foreground, until Ctrl-C:  scripts/serve-resources.sh ROOT [PORT]
+# It serves the files (GET /<channel>/<file>) and answers the version check
+# (POST /<channel>/ver/update): the app's fetchUpdateURL is http://127.0.0.1:PORT/<channel>.
 # nginx runs without root: its pid, logs and temporary files go to a folder of its own.
 set -euo pipefail
 if [ $# -lt 1 ]; then

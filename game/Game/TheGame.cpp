@@ -14,6 +14,7 @@
 // The build version is the compile definition VELA_GAME_VERSION: the module is
 // built once per version, so an updated module shows in the log.
 #include "game/common/GameModule.h"
+#include "game/Game/ui/GameAudio.h"
 #include "game/Game/LobbyVisit.h"
 #include "game/Game/ui/GameUI.h"
 #include "game/Game/ui/UIPanelMain.h"
@@ -96,6 +97,7 @@ void TheGame::OnFirstScreenReady(const std::string& title) {
     m_FirstScreenReady = true;
     vela::ITheApp::Instance().TryCloseUIPanelLaunch();
     engine::Debug::Log("TheGame: first screen \"" + title + "\" ready");
+    game::GameAudio::PlayMainMusic();
 
     const engine::AssemblyType& battle = game::FindType("Battle", "Battle");
     engine::Debug::Log("TheGame: first battle, " +

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -53,7 +54,12 @@ Bytes EncodeAudio(AudioFileKind kind, int channels, int frequency, const std::ve
     SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &writer);
     if (!file) throw std::runtime_error(std::string("EncodeAudio: ") + sf_strerror(nullptr));
     const auto frames = static_cast<sf_count_t>(interleaved.size() / static_cast<size_t>(channels));
-    if (sf_writef_float(file, interleaved.data(), frames) != frames) throw std::runtime_error("EncodeAudio: short write");
+    // In pieces: the Vorbis encoder crashes on one very large write.
+    constexpr sf_count_t kPiece = 4096;
+    for (sf_count_t at = 0; at < frames; at += kPiece) {
+        const sf_count_t n = std::min(kPiece, frames - at);
+        if (sf_writef_float(file, interleaved.data() + at * channels, n) != n) throw std::runtime_error("EncodeAudio: short write");
+    }
     sf_close(file);
     return writer.bytes;
 }

@@ -60,6 +60,14 @@ std::string WithResVersion(const std::string& text, const std::string& version) 
 
 } // namespace
 
+std::string VersionCheckAnswer(const nlohmann::ordered_json& offer) {
+    // Keys in the order the development service writes them, so both answer byte for byte alike.
+    const nlohmann::json force = offer.contains("force") ? nlohmann::json(offer["force"]) : nlohmann::json(false);
+    const nlohmann::json hot = offer.contains("hot") ? nlohmann::json(offer["hot"]) : nlohmann::json(false);
+    const nlohmann::json answer = {{"code", 1000}, {"data", {{"force", force}, {"hot", hot}}}};
+    return answer.dump();
+}
+
 PublishedVersion PublishVersion(const std::string& versionDir, const std::string& serverRoot,
                                 const std::optional<std::string>& channel, const std::optional<std::string>& asVersion,
                                 const std::optional<vela::Bytes>& signingKey) {
@@ -71,6 +79,7 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
         throw PackError("the channel must be a plain name not starting with '_' or '.': \"" + out.channel + "\"");
     const std::string channelDir = serverRoot + "/" + out.channel;
     out.offerPath = serverRoot + "/_offers/" + AsciiLower(out.channel) + ".json";
+    out.answerPath = serverRoot + "/_answers/" + out.channel + ".json";
 
     engine::Bytes manifestBytes = engine::File::ReadAllBytes(folder.manifestPath);
     if (asVersion) {
@@ -153,6 +162,9 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
         offer["hot"] = {{"hot_version", out.hotVersion}, {"md5_ver", out.md5Ver}, {"md5_pro", std::to_string(out.md5Pro)}};
         engine::Directory::CreateDirectory(serverRoot + "/_offers");
         engine::File::WriteAllText(out.offerPath, offer.dump(2) + "\n");
+        // The same answer for a static server, written whole and renamed into place.
+        engine::Directory::CreateDirectory(serverRoot + "/_answers");
+        engine::File::WriteAllText(out.answerPath, VersionCheckAnswer(offer));
     } catch (const engine::IOError& e) {
         throw PackError(std::string("cannot publish: ") + e.what());
     }

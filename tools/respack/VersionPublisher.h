@@ -9,6 +9,11 @@
 //                                            lower case, as the app sends it):
 //                                            its "hot" key is set, other keys
 //                                            are kept
+//   <root>/_answers/<channel>.json           the version-check answer for that
+//                                            offer, as the development service
+//                                            sends it, for a static server to
+//                                            answer POST /<channel>/ver/update
+//                                            (config/nginx/resource-server.conf)
 //
 // The version-check service offers the manifest as md5_ver (its name) and
 // md5_pro (its CRC-32 as decimal text). Files are immutable under their
@@ -25,6 +30,8 @@
 // channel's offer names now.
 #include "framework/assets/CodeSignature.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,9 +44,14 @@ struct PublishedVersion {
     std::string md5Ver;     // the manifest's name on the server
     int64_t md5Pro = 0;     // the manifest's CRC-32
     std::string offerPath;
+    std::string answerPath;
     int copied = 0;         // files copied (the manifest included)
     int kept = 0;           // files that were already there
 };
+
+// The version-check answer (compact JSON) that offers what `offer` holds:
+// its "force" and "hot" keys, false where absent.
+std::string VersionCheckAnswer(const nlohmann::ordered_json& offer);
 
 // Throws PackError for an incomplete version folder, a channel that is not a
 // plain name, a name clash on the server, or an `asVersion` that is not a

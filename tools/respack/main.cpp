@@ -145,6 +145,7 @@ int Publish(const Args& args) {
     std::printf("published resource version %s to channel %s: %d files copied, %d already there\n",
                 published.hotVersion.c_str(), published.channel.c_str(), published.copied, published.kept);
     std::printf("offer: %s\n", published.offerPath.c_str());
+    std::printf("answer: %s\n", published.answerPath.c_str());
     std::printf("hot_version: %s\n", published.hotVersion.c_str());
     std::printf("md5_ver: %s\n", published.md5Ver.c_str());
     std::printf("md5_pro: %lld\n", static_cast<long long>(published.md5Pro));

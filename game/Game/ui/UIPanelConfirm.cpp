@@ -1,5 +1,6 @@
 #include "game/Game/ui/UIPanelConfirm.h"
 
+#include "game/Game/ui/GameAudio.h"
 #include "game/Game/ui/GameUI.h"
 
 #include "engine/core/Debug.h"
@@ -21,6 +22,7 @@ void UIPanelConfirm::OnUnbindCompsAndEvents() {
 }
 
 void UIPanelConfirm::OnClicked(const std::shared_ptr<engine::Button>& button) {
+    GameAudio::PlayClick();
     if (button == m_BtnYes_Button) Answer("yes");
     else if (button == m_BtnNo_Button) Answer("no");
 }

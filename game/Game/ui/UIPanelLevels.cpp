@@ -1,5 +1,6 @@
 #include "game/Game/ui/UIPanelLevels.h"
 
+#include "game/Game/ui/GameAudio.h"
 #include "game/Game/ui/LevelsPanelHook.h"
 #include "game/common/GameModule.h"
 
@@ -86,6 +87,7 @@ void UIPanelLevels::ShowReward(int index) {
 }
 
 void UIPanelLevels::OnClicked(const std::shared_ptr<engine::Button>& button) {
+    GameAudio::PlayClick();
     if (button == m_BtnClose_Button) CloseSelf(nullptr);
 }
 

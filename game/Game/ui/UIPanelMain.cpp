@@ -1,5 +1,6 @@
 #include "game/Game/ui/UIPanelMain.h"
 
+#include "game/Game/ui/GameAudio.h"
 #include "game/Game/ui/GameUI.h"
 #include "game/Game/ui/LevelsPanelHook.h"
 #include "game/Game/ui/UIPanelSettings.h"
@@ -35,6 +36,7 @@ void UIPanelMain::OnUnbindCompsAndEvents() {
 void UIPanelMain::SetResVersion(const std::string& resVersion) { m_ResVersion->SetVersion(resVersion); }
 
 void UIPanelMain::OnClicked(const std::shared_ptr<engine::Button>& button) {
+    GameAudio::PlayClick();
     if (button == m_BtnSettings_Button) {
         engine::Debug::Log("UIPanelMain: Settings");
         parentUIRoot()->CreatePanel<UIPanelSettings>(kUIPanelSettingsPath);

@@ -1,5 +1,6 @@
 #include "game/Game/ui/UIPanelSettings.h"
 
+#include "game/Game/ui/GameAudio.h"
 #include "game/Game/ui/GameUI.h"
 #include "game/Game/ui/UIPanelConfirm.h"
 
@@ -24,6 +25,7 @@ void UIPanelSettings::OnUnbindCompsAndEvents() {
 }
 
 void UIPanelSettings::OnClicked(const std::shared_ptr<engine::Button>& button) {
+    GameAudio::PlayClick();
     if (button == m_BtnClose_Button) {
         engine::Debug::Log("UIPanelSettings: close");
         CloseSelf(nullptr);

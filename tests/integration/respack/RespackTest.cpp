@@ -158,6 +158,9 @@ TEST_F(RespackTest, PublishesUnderTheChannelWithAnOfferAndInstallsIntoAPackage) 
     auto offer = nlohmann::json::parse(engine::File::ReadAllText(dir.Sub("www/_offers/gp.json")));
     EXPECT_EQ(offer["hot"], (nlohmann::json{{"hot_version", "1.0.1"}, {"md5_ver", md5Ver}, {"md5_pro", md5Pro}}));
     EXPECT_EQ(offer["force"]["update_version"], "1.1.0") << "other offers are kept";
+    // The answer a static server gives for the channel's folder: the whole offer, as the service sends it.
+    auto answer = nlohmann::json::parse(engine::File::ReadAllText(dir.Sub("www/_answers/GP.json")));
+    EXPECT_EQ(answer, (nlohmann::json{{"code", 1000}, {"data", {{"force", offer["force"]}, {"hot", offer["hot"]}}}}));
 
     // Publishing again keeps what is there; a different file under a taken name is a clash.
     auto again = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www")});
@@ -216,6 +219,8 @@ TEST_F(RespackTest, RepublishingAnOlderVersionUnderAHigherOneIsTheRollback) {
     auto offer = nlohmann::json::parse(engine::File::ReadAllText(dir.Sub("www/_offers/gp.json")));
     EXPECT_EQ(offer["hot"]["hot_version"], "1.0.2");
     EXPECT_EQ(offer["hot"]["md5_ver"], md5Ver);
+    auto answer = nlohmann::json::parse(engine::File::ReadAllText(dir.Sub("www/_answers/GP.json")));
+    EXPECT_EQ(answer["data"]["hot"], offer["hot"]) << "the static answer follows the offer";
 
     // The offer now names 1.0.2: a second rollback must go higher still.
     auto lower = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www"), "--as-version", "1.0.2", "--signing-key", kDevKey});

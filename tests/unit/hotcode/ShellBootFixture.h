@@ -131,13 +131,19 @@ protected:
             if (at != std::string::npos) settings.replace(at, off.size(), "quitWhenFirstScreenReady;true");
         }
         AddRaw("Txts/GameSettings.txt", TextBytes(settings), builtIn);
-        // The game's panel templates, in one bundle as its authoring tree has them.
+        // The game's panel templates, in one bundle as its authoring tree has them,
         std::string table;
         engine::AssetBundleWriter screen(kScreenBundle);
         for (const auto& entry : std::filesystem::directory_iterator(res + "Assets/Prefabs")) {
             const std::string name = entry.path().filename().string();
             table += "Prefabs/" + name + ";" + kScreenBundle + ";Assets/Prefabs/" + name + "\n";
             screen.AddObjectTemplate("Assets/Prefabs/" + name, engine::File::ReadAllText(entry.path().string()));
+        }
+        // and its sounds, which the first screen plays
+        for (const auto& entry : std::filesystem::directory_iterator(res + "Assets/Audio")) {
+            const std::string name = entry.path().filename().string();
+            table += "Audio/" + name + ";" + kScreenBundle + ";Assets/Audio/" + name + "\n";
+            screen.AddAudioClip("Assets/Audio/" + name, engine::File::ReadAllBytes(entry.path().string()));
         }
         AddRaw(Config::kAsset2ABTxtRelPath, TextBytes(table), builtIn);
         AddBundle(kScreenBundle, screen.ToBytes(), builtIn);

@@ -3,6 +3,8 @@
 // package or from the downloaded files), checked, loaded and entered.
 #include "ShellBootFixture.h"
 
+#include "engine/assets/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Debug.h"
 #include "engine/platform/MetadataSupplement.h"
 
@@ -70,6 +72,17 @@ TEST_P(SampleGameBoot, ModulesAreReadCheckedLoadedAndTheGameEntered) {
     EXPECT_EQ(app.calls.back(), "TryCloseUIPanelLaunch") << "closed by the game when its screen started";
     EXPECT_TRUE(log.Contains("TheGame: first screen \"Sample game\" ready"));
     EXPECT_TRUE(log.Contains("TheGame: first battle, Meadow: victory in")) << "Battle, loaded after Game, is used";
+    auto audio = engine::GameObject::Find("AudioManagerUpdater");
+    ASSERT_NE(audio, nullptr) << "the game's audio manager is up";
+    ASSERT_EQ(audio->transform()->children().size(), 2u);
+    auto music = audio->transform()->children()[0]->gameObject();
+    EXPECT_EQ(music->name(), "Audio/Theme.ogg") << "the music channel, labelled with what it plays";
+    auto source = music->GetComponent<engine::AudioSource>();
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->isPlaying()) << "the main screen's music";
+    EXPECT_TRUE(source->loop());
+    ASSERT_NE(source->clip(), nullptr);
+    EXPECT_EQ(source->clip()->name(), "Theme");
     EXPECT_FALSE(engine::Application::quitRequested()) << "quitting is the demo's setting";
     EXPECT_TRUE(log.Messages(LogType::Error).empty());
 
