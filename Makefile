@@ -11,7 +11,10 @@ release: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-demo: release
+# Builds only what the demo runs: the player, the tools and the game.
+demo: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset demo -j $(JOBS)
 	bash scripts/demo.sh
 
 test: deps

@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
+  libcli11-dev
   nginx curl gzip python3 time
 )
 if [ "${1:-}" = bench ]; then

@@ -4,31 +4,22 @@
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
 #include "engine/ui/Screen.h"
+#include "tools/cli/CommandLine.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace vela::player {
 
-const char* const kPlayerUsage =
-    "usage: player [--package DIR] [--data DIR] [--cache DIR] [--platform Android|LinuxPlayer]\n"
-    "              [--offline] [--verbose] [--frames N | --seconds S] [--answer-app-update update|ignore]\n"
-    "              [--unpaced] [--screen WxH] [--input FILE] [--frame-stats FILE]\n"
-    "              [--dump-ui FRAME,...|exit|change] [--dump-ui-to DIR|-] [--log-max-bytes N]\n"
-    "              [--screenshot DIR [--shot-every N] [--shot-at FRAME,...] [--shot-on change]]\n"
-    "              [--audio-out FILE.wav]\n"
-    "exit status: 0 the app quit or the limit was reached, 1 the player could not start,\n"
-    "             2 a wrong command line, 3 the boot ended with an error (stage and reason on stderr),\n"
-    "             130 / 143 stopped by SIGINT / SIGTERM at the end of a frame (the update resumes next start)\n";
+const char* const kPlayerExitCodes =
+    "exit codes: 0 the app quit or the limit was reached, 1 the player could not start,\n"
+    "            2 a wrong command line, 3 the boot ended with an error (stage and reason on stderr),\n"
+    "            130 / 143 stopped by SIGINT / SIGTERM at the end of a frame (the update resumes next start)";
 
 namespace {
-
-std::string Value(int& i, int argc, char** argv) {
-    std::string flag = argv[i];
-    if (i + 1 >= argc) throw engine::ArgumentException(flag + " needs a value");
-    return argv[++i];
-}
 
 int64_t WholeNumber(const std::string& flag, const std::string& v, int64_t min) {
     char* end = nullptr;
@@ -69,79 +60,104 @@ void ParseScreen(const std::string& v, PlayerOptions& o) {
     o.screenHeight = static_cast<int>(h);
 }
 
+double Seconds(const std::string& v) {
+    char* end = nullptr;
+    double s = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end || !(s >= 0)) throw engine::ArgumentException("--seconds needs a number, not \"" + v + "\"");
+    return s;
+}
+
+void ParseShotAt(const std::string& v, PlayerOptions& o) {
+    for (auto& f : CommaList(v)) o.shotFrames.push_back(WholeNumber("--shot-at", f, 1));
+}
+
 } // namespace
 
-PlayerOptions ParsePlayerOptions(int argc, char** argv) {
-    PlayerOptions o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--package") o.packageDir = Value(i, argc, argv);
-        else if (a == "--data") o.dataDir = Value(i, argc, argv);
-        else if (a == "--cache") o.cacheDir = Value(i, argc, argv);
-        else if (a == "--platform") {
-            o.platform = Value(i, argc, argv);
-            if (o.platform != "Android" && o.platform != "LinuxPlayer")
-                throw engine::ArgumentException("unknown platform \"" + o.platform + "\"");
-        } else if (a == "--offline") o.offline = true;
-        else if (a == "--verbose") o.verbose = true;
-        else if (a == "--unpaced") o.unpaced = true;
-        else if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--answer-app-update") {
-            o.answerAppUpdate = Value(i, argc, argv);
-            if (o.answerAppUpdate != "update" && o.answerAppUpdate != "ignore")
-                throw engine::ArgumentException("--answer-app-update takes update or ignore, not \"" + o.answerAppUpdate + "\"");
-        }
-        else if (a == "--audio-out") {
-            o.audioOut = Value(i, argc, argv);
-            if (o.audioOut.empty()) throw engine::ArgumentException("--audio-out needs a file name");
-        }
-        else if (a == "--log-max-bytes") {
-            std::string v = Value(i, argc, argv);
-            char* end = nullptr;
-            long long n = std::strtoll(v.c_str(), &end, 10);
-            if (v.empty() || *end || n <= 0) throw engine::ArgumentException("--log-max-bytes needs a positive whole number, not \"" + v + "\"");
-            o.logMaxBytes = n;
-        }
-        else if (a == "--frames") {
-            std::string v = Value(i, argc, argv);
-            char* end = nullptr;
-            long long n = std::strtoll(v.c_str(), &end, 10);
-            if (v.empty() || *end || n < 0) throw engine::ArgumentException("--frames needs a whole number, not \"" + v + "\"");
-            o.frames = n;
-        } else if (a == "--seconds") {
-            std::string v = Value(i, argc, argv);
-            char* end = nullptr;
-            double s = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end || s < 0) throw engine::ArgumentException("--seconds needs a number, not \"" + v + "\"");
-            o.seconds = s;
-        } else if (a == "--screen") {
-            ParseScreen(Value(i, argc, argv), o);
-        } else if (a == "--dump-ui") {
-            ParseDumpUi(Value(i, argc, argv), o);
-        } else if (a == "--dump-ui-to") {
-            o.dumpUiTo = Value(i, argc, argv);
-        } else if (a == "--screenshot") {
-            o.screenshotDir = Value(i, argc, argv);
-        } else if (a == "--shot-every") {
-            o.shotEvery = WholeNumber(a, Value(i, argc, argv), 1);
-        } else if (a == "--shot-at") {
-            for (auto& f : CommaList(Value(i, argc, argv))) o.shotFrames.push_back(WholeNumber(a, f, 1));
-        } else if (a == "--shot-on") {
-            std::string v = Value(i, argc, argv);
-            if (v != "change") throw engine::ArgumentException("--shot-on takes change, not \"" + v + "\"");
-            o.shotOnChange = true;
-        } else if (a == "--input") {
-            o.inputScript = Value(i, argc, argv);
-        } else if (a == "--frame-stats") {
-            o.frameStatsCsv = Value(i, argc, argv);
-        } else {
-            throw engine::ArgumentException("unknown argument \"" + a + "\"");
-        }
-    }
-    const bool shotsAsked = o.shotEvery > 0 || !o.shotFrames.empty() || o.shotOnChange;
-    if (shotsAsked && o.screenshotDir.empty())
-        throw engine::ArgumentException("--shot-every, --shot-at and --shot-on need --screenshot DIR");
-    return o;
+std::optional<int> ParsePlayerOptions(int argc, char** argv, PlayerOptions& o) {
+    CLI::App app("Runs the app package headless: boots the shell, updates it from the servers its AppConfig\n"
+                 "names and enters the game; the launch panels are shown on the terminal, the platform log\n"
+                 "goes to player.log in the data directory.",
+                 "player");
+    vela::cli::Prepare(app, kPlayerExitCodes);
+    // Values with their own syntax are checked by the same code that reads them afterwards.
+    auto readBy = [](std::function<void(const std::string&, PlayerOptions&)> read) {
+        return CLI::Validator(
+            [read](std::string& v) -> std::string {
+                PlayerOptions scratch;
+                try {
+                    read(v, scratch);
+                } catch (const std::exception& e) {
+                    // CLI11 names the option itself.
+                    std::string what = e.what();
+                    if (what.rfind("--", 0) == 0 && what.find(' ') != std::string::npos) what.erase(0, what.find(' ') + 1);
+                    return what;
+                }
+                return {};
+            },
+            "");
+    };
+    std::string frames, seconds, screen, dumpUi, shotAt, shotOn;
+    app.add_option("--package", o.packageDir, "the app package: a folder or a zip file")->type_name("PATH");
+    app.add_option("--data", o.dataDir, "the persistent data folder (player.log, downloads); made when missing")->type_name("DIR");
+    app.add_option("--cache", o.cacheDir, "the temporary cache folder; made when missing")->type_name("DIR");
+    app.add_option("--platform", o.platform, "the platform to act as")->check(CLI::IsMember({"Android", "LinuxPlayer"}));
+    app.add_flag("--offline", o.offline, "start without a network");
+    app.add_flag("--verbose", o.verbose, "the platform log to stderr as well");
+    app.add_flag("--unpaced", o.unpaced, "run frames back to back, not at the frame rate (benchmarks)");
+    auto* framesOption = app.add_option("--frames", frames, "stop after N frames")
+                             ->type_name("N")
+                             ->check(readBy([](const std::string& v, PlayerOptions&) { WholeNumber("--frames", v, 0); }))
+                             ->default_str("no limit");
+    auto* secondsOption = app.add_option("--seconds", seconds, "stop after S seconds (a decimal number)")
+                              ->type_name("S")
+                              ->check(readBy([](const std::string& v, PlayerOptions&) { Seconds(v); }))
+                              ->default_str("no limit");
+    framesOption->excludes(secondsOption);
+    app.add_option("--answer-app-update", o.answerAppUpdate,
+                   "how to answer an app-update tip: update presses download, ignore presses close")
+        ->check(CLI::IsMember({"update", "ignore"}))
+        ->default_str("wait, as a person who does nothing");
+    app.add_option("--log-max-bytes", o.logMaxBytes, "player.log moves to player.log.1 past this size")
+        ->check(vela::cli::Number(1, INT64_MAX));
+    app.add_option("--audio-out", o.audioOut, "a WAV file that receives the audio mix")->type_name("FILE.wav")->default_str("none");
+    app.add_option("--screen", screen, "the screen size in pixels, sides at most 16384")
+        ->type_name("WxH")
+        ->check(readBy(ParseScreen))
+        ->default_str(std::to_string(o.screenWidth) + "x" + std::to_string(o.screenHeight));
+    app.add_option("--input", o.inputScript, "a script of clicks, keys and drags to play")->type_name("FILE")->check(CLI::ExistingFile);
+    app.add_option("--frame-stats", o.frameStatsCsv, "every frame's main-thread time as CSV (frame,ms,phase)")
+        ->type_name("FILE")
+        ->default_str("none");
+    app.add_option("--dump-ui", dumpUi, "dump the UI tree at these frames, at the exit and/or at each change")
+        ->type_name("FRAME,...|exit|change")
+        ->check(readBy(ParseDumpUi))
+        ->default_str("none");
+    app.add_option("--dump-ui-to", o.dumpUiTo, "where the dumps go; - for stdout")->type_name("DIR|-")->default_str("the data folder");
+    auto* screenshot = app.add_option("--screenshot", o.screenshotDir, "write screenshots DIR/frame-N.png (at each UI change unless told)")
+                           ->type_name("DIR")
+                           ->default_str("none");
+    app.add_option("--shot-every", o.shotEvery, "a screenshot every N-th frame")
+        ->check(vela::cli::Number(1, INT64_MAX))
+        ->needs(screenshot)
+        ->default_str("off");
+    app.add_option("--shot-at", shotAt, "screenshots at these frames")
+        ->type_name("FRAME,...")
+        ->check(readBy([](const std::string& v, PlayerOptions& s) { ParseShotAt(v, s); }))
+        ->needs(screenshot)
+        ->default_str("none");
+    app.add_option("--shot-on", shotOn, "a screenshot at each frame whose UI tree changed")
+        ->check(CLI::IsMember({"change"}))
+        ->needs(screenshot)
+        ->default_str("off");
+    if (auto exit = vela::cli::Parse(app, argc, argv)) return exit;
+
+    if (!frames.empty()) o.frames = WholeNumber("--frames", frames, 0);
+    if (!seconds.empty()) o.seconds = Seconds(seconds);
+    if (!screen.empty()) ParseScreen(screen, o);
+    if (!dumpUi.empty()) ParseDumpUi(dumpUi, o);
+    if (!shotAt.empty()) ParseShotAt(shotAt, o);
+    o.shotOnChange = !shotOn.empty();
+    return std::nullopt;
 }
 
 void ApplyPlayerOptions(const PlayerOptions& o) {

@@ -16,7 +16,6 @@ struct PlayerOptions {
     bool offline = false;
     bool verbose = false;
     bool unpaced = false; // run frames back to back (benchmarks)
-    bool help = false;
     // How the headless player answers an app-update tip: "" waits (as a person
     // who does nothing would), "update" presses download, "ignore" presses close.
     std::string answerAppUpdate;
@@ -47,10 +46,10 @@ struct PlayerOptions {
     std::string frameStatsCsv;
 };
 
-extern const char* const kPlayerUsage;
-
-// Throws engine::ArgumentException with a clear message for bad arguments.
-PlayerOptions ParsePlayerOptions(int argc, char** argv);
+// Reads the command line into `options`. An empty result means: go on;
+// otherwise it is the exit code, after the help or version (0) or one line on
+// what is wrong (2) was printed.
+std::optional<int> ParsePlayerOptions(int argc, char** argv, PlayerOptions& options);
 // Sets the engine's Application from the options (directories are created).
 void ApplyPlayerOptions(const PlayerOptions& options);
 

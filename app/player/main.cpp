@@ -28,6 +28,7 @@
 #include "framework/verupdate/VerUpdateCurInfoFetcher.h"
 
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -84,15 +85,13 @@ std::pair<std::string, std::string> VersionsInPlace() {
 int main(int argc, char** argv) {
     using namespace vela::player;
     PlayerOptions options;
-    try {
-        options = ParsePlayerOptions(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "player: %s\n%s", e.what(), kPlayerUsage);
-        return kExitUsage;
-    }
-    if (options.help) {
-        std::fputs(kPlayerUsage, stdout);
-        return kExitOk;
+    if (auto exit = ParsePlayerOptions(argc, argv, options)) return *exit;
+    // Before any folder is made: a player started in the wrong place says where it looked.
+    const std::string packageDir = std::filesystem::absolute(options.packageDir).lexically_normal().string();
+    std::error_code missing;
+    if (!std::filesystem::exists(packageDir, missing)) {
+        std::fprintf(stderr, "player: no app package in %s (give the package folder or zip file with --package)\n", packageDir.c_str());
+        return kExitFatal;
     }
     try {
         ApplyPlayerOptions(options);
@@ -102,7 +101,7 @@ int main(int argc, char** argv) {
         engine::Debug::Log("player: package " + engine::Application::streamingAssetsPath());
 
         auto scene = engine::Resources::Load<engine::ObjectTemplate>(kFirstScene);
-        if (!scene) throw engine::FileNotFoundException(std::string("the app package has no first scene \"") + kFirstScene + "\"", 2);
+        if (!scene) throw engine::FileNotFoundException(std::string("the app package ") + packageDir + " has no first scene \"" + kFirstScene + "\"", 2);
         engine::SceneManager::RegisterScene("Launch", [scene] { engine::Instantiate(scene); });
 
         std::shared_ptr<engine::WavFileSink> audioOut;

@@ -2,13 +2,15 @@
 //   <kind> <stored bytes> <name>
 // and, for a bundle manifest among them, every bundle with its full
 // dependency list. Exits 1 when a file cannot be read as a bundle.
+#include "tools/cli/CommandLine.h"
+
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/core/Debug.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,15 +24,20 @@ void PrintManifest(const engine::AssetBundleManifest& manifest) {
 
 int List(const std::string& path) {
     auto bundle = engine::AssetBundle::LoadFromFile(path);
-    if (!bundle) return 1;
+    if (!bundle) {
+        std::fprintf(stderr, "bundlelist: %s cannot be read as an asset bundle\n", vela::cli::Printable(path).c_str());
+        return vela::cli::kExitFailed;
+    }
     std::printf("%s: bundle \"%s\", %zu assets\n", path.c_str(), bundle->name().c_str(), bundle->GetAssetInfos().size());
     for (auto& info : bundle->GetAssetInfos()) {
         std::printf("%-24s %10llu %s\n", info.type.c_str(), static_cast<unsigned long long>(info.size), info.name.c_str());
         if (info.type == "AssetBundleManifest") {
             auto manifest = bundle->LoadAsset<engine::AssetBundleManifest>(info.name);
             if (!manifest) {
+                std::fprintf(stderr, "bundlelist: %s: the manifest %s cannot be read\n", vela::cli::Printable(path).c_str(),
+                             vela::cli::Printable(info.name).c_str());
                 bundle->Unload(true);
-                return 1;
+                return vela::cli::kExitFailed;
             }
             PrintManifest(*manifest);
         }
@@ -42,12 +49,27 @@ int List(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fprintf(argc < 2 ? stderr : stdout, "usage: bundlelist BUNDLE_FILE...\n");
-        return argc < 2 ? 2 : 0;
+    std::vector<std::string> files;
+    CLI::App app("Prints the assets of asset bundle files, one line each: <kind> <stored bytes> <name>,\n"
+                 "and for a bundle manifest every bundle with its full dependency list.",
+                 "bundlelist");
+    vela::cli::Prepare(app, "exit codes: 0 every file listed, 1 a file cannot be read as a bundle, 2 a wrong command line\n"
+                            "a file whose name starts with '-' goes after --");
+    // Not marked required, so that an unknown option is named as such before a missing file.
+    app.add_option("files", files, "asset bundle files")
+        ->type_name("BUNDLE_FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    if (auto exit = vela::cli::Parse(app, argc, argv)) return *exit;
+    if (files.empty()) {
+        std::fprintf(stderr, "bundlelist: give one or more bundle files\nrun 'bundlelist --help' for the options\n");
+        return vela::cli::kExitUsage;
     }
-    int status = 0;
-    for (int i = 1; i < argc; ++i)
-        if (List(argv[i]) != 0) status = 1;
+    // The engine's own lines on a file it cannot read carry the reason; they go out as this tool's.
+    engine::Debug::SetSink([](engine::LogType, const std::string& message) {
+        std::fprintf(stderr, "bundlelist: %s\n", vela::cli::Printable(message).c_str());
+    });
+    int status = vela::cli::kExitOk;
+    for (const auto& file : files)
+        if (List(file) != vela::cli::kExitOk) status = vela::cli::kExitFailed;
     return status;
 }

@@ -18,7 +18,7 @@ bool IsPlainName(const std::string& name) {
 Offer OfferStore::Load(const std::string& channel) const {
     Offer offer;
     if (!IsPlainName(channel)) return offer;
-    std::ifstream in(m_dir + "/" + channel + ".json");
+    std::ifstream in(PathOf(channel));
     if (!in) return offer;
     std::stringstream ss;
     ss << in.rdbuf();

@@ -32,6 +32,8 @@ public:
     explicit OfferStore(std::string dir) : m_dir(std::move(dir)) {}
     // The offer for `channel`; nothing offered when there is no file. Throws on a damaged file.
     Offer Load(const std::string& channel) const;
+    // The file that holds the offer for `channel`.
+    std::string PathOf(const std::string& channel) const { return m_dir + "/" + channel + ".json"; }
 
 private:
     std::string m_dir;

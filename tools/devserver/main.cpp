@@ -5,13 +5,17 @@
 // Every request is logged on one line to stdout. Files are served as a static
 // server would for many small requests: TCP_NODELAY, connections kept alive
 // for many requests, bodies streamed from the file rather than read whole.
+#include "tools/cli/CommandLine.h"
+#include "tools/cli/JsonFault.h"
 #include "tools/devserver/OfferStore.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,18 +27,13 @@
 #include <thread>
 #include <vector>
 #include <fcntl.h>
+#include <netdb.h>
+#include <pthread.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-const char* kUsage =
-    "usage: devserver --root DIR [--offers DIR] [--host 127.0.0.1] [--port N] [--port-file PATH]\n"
-    "  --root DIR      published files, served as /<channel>/<file>\n"
-    "  --offers DIR    offer files <channel>.json for POST /ver/update (default: DIR/_offers)\n"
-    "  --port N        0 (default) picks a free port; --port-file receives the port chosen\n"
-    "  --file-delay-ms N  wait N ms before answering each file request (to try slow networks)\n"
-    "  --file-rate N      send each file at N bytes a second (a slow link; ranges are answered too)\n";
 
 // As nginx keeps them: connections live long and carry many requests.
 constexpr size_t kKeepAliveMaxRequests = 100000;
@@ -42,7 +41,6 @@ constexpr time_t kKeepAliveSeconds = 75;
 constexpr size_t kStreamChunk = 256 * 1024;
 
 std::mutex g_logMutex;
-httplib::Server* g_server = nullptr;
 
 void LogLine(const httplib::Request& req, const httplib::Response& res) {
     std::lock_guard lock(g_logMutex);
@@ -87,8 +85,64 @@ bool StreamFile(const std::string& path, httplib::Response& res, long bytesPerSe
     return true;
 }
 
-void OnSignal(int) {
-    if (g_server) g_server->stop();
+// Why `host`:`port` cannot be listened on: the server library only says that
+// it failed, so the same bind is tried once more to learn the system's reason.
+std::string ListenFailure(const std::string& host, int port) {
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    if (int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found); rc != 0) return ::gai_strerror(rc);
+    std::string reason = "the server library refused it";
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            reason = std::strerror(errno);
+            continue;
+        }
+        int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 1) != 0) reason = std::strerror(errno);
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return reason;
+}
+
+// How long a stop waits for requests in flight before it leaves anyway; idle
+// keep-alive connections would otherwise hold it for their whole time-out.
+constexpr auto kStopGrace = std::chrono::milliseconds(1500);
+
+// Waits for SIGINT or SIGTERM (blocked in every thread, so nothing runs in a
+// signal handler), stops the server and waits for it within the grace time;
+// a second signal ends the wait at once.
+void ServeUntilSignalled(httplib::Server& server, const sigset_t& signals) {
+    std::atomic<bool> listening{true};
+    std::thread listener([&] {
+        server.listen_after_bind();
+        listening = false;
+    });
+    const timespec tick{0, 100 * 1000 * 1000};
+    int signal = 0;
+    while (listening && signal <= 0) signal = ::sigtimedwait(&signals, nullptr, &tick);
+    if (signal > 0) {
+        std::printf("devserver: stopping (%s)\n", strsignal(signal));
+        std::fflush(stdout);
+        server.stop();
+        const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
+        bool forced = false;
+        while (listening && std::chrono::steady_clock::now() < deadline && !forced)
+            forced = ::sigtimedwait(&signals, nullptr, &tick) > 0;
+        if (listening) {
+            std::printf("devserver: stopped%s\n", forced ? " (forced by a second signal)" : " (open connections dropped)");
+            std::fflush(stdout);
+            std::_Exit(vela::cli::kExitOk);
+        }
+    }
+    listener.join();
+    std::printf("devserver: stopped\n");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -98,42 +152,38 @@ int main(int argc, char** argv) {
     int port = 0;
     int fileDelayMs = 0;
     long fileRate = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "devserver: %s needs a value\n%s", a.c_str(), kUsage);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--root") root = value();
-        else if (a == "--offers") offers = value();
-        else if (a == "--host") host = value();
-        else if (a == "--port") port = std::atoi(value().c_str());
-        else if (a == "--port-file") portFile = value();
-        else if (a == "--file-delay-ms") fileDelayMs = std::atoi(value().c_str());
-        else if (a == "--file-rate") fileRate = std::atol(value().c_str());
-        else {
-            std::fprintf(stderr, "devserver: unknown argument %s\n%s", a.c_str(), kUsage);
-            return 2;
-        }
-    }
-    if (root.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    CLI::App app("The shell's two outside interfaces on loopback, for development and tests:\n"
+                 "  POST /ver/update         the version-check service, answering from the offer files\n"
+                 "  GET  /<channel>/<file>   the published resource files under --root\n"
+                 "Every request is logged on one line to stdout.",
+                 "devserver");
+    vela::cli::Prepare(app, "exit codes: 0 stopped by SIGINT or SIGTERM (a second signal stops at once),\n"
+                            "            1 cannot listen (the reason is given), 2 a wrong command line");
+    app.add_option("--root", root, "published files, served as /<channel>/<file>")
+        ->required()
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--offers", offers, "offer files <channel>.json for POST /ver/update")->type_name("DIR")->default_str("ROOT/_offers");
+    app.add_option("--host", host, "address to listen on")->type_name("ADDRESS");
+    app.add_option("--port", port, "port to listen on; 0 picks a free one")->check(vela::cli::Number(0, 65535));
+    app.add_option("--port-file", portFile, "file that receives the port listened on")->type_name("FILE");
+    app.add_option("--file-delay-ms", fileDelayMs, "wait this long before answering each file request (slow networks)")
+        ->check(vela::cli::Number(0, 600000));
+    app.add_option("--file-rate", fileRate, "send each file at N bytes a second (a slow link; ranges are answered too); 0: at full speed")
+        ->check(vela::cli::Number(0, 1000000000));
+    if (auto exit = vela::cli::Parse(app, argc, argv)) return *exit;
     if (offers.empty()) offers = root + "/_offers";
     devserver::OfferStore store(offers);
 
     httplib::Server server;
-    g_server = &server;
     server.set_logger(LogLine);
     server.set_tcp_nodelay(true);
+    // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, with which a
+    // second server on a port in use would share it instead of being refused.
+    server.set_socket_options([](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_keep_alive_max_count(kKeepAliveMaxRequests);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
 
@@ -144,10 +194,17 @@ int main(int argc, char** argv) {
             res.set_content(R"({"code":1001})", "application/json");
             return;
         }
+        const std::string channel = request["gamechannel_id"].get<std::string>();
         devserver::Offer offer;
         try {
-            offer = store.Load(request["gamechannel_id"].get<std::string>());
+            offer = store.Load(channel);
         } catch (const std::exception& e) {
+            {
+                std::lock_guard lock(g_logMutex);
+                std::printf("devserver: damaged offer file %s: %s\n", vela::cli::Printable(store.PathOf(channel)).c_str(),
+                            vela::cli::Printable(vela::cli::JsonFault(e.what())).c_str());
+                std::fflush(stdout);
+            }
             res.status = 500;
             res.set_content(std::string("damaged offer file: ") + e.what(), "text/plain");
             return;
@@ -175,17 +232,22 @@ int main(int argc, char** argv) {
 
     int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
     if (bound <= 0) {
-        std::fprintf(stderr, "devserver: cannot listen on %s:%d\n", host.c_str(), port);
-        return 1;
+        std::fprintf(stderr, "devserver: cannot listen on %s:%d: %s\n", vela::cli::Printable(host).c_str(), port,
+                     ListenFailure(host, port).c_str());
+        return vela::cli::kExitFailed;
     }
     if (!portFile.empty()) {
         std::ofstream(portFile + ".tmp") << bound << "\n";
         std::rename((portFile + ".tmp").c_str(), portFile.c_str());
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    // Blocked before the server starts its threads, which inherit the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::printf("devserver: listening on http://%s:%d (root %s)\n", host.c_str(), bound, root.c_str());
     std::fflush(stdout);
-    server.listen_after_bind();
-    return 0;
+    ServeUntilSignalled(server, signals);
+    return vela::cli::kExitOk;
 }

@@ -5,6 +5,8 @@
 //   chat;<text>                                       ->  chat;<text> (echoed)
 //   anything else                                     ->  error;unknown message
 // Every message is logged on one line to stdout, control characters escaped.
+#include "tools/cli/CommandLine.h"
+
 #include <asio.hpp>
 
 #include <csignal>
@@ -17,28 +19,6 @@
 namespace {
 
 constexpr uint32_t kMaxMessage = 64 * 1024;
-
-const char* kUsage =
-    "usage: gameserver [--host 127.0.0.1] [--port N] [--port-file PATH]\n"
-    "  --port N        0 (default) picks a free port; --port-file receives the port chosen\n"
-    "exit codes: 0 stopped by a signal, 1 could not listen, 2 bad arguments\n";
-
-// Text from a client, safe for one log line.
-std::string Escaped(const std::string& text, size_t limit = 200) {
-    std::string out;
-    for (size_t i = 0; i < text.size() && i < limit; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f || c == '\\') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (text.size() > limit) out += "...";
-    return out;
-}
 
 std::string Field(const std::string& record, size_t index) {
     size_t start = 0;
@@ -77,7 +57,7 @@ asio::awaitable<void> Serve(asio::ip::tcp::socket socket) {
             std::string message(length, '\0');
             co_await asio::async_read(socket, asio::buffer(message), asio::use_awaitable);
             const std::string answer = Answer(message);
-            Log("recv " + peer + " " + Escaped(message) + " -> " + Escaped(answer));
+            Log("recv " + peer + " " + vela::cli::Printable(message, 200) + " -> " + vela::cli::Printable(answer, 200));
             const uint32_t n = static_cast<uint32_t>(answer.size());
             const uint8_t out[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
             std::array<asio::const_buffer, 2> frame = {asio::buffer(out), asio::buffer(answer)};
@@ -97,42 +77,19 @@ asio::awaitable<void> Listen(asio::ip::tcp::acceptor acceptor) {
     }
 }
 
-bool ParsePort(const std::string& text, uint16_t& port) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    const unsigned long value = std::stoul(text);
-    if (value > 65535) return false;
-    port = static_cast<uint16_t>(value);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     std::string host = "127.0.0.1", portFile;
     uint16_t port = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "gameserver: unknown argument or missing value: %s\n%s", Escaped(a).c_str(), kUsage);
-            return 2;
-        }
-        const std::string value = argv[++i];
-        if (a == "--host") host = value;
-        else if (a == "--port-file") portFile = value;
-        else if (a == "--port") {
-            if (!ParsePort(value, port)) {
-                std::fprintf(stderr, "gameserver: --port must be a number from 0 to 65535, not '%s'\n", Escaped(value).c_str());
-                return 2;
-            }
-        } else {
-            std::fprintf(stderr, "gameserver: unknown argument: %s\n%s", Escaped(a).c_str(), kUsage);
-            return 2;
-        }
-    }
+    CLI::App app("The sample game's lobby, on loopback, for development and tests: length-prefixed\n"
+                 "records (login, chat), every message logged on one line to stdout.",
+                 "gameserver");
+    vela::cli::Prepare(app, "exit codes: 0 stopped by a signal, 1 could not listen, 2 a wrong command line");
+    app.add_option("--host", host, "address to listen on")->type_name("ADDRESS");
+    app.add_option("--port", port, "port to listen on; 0 picks a free one")->check(vela::cli::Number(0, 65535));
+    app.add_option("--port-file", portFile, "file that receives the port listened on")->type_name("FILE");
+    if (auto exit = vela::cli::Parse(app, argc, argv)) return *exit;
 
     asio::io_context io;
     asio::ip::tcp::acceptor acceptor(io);
@@ -143,8 +100,8 @@ int main(int argc, char** argv) {
         acceptor.bind(endpoint);
         acceptor.listen();
     } catch (const std::system_error& e) {
-        std::fprintf(stderr, "gameserver: cannot listen on %s:%u: %s\n", Escaped(host).c_str(), unsigned(port), e.code().message().c_str());
-        return 1;
+        std::fprintf(stderr, "gameserver: cannot listen on %s:%u: %s\n", vela::cli::Printable(host).c_str(), unsigned(port), e.code().message().c_str());
+        return vela::cli::kExitFailed;
     }
     const uint16_t bound = acceptor.local_endpoint().port();
     if (!portFile.empty()) {
@@ -161,5 +118,5 @@ int main(int argc, char** argv) {
     });
     asio::co_spawn(io, Listen(std::move(acceptor)), asio::detached);
     io.run();
-    return 0;
+    return vela::cli::kExitOk;
 }

@@ -4,11 +4,14 @@
 #include "engine/core/File.h"
 #include "framework/core/Config.h"
 #include "framework/verupdate/VersionText.h"
+#include "tools/cli/JsonFault.h"
 #include "tools/respack/PackError.h"
 #include "tools/respack/PackPaths.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <initializer_list>
 #include <limits>
 
 namespace respack {
@@ -46,13 +49,28 @@ std::vector<std::string> TextList(const nlohmann::json& bundle, const char* key,
     return out;
 }
 
+void WarnOfUnknownKeys(const nlohmann::json& object, std::initializer_list<const char*> known, const std::string& where,
+                       std::vector<std::string>& warnings) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const bool isKnown = std::any_of(known.begin(), known.end(), [&](const char* k) { return it.key() == k; });
+        if (!isKnown) warnings.push_back(where + ": unknown key \"" + it.key() + "\" is ignored");
+    }
+}
+
 } // namespace
 
 PackDescription PackDescription::Parse(const std::string& json, const std::string& source) {
-    nlohmann::json root = nlohmann::json::parse(json, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) throw PackError(source + ": not a JSON object");
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw PackError(source + ": not valid JSON: " + vela::cli::JsonFault(e.what()));
+    }
+    if (!root.is_object()) throw PackError(source + ": not a JSON object");
 
     PackDescription d;
+    WarnOfUnknownKeys(root, {"channel", "appVersion", "resVersion", "branch", "vcsHash", "platform", "buildTime", "bundles"}, source,
+                      d.warnings);
     d.channel = RequiredText(root, "channel", source);
     d.appVersion = RequiredText(root, "appVersion", source);
     d.resVersion = RequiredText(root, "resVersion", source);
@@ -78,6 +96,7 @@ PackDescription PackDescription::Parse(const std::string& json, const std::strin
             BundleSource bundle;
             bundle.name = b["name"].get<std::string>();
             std::string where = source + ": bundle \"" + bundle.name + "\"";
+            WarnOfUnknownKeys(b, {"name", "dir", "dependencies"}, where, d.warnings);
             CheckTablePath(bundle.name, where + " name");
             if (b.contains("dir")) {
                 if (!b["dir"].is_string()) throw PackError(where + ": \"dir\" must be text");

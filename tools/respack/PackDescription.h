@@ -42,8 +42,11 @@ struct PackDescription {
     std::string platform;
     std::optional<int32_t> buildTime;
     std::vector<BundleSource> bundles;
+    // Keys the format does not know (a misspelt "bundels"), named for the user; they are ignored.
+    std::vector<std::string> warnings;
 
-    // Throws PackError, naming `source`, for text that is not a valid description.
+    // Throws PackError, naming `source`, for text that is not a valid description
+    // (for text that is not JSON, with the line and column of the fault).
     static PackDescription Parse(const std::string& json, const std::string& source);
     // Throws PackError for a missing or unreadable file, or one that does not parse.
     static PackDescription LoadFromFile(const std::string& path);

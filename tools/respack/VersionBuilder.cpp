@@ -37,7 +37,8 @@ engine::Bytes ReadSource(const std::string& path) {
     }
 }
 
-void PrepareOutDir(const std::string& dir, bool clean) {
+// Leaves `dir` empty and there; true when it had to be made.
+bool PrepareOutDir(const std::string& dir, bool clean) {
     std::error_code ec;
     if (fs::exists(dir, ec)) {
         if (!fs::is_directory(dir)) throw PackError("the output " + dir + " is not a folder");
@@ -45,8 +46,21 @@ void PrepareOutDir(const std::string& dir, bool clean) {
             if (!clean) throw PackError("the output folder " + dir + " is not empty (use --clean to empty it)");
             for (auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
         }
+        return false;
     }
     engine::Directory::CreateDirectory(dir);
+    return true;
+}
+
+// After a failed build: the output folder as it was found, empty or not there,
+// so that the next run needs no --clean and nothing half-built is taken for a version.
+void UndoOutDir(const std::string& dir, bool made) {
+    std::error_code ec;
+    if (made) {
+        fs::remove_all(dir, ec);
+        return;
+    }
+    for (auto& entry : fs::directory_iterator(dir, ec)) fs::remove_all(entry.path(), ec);
 }
 
 // Collects the stored files of the version, each written once under its versioned name.
@@ -122,16 +136,8 @@ engine::Bytes BuildAsset2ABTable(const std::vector<BundlePlan>& bundles) {
     return engine::Bytes(text.begin(), text.end());
 }
 
-} // namespace
-
-BuiltVersion BuildVersion(const PackDescription& description, const BuildOptions& options) {
-    TreePlan plan = PlanTree(options.treeDir, description);
-    bool hasHotModules = std::any_of(plan.rawFiles.begin(), plan.rawFiles.end(), [](auto& r) { return r.hotModule; });
-    if (hasHotModules && !options.signingKey)
-        throw PackError("the tree has hot modules under RawFiles/" + std::string(vela::Config::kHotDllDirName) +
-                        "/, which must be signed: give --signing-key (make one with: respack keygen)");
-
-    PrepareOutDir(options.outDir, options.clean);
+// Writes the stored files and the manifest into the prepared output folder.
+BuiltVersion WriteVersion(const PackDescription& description, const BuildOptions& options, const TreePlan& plan) {
     BuiltVersion built;
     for (const auto& file : plan.unbundled) built.warnings.push_back("not in any bundle, left out: " + file);
 
@@ -177,6 +183,24 @@ BuiltVersion BuildVersion(const PackDescription& description, const BuildOptions
         engine::File::WriteAllBytes(vela::VersionedResManifestSignatureName(built.manifestPath), signature);
     }
     return built;
+}
+
+} // namespace
+
+BuiltVersion BuildVersion(const PackDescription& description, const BuildOptions& options) {
+    TreePlan plan = PlanTree(options.treeDir, description);
+    bool hasHotModules = std::any_of(plan.rawFiles.begin(), plan.rawFiles.end(), [](auto& r) { return r.hotModule; });
+    if (hasHotModules && !options.signingKey)
+        throw PackError("the tree has hot modules under RawFiles/" + std::string(vela::Config::kHotDllDirName) +
+                        "/, which must be signed: give --signing-key (make one with: respack keygen)");
+
+    const bool madeOutDir = PrepareOutDir(options.outDir, options.clean);
+    try {
+        return WriteVersion(description, options, plan);
+    } catch (...) {
+        UndoOutDir(options.outDir, madeOutDir);
+        throw;
+    }
 }
 
 } // namespace respack

@@ -77,6 +77,10 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
     out.hotVersion = folder.manifest->GetSummary()->resVersion();
     if (!IsChannelName(out.channel))
         throw PackError("the channel must be a plain name not starting with '_' or '.': \"" + out.channel + "\"");
+    if (out.channel != AsciiLower(out.channel))
+        out.warnings.push_back("the channel \"" + out.channel + "\" has capital letters: players ask the version check for \"" +
+                               AsciiLower(out.channel) + "\" but fetch the files from " + out.channel +
+                               "/ only when their AppConfig writes the channel exactly so (respack install checks it)");
     const std::string channelDir = serverRoot + "/" + out.channel;
     out.offerPath = serverRoot + "/_offers/" + AsciiLower(out.channel) + ".json";
     out.answerPath = serverRoot + "/_answers/" + out.channel + ".json";

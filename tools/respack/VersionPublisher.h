@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace respack {
 
@@ -47,6 +48,7 @@ struct PublishedVersion {
     std::string answerPath;
     int copied = 0;         // files copied (the manifest included)
     int kept = 0;           // files that were already there
+    std::vector<std::string> warnings;
 };
 
 // The version-check answer (compact JSON) that offers what `offer` holds:

@@ -1,13 +1,12 @@
 // respack: builds resource versions and gets them to packages and servers.
 //
-//   respack build   --desc FILE --tree DIR --out DIR [--settings FILE] [--signing-key FILE] [--time SECONDS] [--clean]
-//   respack install --version DIR --package DIR
-//   respack publish --version DIR --server-root DIR [--channel NAME] [--as-version VERSION --signing-key FILE]
-//   respack keygen  --out DIR [--force]
+//   respack build | install | publish | keygen   (respack COMMAND --help)
 //
-// Every mistake in the input ends the run with one line "respack: ..." and exit code 1.
+// Every mistake in the input ends the run with one line "respack: ..." and
+// exit code 1; a wrong command line with exit code 2.
 #include "engine/core/Errors.h"
 #include "framework/core/BuildSettings.h"
+#include "tools/cli/CommandLine.h"
 #include "tools/respack/PackDescription.h"
 #include "tools/respack/PackError.h"
 #include "tools/respack/PackageInstaller.h"
@@ -15,91 +14,45 @@
 #include "tools/respack/VersionBuilder.h"
 #include "tools/respack/VersionPublisher.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
-const char* kUsage =
-    "usage:\n"
-    "  respack build   --desc FILE --tree DIR --out DIR [--settings FILE] [--signing-key FILE]\n"
-    "                  [--time SECONDS] [--clean]\n"
-    "      builds a resource version from an authoring tree into a version folder\n"
-    "  respack install --version DIR --package DIR\n"
-    "      lays a version folder into an app package as its built-in resources (MyRes/)\n"
-    "  respack publish --version DIR --server-root DIR [--channel NAME] [--as-version VERSION --signing-key FILE]\n"
-    "      copies a version to <root>/<channel>/, writes <root>/_offers/<channel>.json and\n"
-    "      prints the md5_ver and md5_pro values that the version-check service offers;\n"
-    "      --as-version publishes the folder's content under a new, higher version (a rollback),\n"
-    "      with its manifest signed again by --signing-key\n"
-    "  respack keygen  --out DIR [--force]\n"
-    "      makes the key pair that signs hot modules\n";
-
-class Args {
-public:
-    Args(int argc, char** argv, const std::set<std::string>& valued, const std::set<std::string>& flags) {
-        for (int i = 2; i < argc; ++i) {
-            std::string a = argv[i];
-            if (valued.count(a)) {
-                if (i + 1 >= argc) throw respack::PackError(a + " needs a value");
-                m_values[a] = argv[++i];
-            } else if (flags.count(a)) {
-                m_flags.insert(a);
-            } else {
-                throw respack::PackError("unknown argument " + a);
-            }
-        }
-    }
-    std::string Required(const std::string& name) const {
-        auto it = m_values.find(name);
-        if (it == m_values.end()) throw respack::PackError(name + " is required");
-        return it->second;
-    }
-    std::optional<std::string> Optional(const std::string& name) const {
-        auto it = m_values.find(name);
-        return it == m_values.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    bool Flag(const std::string& name) const { return m_flags.count(name) != 0; }
-
-private:
-    std::map<std::string, std::string> m_values;
-    std::set<std::string> m_flags;
+// What one run was asked to do: the options of every command, as given.
+struct Request {
+    std::string desc, tree, out, settings, signingKey, version, package, serverRoot;
+    std::optional<int32_t> time;
+    std::optional<std::string> channel, asVersion;
+    bool clean = false;
+    bool force = false;
 };
 
-int32_t ParseTime(const std::string& text) {
-    try {
-        size_t used = 0;
-        long long v = std::stoll(text, &used);
-        if (used == text.size() && v >= 0 && v <= INT32_MAX) return static_cast<int32_t>(v);
-    } catch (const std::exception&) {
-    }
-    throw respack::PackError("--time must be seconds since 1970 that fit in 32 bits: " + text);
-}
-
 // The --signing-key given, checked against the public key the player trusts; none without the option.
-std::optional<vela::Bytes> TrustedSigningKey(const Args& args, const std::string& settingsPath, const std::string& trustedKey) {
-    auto key = args.Optional("--signing-key");
-    if (!key) return std::nullopt;
-    vela::Bytes signingKey = respack::LoadSigningKey(*key);
+std::optional<vela::Bytes> TrustedSigningKey(const Request& args, const std::string& settingsPath, const std::string& trustedKey) {
+    if (args.signingKey.empty()) return std::nullopt;
+    vela::Bytes signingKey = respack::LoadSigningKey(args.signingKey);
     // Modules and manifests signed with a key the shell does not trust would never be taken.
     if (!trustedKey.empty() && !respack::SigningKeyMatches(signingKey, trustedKey))
-        throw respack::PackError("the signing key " + *key + " does not belong to the public key of the build settings " +
+        throw respack::PackError("the signing key " + args.signingKey + " does not belong to the public key of the build settings " +
                                  settingsPath + " (\"hotCodeSigningPublicKey\"): the shell would refuse its modules");
     return signingKey;
 }
 
-int Build(const Args& args) {
-    respack::PackDescription description = respack::PackDescription::LoadFromFile(args.Required("--desc"));
+int Build(const Request& args) {
+    respack::PackDescription description = respack::PackDescription::LoadFromFile(args.desc);
+    for (const auto& w : description.warnings) std::fprintf(stderr, "respack: warning: %s\n", w.c_str());
     respack::BuildOptions options;
-    options.treeDir = args.Required("--tree");
-    options.outDir = args.Required("--out");
-    options.clean = args.Flag("--clean");
-    options.now = args.Optional("--time") ? ParseTime(*args.Optional("--time")) : static_cast<int32_t>(std::time(nullptr));
-    std::string settingsPath = args.Optional("--settings").value_or(vela::BuildSettings::DefaultPath());
+    options.treeDir = args.tree;
+    options.outDir = args.out;
+    options.clean = args.clean;
+    options.now = args.time ? *args.time : static_cast<int32_t>(std::time(nullptr));
+    std::string settingsPath = args.settings.empty() ? vela::BuildSettings::DefaultPath() : args.settings;
     std::string trustedKey;
     try {
         vela::BuildSettings settings = vela::BuildSettings::LoadFromFile(settingsPath);
@@ -119,17 +72,18 @@ int Build(const Args& args) {
     return 0;
 }
 
-int Install(const Args& args) {
-    respack::InstalledVersion installed = respack::InstallIntoPackage(args.Required("--version"), args.Required("--package"));
+int Install(const Request& args) {
+    respack::InstalledVersion installed = respack::InstallIntoPackage(args.version, args.package);
+    for (const auto& w : installed.warnings) std::fprintf(stderr, "respack: warning: %s\n", w.c_str());
     std::printf("installed %d files into %s\n", installed.files, installed.resDir.c_str());
     if (installed.appConfigUpdated) std::printf("the package's AppConfig record now reads builtInResType 1 (Versioned)\n");
     else std::printf("the package has no AppConfig record yet: give it builtInResType 1 (Versioned)\n");
     return 0;
 }
 
-int Publish(const Args& args) {
+int Publish(const Request& args) {
     std::optional<vela::Bytes> signingKey;
-    if (args.Optional("--signing-key")) {
+    if (!args.signingKey.empty()) {
         const std::string settingsPath = vela::BuildSettings::DefaultPath();
         std::string trustedKey;
         try {
@@ -140,8 +94,8 @@ int Publish(const Args& args) {
         signingKey = TrustedSigningKey(args, settingsPath, trustedKey);
     }
     respack::PublishedVersion published =
-        respack::PublishVersion(args.Required("--version"), args.Required("--server-root"), args.Optional("--channel"),
-                                args.Optional("--as-version"), signingKey);
+        respack::PublishVersion(args.version, args.serverRoot, args.channel, args.asVersion, signingKey);
+    for (const auto& w : published.warnings) std::fprintf(stderr, "respack: warning: %s\n", w.c_str());
     std::printf("published resource version %s to channel %s: %d files copied, %d already there\n",
                 published.hotVersion.c_str(), published.channel.c_str(), published.copied, published.kept);
     std::printf("offer: %s\n", published.offerPath.c_str());
@@ -152,8 +106,8 @@ int Publish(const Args& args) {
     return 0;
 }
 
-int Keygen(const Args& args) {
-    respack::GeneratedKeys keys = respack::GenerateSigningKeys(args.Required("--out"), args.Flag("--force"));
+int Keygen(const Request& args) {
+    respack::GeneratedKeys keys = respack::GenerateSigningKeys(args.out, args.force);
     std::printf("private key: %s (keep it out of packages and servers)\n", keys.privateKeyPath.c_str());
     std::printf("public key:  %s\n", keys.publicKeyPath.c_str());
     std::printf("put into the build settings: \"hotCodeSigningPublicKey\": \"%s\"\n", keys.publicKeyHex.c_str());
@@ -163,25 +117,67 @@ int Keygen(const Args& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    CLI::App app("Builds resource versions and gets them to packages and servers.", "respack");
+    vela::cli::Prepare(app, std::string(vela::cli::kExitCodesHelp) + "\nrun 'respack COMMAND --help' for the options of a command");
+    app.require_subcommand(1);
+    Request r;
+    int64_t time = 0;
+    std::string channel, asVersion;
+
+    CLI::App* build = app.add_subcommand("build", "builds a resource version from an authoring tree into a version folder");
+    build->add_option("--desc", r.desc, "the description of the version (JSON)")->required()->type_name("FILE");
+    build->add_option("--tree", r.tree, "the authoring tree (Assets/, RawFiles/)")->required()->type_name("DIR");
+    build->add_option("--out", r.out, "the version folder to write; must be empty or missing")->required()->type_name("DIR");
+    build->add_option("--settings", r.settings, "the build settings (AES key, trusted signing key)")
+        ->type_name("FILE")
+        ->default_str(vela::BuildSettings::DefaultPath());
+    build->add_option("--signing-key", r.signingKey, "the private key that signs hot modules (respack keygen)")->type_name("FILE");
+    CLI::Option* timeOption = build->add_option("--time", time, "the build time, seconds since 1970")
+                                  ->check(vela::cli::Number(0, INT32_MAX))
+                                  ->default_str("now");
+    build->add_flag("--clean", r.clean, "empty a non-empty --out first");
+
+    CLI::App* install = app.add_subcommand("install", "lays a version folder into an app package as its built-in resources (MyRes/)");
+    install->add_option("--version", r.version, "the version folder (respack build --out)")->required()->type_name("DIR");
+    install->add_option("--package", r.package, "the app package folder")->required()->type_name("DIR");
+
+    CLI::App* publish = app.add_subcommand(
+        "publish", "copies a version to ROOT/<channel>/, writes ROOT/_offers/<channel>.json and prints the md5_ver\n"
+                   "and md5_pro values that the version-check service offers");
+    publish->add_option("--version", r.version, "the version folder (respack build --out)")->required()->type_name("DIR");
+    publish->add_option("--server-root", r.serverRoot, "the server's root folder")->required()->type_name("DIR");
+    CLI::Option* channelOption =
+        publish->add_option("--channel", channel, "the channel")->type_name("NAME")->default_str("the version's own");
+    CLI::Option* asVersionOption =
+        publish->add_option("--as-version", asVersion, "publish the folder's content under a new, higher version (a rollback)")
+            ->type_name("VERSION");
+    publish->add_option("--signing-key", r.signingKey, "the private key that signs the manifest again for --as-version")
+        ->type_name("FILE");
+
+    CLI::App* keygen = app.add_subcommand("keygen", "makes the key pair that signs hot modules");
+    keygen->add_option("--out", r.out, "the folder for the two key files")->required()->type_name("DIR");
+    keygen->add_flag("--force", r.force, "replace keys that are there");
+
+    const std::vector<CLI::App*> commands{build, install, publish, keygen};
+    for (CLI::App* command : commands) command->footer(vela::cli::kExitCodesHelp);
+    // CLI11 would only say that a command is required.
+    if (argc > 1 && argv[1][0] != '-' &&
+        std::none_of(commands.begin(), commands.end(), [&](CLI::App* c) { return c->check_name(argv[1]); })) {
+        std::fprintf(stderr, "respack: unknown command \"%s\" (build, install, publish or keygen)\nrun 'respack --help' for the options\n",
+                     vela::cli::Printable(argv[1]).c_str());
+        return vela::cli::kExitUsage;
     }
-    std::string command = argv[1];
+    if (auto exit = vela::cli::Parse(app, argc, argv)) return *exit;
+    if (timeOption->count()) r.time = static_cast<int32_t>(time);
+    if (channelOption->count()) r.channel = channel;
+    if (asVersionOption->count()) r.asVersion = asVersion;
     try {
-        if (command == "build")
-            return Build(Args(argc, argv, {"--desc", "--tree", "--out", "--settings", "--signing-key", "--time"}, {"--clean"}));
-        if (command == "install") return Install(Args(argc, argv, {"--version", "--package"}, {}));
-        if (command == "publish")
-            return Publish(Args(argc, argv, {"--version", "--server-root", "--channel", "--as-version", "--signing-key"}, {}));
-        if (command == "keygen") return Keygen(Args(argc, argv, {"--out"}, {"--force"}));
-        std::fprintf(stderr, "respack: unknown command %s\n%s", command.c_str(), kUsage);
-        return 2;
-    } catch (const respack::PackError& e) {
-        std::fprintf(stderr, "respack: %s\n", e.what());
-        return 1;
+        if (build->parsed()) return Build(r);
+        if (install->parsed()) return Install(r);
+        if (publish->parsed()) return Publish(r);
+        return Keygen(r);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "respack: %s\n", e.what());
-        return 1;
+        return vela::cli::kExitFailed;
     }
 }

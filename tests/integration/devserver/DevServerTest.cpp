@@ -7,6 +7,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 namespace {
 
 using vela::test::ChildProcess;
@@ -23,7 +25,8 @@ protected:
                                                 dir.Sub("server.log"));
         std::string port = vela::test::WaitForFileContent(dir.Sub("port"), std::chrono::seconds(10));
         ASSERT_FALSE(port.empty()) << server->Output();
-        client = std::make_unique<httplib::Client>("127.0.0.1", std::stoi(port));
+        portNumber = std::stoi(port);
+        client = std::make_unique<httplib::Client>("127.0.0.1", portNumber);
     }
 
     nlohmann::json Check(const std::string& channel) {
@@ -35,7 +38,17 @@ protected:
         return nlohmann::json::parse(res->body);
     }
 
+    // Waits for `text` in the server's log; false after ten seconds.
+    bool LogShows(const std::string& text) {
+        for (int i = 0; i < 200; ++i) {
+            if (server->Output().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     vela::test::TempDir dir;
+    int portNumber = 0;
     std::unique_ptr<ChildProcess> server;
     std::unique_ptr<httplib::Client> client;
 };
@@ -70,6 +83,52 @@ TEST_F(DevServerTest, ServesPublishedFilesAndNothingOutsideTheRoot) {
     server->Kill(SIGTERM);
     EXPECT_EQ(server->Wait(std::chrono::seconds(10)), 0);
     EXPECT_NE(server->Output().find("GET /dev/abc.bundle 200 12"), std::string::npos) << server->Output();
+}
+
+TEST_F(DevServerTest, ADamagedOfferFileIsNamedInTheLogWithWhereItBreaks) {
+    engine::File::WriteAllText(dir.Sub("root/_offers/dev.json"), "{\"hot\": {\"hot_version\": \"1.0.1\",\n  \"md5_ver\": }");
+    auto res = client->Post("/ver/update", R"({"gamechannel_id":"dev"})", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    EXPECT_TRUE(LogShows("devserver: damaged offer file " + dir.Sub("root/_offers/dev.json") + ": parse error at line 2, column "))
+        << server->Output();
+}
+
+TEST_F(DevServerTest, APortInUseIsRefusedWithTheReason) {
+    ChildProcess second(vela::test::BuiltProgram("devserver"), {"--root", dir.Sub("root"), "--port", std::to_string(portNumber)},
+                        dir.Sub("second.log"));
+    EXPECT_EQ(second.Wait(std::chrono::seconds(10)), 1) << second.Output();
+    EXPECT_NE(second.Output().find("devserver: cannot listen on 127.0.0.1:" + std::to_string(portNumber) + ": Address already in use"),
+              std::string::npos)
+        << second.Output();
+}
+
+TEST_F(DevServerTest, ASignalStopsItDespiteIdleKeepAliveClientsAndASecondOneAtOnce) {
+    // A client that keeps its connection open, as players do between requests.
+    ASSERT_TRUE(client->Get("/dev/abc.bundle"));
+    client->set_keep_alive(true);
+    ASSERT_TRUE(client->Get("/dev/abc.bundle"));
+    ASSERT_TRUE(LogShows("GET /dev/abc.bundle 200 12\nGET /dev/abc.bundle 200 12"));
+    server->Kill(SIGINT);
+    // Far less than the keep-alive time-out (75 s) the idle connection would hold it for.
+    EXPECT_EQ(server->Wait(std::chrono::seconds(10)), 0);
+    EXPECT_NE(server->Output().find("devserver: stopping (Interrupt)"), std::string::npos) << server->Output();
+    EXPECT_NE(server->Output().find("devserver: stopped"), std::string::npos) << server->Output();
+
+    server = std::make_unique<ChildProcess>(vela::test::BuiltProgram("devserver"),
+                                            std::vector<std::string>{"--root", dir.Sub("root"), "--port-file", dir.Sub("port2")},
+                                            dir.Sub("server2.log"));
+    const std::string port = vela::test::WaitForFileContent(dir.Sub("port2"), std::chrono::seconds(10));
+    ASSERT_FALSE(port.empty()) << server->Output();
+    httplib::Client idle("127.0.0.1", std::stoi(port));
+    idle.set_keep_alive(true);
+    ASSERT_TRUE(idle.Get("/dev/abc.bundle"));
+    ASSERT_TRUE(LogShows("GET /dev/abc.bundle 200")) << "the connection is idle from here";
+    server->Kill(SIGINT);
+    ASSERT_TRUE(LogShows("devserver: stopping"));
+    server->Kill(SIGINT);
+    EXPECT_EQ(server->Wait(std::chrono::seconds(10)), 0);
+    EXPECT_NE(server->Output().find("devserver: stopped (forced by a second signal)"), std::string::npos) << server->Output();
 }
 
 } // namespace

@@ -247,6 +247,8 @@ TEST_F(RespackTest, BadInputEndsWithOneClearLine) {
         {"missing description", [&] { engine::File::Delete(dir.Sub("desc.json")); }, {}, "cannot read the description"},
         {"missing tree", [&] { std::filesystem::remove_all(dir.Sub("tree")); }, {}, "authoring tree not found"},
         {"missing field", [&] { Write("desc.json", R"({"channel": "GP"})"); }, {}, "\"appVersion\" is missing"},
+        {"malformed JSON", [&] { Write("desc.json", "{\"channel\": \"GP\",\n \"appVersion\": }"); }, {},
+         "desc.json: not valid JSON: parse error at line 2, column "},
         {"resource version not a version text",
          [&] { vela::test::WriteDescription(dir.Sub("desc.json"), "GP", "1.x"); }, {}, "is not a version text"},
         {"path with a space", [&] { Write("tree/RawFiles/Txts/Hello World.txt", "x"); }, {},
@@ -285,12 +287,55 @@ TEST_F(RespackTest, BadInputEndsWithOneClearLine) {
         EXPECT_EQ(result.exitCode, 1) << result.output;
         EXPECT_NE(result.output.find("respack: "), std::string::npos) << result.output;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+        // A build that fails leaves the output as it found it: nothing half-built, no --clean needed next time.
+        if (engine::File::Exists(dir.Sub("out/other.txt")))
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Sub("out")), {}), 1);
+        else
+            EXPECT_FALSE(std::filesystem::exists(dir.Sub("out")));
     }
     // Without any key the tool says how to make one.
     std::filesystem::remove_all(dir.Sub("out"));
     auto unsigned_ = Respack({"build", "--desc", dir.Sub("desc.json"), "--tree", dir.Sub("tree"), "--out", dir.Sub("out")});
     EXPECT_EQ(unsigned_.exitCode, 1);
     EXPECT_NE(unsigned_.output.find("respack keygen"), std::string::npos) << unsigned_.output;
+}
+
+TEST_F(RespackTest, AFailedBuildEmptiesTheFolderItWasGivenAndTheNextRunNeedsNoClean) {
+    Write("tree/Assets/UI/Common/Broken.png", "not a png");
+    engine::Directory::CreateDirectory(dir.Sub("out"));
+    ASSERT_EQ(Build("out").exitCode, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Sub("out")));
+    engine::File::Delete(dir.Sub("tree/Assets/UI/Common/Broken.png"));
+    EXPECT_EQ(Build("out").exitCode, 0);
+}
+
+TEST_F(RespackTest, UnknownKeysAreNamedAndChannelsThatDifferInCaseAreCaught) {
+    Write("desc.json", R"({"channel": "GP", "appVersion": "1.0.0", "resVersion": "1.0.1", "branch": "main", "vcsHash": "0a1b2c3",
+        "platform": "Android", "bundels": [], "bundles": [{"name": "UI/Common", "deps": []}]})");
+    auto built = Build("v1");
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    EXPECT_NE(built.output.find("respack: warning: " + dir.Sub("desc.json") + ": unknown key \"bundels\" is ignored"), std::string::npos)
+        << built.output;
+    EXPECT_NE(built.output.find("bundle \"UI/Common\": unknown key \"deps\" is ignored"), std::string::npos) << built.output;
+
+    // Players ask the version check for "gp" but fetch files from the folder their AppConfig names.
+    auto published = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www")});
+    ASSERT_EQ(published.exitCode, 0) << published.output;
+    EXPECT_NE(published.output.find("respack: warning: the channel \"GP\" has capital letters"), std::string::npos) << published.output;
+
+    Write("package/Resources/AppConfig.asset", R"({"type": "AppConfig", "data": {"channel": "gp", "builtInResType": 0}})");
+    auto refused = Respack({"install", "--version", dir.Sub("v1"), "--package", dir.Sub("package")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.output.find("respack: the package's AppConfig channel \"gp\""), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("only in case"), std::string::npos) << refused.output;
+    EXPECT_FALSE(engine::File::Exists(dir.Sub("package/MyRes/VersionedResManifest.txt")));
+
+    Write("package/Resources/AppConfig.asset", R"({"type": "AppConfig", "data": {"channel": "dev", "builtInResType": 0}})");
+    auto other = Respack({"install", "--version", dir.Sub("v1"), "--package", dir.Sub("package")});
+    EXPECT_EQ(other.exitCode, 0) << other.output;
+    EXPECT_NE(other.output.find("respack: warning: the package's AppConfig channel \"dev\" is not the version's \"GP\""),
+              std::string::npos)
+        << other.output;
 }
 
 } // namespace
