@@ -61,9 +61,12 @@ struct VerUpdate_Data {
 // or false or null (or absent) for an offer that is not made.
 class VerUpdate_DataReader {
 public:
-    static VerUpdate_Data Read(const nlohmann::ordered_json& data);
+    // The reward entries come in the objects' (sorted) order.
+    static VerUpdate_Data Read(const nlohmann::json& data);
+    // The same with the reward keys in the order the answer gave them.
+    static VerUpdate_Data Read(const nlohmann::json& data, const std::vector<std::string>& rewardKeyOrder);
     // The data record is never written; raises engine::NotSupportedException.
-    [[noreturn]] static void Write(const VerUpdate_Data& data, nlohmann::ordered_json& out);
+    [[noreturn]] static void Write(const VerUpdate_Data& data, nlohmann::json& out);
 };
 
 struct VerUpdate_S2C {

@@ -4,6 +4,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
+#include "engine/core/LogText.h"
 #include "framework/core/AppConfig.h"
 #include "framework/net/Http.h"
 
@@ -13,6 +14,9 @@
 namespace vela {
 
 namespace {
+
+// How much of the answer the log shows.
+constexpr size_t kLoggedAnswerBytes = 2048;
 
 std::string ToLower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -46,8 +50,8 @@ void VerUpdateTargetInfoFetcher::Fetch(OnFetched onSuccess, OnFetchFailure onFai
     Http::Post(url, body, kTimeout,
                Http::OnTextResponse([onSuccess, onFailure, responseDebug](int64_t httpCode, const std::string& responseStr) mutable {
                    (void)responseDebug;
-                   engine::Debug::Log("responseStr: " + responseStr);
-                   VELA_LOG(responseDebug, {LogValue(httpCode), LogValue(responseStr)});
+                   engine::Debug::Log("responseStr: " + engine::QuoteForLog(responseStr, kLoggedAnswerBytes));
+                   VELA_LOG(responseDebug, {LogValue(httpCode), LogValue(engine::QuoteForLog(responseStr, kLoggedAnswerBytes))});
                    if (httpCode != 200) {
                        if (onFailure) onFailure(httpCode);
                        return;
@@ -69,7 +73,14 @@ TargetVerInfo VerUpdateTargetInfoFetcher::ReadTargetVerInfo(const std::string& r
     TargetVerInfo info; // nothing offered, targetMenifestCrc32 -1
     if (s2c.data && s2c.data->force) {
         const VerUpdate_Force& force = *s2c.data->force;
-        info.appUpdateType = static_cast<VerUpdateType>(force.update_type);
+        if (force.update_type < static_cast<int32_t>(VerUpdateType::None) ||
+            force.update_type > static_cast<int32_t>(VerUpdateType::Force)) {
+            engine::Debug::LogWarning("The app update is ignored: update_type " + std::to_string(force.update_type) +
+                                      " is none of 0, 1, 2");
+            info.appUpdateType = VerUpdateType::None;
+        } else {
+            info.appUpdateType = static_cast<VerUpdateType>(force.update_type);
+        }
         info.targetAppVersion = force.update_version;
         if (!force.reward) throw engine::FormatException("\"force\" has no \"reward\" object");
         for (const auto& [key, amount] : *force.reward) {

@@ -25,7 +25,6 @@ std::string OneLine(std::string s) {
     return s;
 }
 
-
 } // namespace
 
 LaunchScreen::LaunchScreen(std::FILE* out, bool inPlace) : m_Out(out), m_InPlace(inPlace) {
@@ -78,8 +77,10 @@ void LaunchScreen::Refresh() {
             if (!count.empty()) progress += fmt::format(" files {}", count);
             if (!size.empty()) progress += fmt::format(" {}", size);
         }
-        std::string status = fmt::format("launch | {}{} | {}  {}", OneLine(TextOf(panel->m_State_TMPText)), progress,
-                                         TextOf(panel->m_AppVersion_TMPText), TextOf(panel->m_ResVersion_TMPText));
+        // The versions shown can come from the server.
+        std::string status = engine::QuoteForLog(fmt::format("launch | {}{} | {}  {}", OneLine(TextOf(panel->m_State_TMPText)),
+                                                                    progress, TextOf(panel->m_AppVersion_TMPText),
+                                                                    TextOf(panel->m_ResVersion_TMPText)), 1000);
         if (status != m_LastStatus) {
             m_LastStatus = status;
             PrintLine(status);

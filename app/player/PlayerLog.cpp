@@ -1,5 +1,7 @@
 #include "app/player/PlayerLog.h"
 
+#include "engine/core/LogText.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -16,7 +18,7 @@ PlayerLog::PlayerLog(std::string path, bool verbose, int64_t maxBytes)
     m_out.open(m_path, std::ios::app);
     RotateIfFull();
     engine::Debug::SetSink([this](engine::LogType type, const std::string& message) {
-        Write(Timestamp() + " [" + engine::LogTypeName(type) + "] " + message);
+        Write(Timestamp() + " [" + engine::LogTypeName(type) + "] " + engine::AsLogLines(message));
         if (m_verbose || type == engine::LogType::Error || type == engine::LogType::Exception)
             engine::Debug::StderrSink(type, message);
     });

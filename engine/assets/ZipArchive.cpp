@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <list>
+#include <sys/stat.h>
 
 namespace engine::detail {
 
@@ -49,7 +51,11 @@ std::unique_ptr<ZipReader> ZipReader::OpenFile(const std::string& path) {
     }
     auto impl = std::make_unique<Impl>();
     impl->archive = archive;
-    return std::unique_ptr<ZipReader>(new ZipReader(std::move(impl)));
+    std::unique_ptr<ZipReader> reader(new ZipReader(std::move(impl)));
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw IOError("cannot open \"" + path + "\": " + std::strerror(errno), errno);
+    reader->CheckIndex(static_cast<uint64_t>(st.st_size), "\"" + path + "\"");
+    return reader;
 }
 
 std::unique_ptr<ZipReader> ZipReader::OpenMemory(Bytes bytes) {
@@ -75,7 +81,39 @@ std::unique_ptr<ZipReader> ZipReader::OpenMemory(Bytes bytes) {
     }
     zip_error_fini(&error);
     impl->archive = archive;
-    return std::unique_ptr<ZipReader>(new ZipReader(std::move(impl)));
+    const uint64_t fileBytes = impl->memory.size();
+    std::unique_ptr<ZipReader> reader(new ZipReader(std::move(impl)));
+    reader->CheckIndex(fileBytes, "the zip in memory");
+    return reader;
+}
+
+void ZipReader::CheckIndex(uint64_t fileBytes, const std::string& what) const {
+    // Every entry takes a central directory record and a local header: 46 + 30 bytes at least.
+    constexpr uint64_t kMinBytesPerEntry = 76;
+    constexpr uint64_t kMaxDeflateRatio = 1032;
+    const int64_t count = entryCount();
+    if (count < 0 || static_cast<uint64_t>(count) > fileBytes / kMinBytesPerEntry)
+        throw InvalidDataException(what + " is refused: its index claims " + std::to_string(count) +
+                                   " entries, more than " + std::to_string(fileBytes) + " bytes can hold");
+    uint64_t total = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_impl->archive, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            !(st.valid & ZIP_STAT_COMP_SIZE))
+            throw InvalidDataException(what + " is refused: entry " + std::to_string(i) + " has no readable size");
+        const bool stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
+        const bool absurd = st.size > kMaxEntryBytes || st.comp_size > fileBytes ||
+                            (stored ? st.size != st.comp_size : st.size > st.comp_size * kMaxDeflateRatio + 1024);
+        if (absurd)
+            throw InvalidDataException(what + " is refused: entry " + std::to_string(i) + " claims " +
+                                       std::to_string(st.size) + " bytes from " + std::to_string(st.comp_size) +
+                                       " stored bytes");
+        total += st.size;
+        if (total > kMaxTotalBytes)
+            throw InvalidDataException(what + " is refused: its entries add up to more than " +
+                                       std::to_string(kMaxTotalBytes) + " bytes");
+    }
 }
 
 int64_t ZipReader::entryCount() const { return zip_get_num_entries(m_impl->archive, 0); }

@@ -3,6 +3,10 @@
 // package). Keeps libzip out of public headers. Reading checks the archive's
 // consistency when it is opened and each entry's CRC when it is read; every
 // failure throws InvalidDataException (damaged content) or IOError (the file).
+// An index that is absurd for the file is refused when it is opened: more
+// entries than the file can hold, an entry larger than kMaxEntryBytes or than
+// its compressed bytes can give (deflate gives at most 1032 bytes per byte),
+// or entries that add up to more than kMaxTotalBytes.
 #include "engine/core/File.h"
 
 #include <cstdint>
@@ -15,6 +19,9 @@ namespace engine::detail {
 
 class ZipReader {
 public:
+    static constexpr uint64_t kMaxEntryBytes = 256ull << 20;
+    static constexpr uint64_t kMaxTotalBytes = 1ull << 30;
+
     // Opens a zip file on disk; the file stays open while the reader lives.
     static std::unique_ptr<ZipReader> OpenFile(const std::string& path);
     // Opens a zip held in memory; the reader keeps the bytes.
@@ -36,6 +43,8 @@ public:
 private:
     struct Impl;
     explicit ZipReader(std::unique_ptr<Impl> impl);
+    // Throws InvalidDataException, naming `what`, for an index absurd for a file of `fileBytes`.
+    void CheckIndex(uint64_t fileBytes, const std::string& what) const;
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/core/Debug.h"
 
+#include "engine/core/LogText.h"
+
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -35,7 +37,7 @@ const char* LogTypeName(LogType type) {
 }
 
 void Debug::StderrSink(LogType type, const std::string& message) {
-    std::fprintf(stderr, "[%s] %s\n", LogTypeName(type), message.c_str());
+    std::fprintf(stderr, "[%s] %s\n", LogTypeName(type), AsLogLines(message).c_str());
 }
 
 void Debug::Log(LogType type, const std::string& message) {

@@ -3,11 +3,13 @@
 #include "engine/core/Errors.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -27,9 +29,30 @@ std::atomic<uint64_t> g_tempCounter{0};
     throw IOError(message, code);
 }
 
-std::string TempSibling(const std::string& path) {
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
+std::string RandomHex16() {
+    uint8_t bytes[8] = {};
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) { // no entropy source: still unique within the process, less unpredictable
+            uint64_t fallback = (static_cast<uint64_t>(::getpid()) << 32) ^ g_tempCounter++ ^
+                                static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+            std::memcpy(bytes, &fallback, sizeof bytes);
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    static const char* kHex = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
 }
+
+constexpr const char* kTempMarker = ".tmp-";
 
 void SyncDirectoryOf(const std::string& path) {
     std::string dir = Path::GetDirectoryName(path);
@@ -38,8 +61,8 @@ void SyncDirectoryOf(const std::string& path) {
 
 // Writes `size` bytes to a new temporary sibling of `path` and renames it over `path`.
 void WriteWhole(const std::string& path, const uint8_t* data, size_t size, Durability durability) {
-    std::string temp = TempSibling(path);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string temp;
+    int fd = File::CreateTempSibling(path, kTempMarker, temp);
     if (fd < 0) ThrowIO("cannot write", path, errno);
     int64_t failAfter = g_failWriteAfter.exchange(-1);
     size_t done = 0;
@@ -119,6 +142,25 @@ std::pair<int, bool> CopyContent(int in, int out) {
 
 } // namespace
 
+int File::CreateTempSibling(const std::string& path, const char* marker, std::string& tempPath) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        tempPath = path + marker + RandomHex16();
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool File::IsTempSiblingName(const std::string& fileName) {
+    for (const char* marker : {".tmp-", ".download-"}) {
+        const size_t at = fileName.rfind(marker);
+        if (at == std::string::npos) continue;
+        const std::string tail = fileName.substr(at + std::strlen(marker));
+        if (tail.size() == 16 && tail.find_first_not_of("0123456789abcdef") == std::string::npos) return true;
+    }
+    return false;
+}
+
 bool File::Exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -180,8 +222,8 @@ void File::Copy(const std::string& from, const std::string& to, bool overwrite, 
     if (!overwrite && Exists(to)) ThrowIO("cannot copy to", to, EEXIST);
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) ThrowIO("cannot copy", from, errno);
-    std::string temp = TempSibling(to);
-    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string temp;
+    int out = File::CreateTempSibling(to, kTempMarker, temp);
     if (out < 0) {
         int code = errno;
         ::close(in);

@@ -40,6 +40,14 @@ public:
     // Test hook: the next whole-file write fails with EIO after writing `bytes`
     // bytes to its temporary file. -1 turns it off.
     static void FailNextWriteAfterForTesting(int64_t bytes);
+
+    // Creates a new temporary sibling of `path` ("<path><marker><16 random hex
+    // digits>") exclusively, never through a link, for writing; returns its
+    // descriptor (or -1 with errno) and sets `tempPath`. Nobody can guess the
+    // name ahead or make the writer follow a planted file.
+    static int CreateTempSibling(const std::string& path, const char* marker, std::string& tempPath);
+    // Whether a file name is one CreateTempSibling made (with any marker it uses).
+    static bool IsTempSiblingName(const std::string& fileName);
 };
 
 class Directory {

@@ -40,6 +40,12 @@ std::string QuoteForLog(std::string_view text, size_t maxBytes) {
     return out;
 }
 
+std::string AsLogLines(std::string_view message) {
+    std::string out = EscapeControlBytes(message);
+    for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) out.insert(at + 1, kLogContinuation);
+    return out;
+}
+
 std::string EscapeControlBytes(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -22,4 +22,10 @@ std::string QuoteForLog(std::string_view text, size_t maxBytes = kLogQuoteMaxByt
 // does; for whole log messages, which may span lines.
 std::string EscapeControlBytes(std::string_view text);
 
+// A whole message as log lines: control bytes escaped, and every line after
+// the first indented by kLogContinuation, so that no text inside a message can
+// pass for a line of its own.
+inline constexpr const char* kLogContinuation = "    ";
+std::string AsLogLines(std::string_view message);
+
 } // namespace engine

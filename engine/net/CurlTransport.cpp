@@ -1,9 +1,12 @@
 #include "engine/net/CurlTransport.h"
 
+#include "engine/net/detail/ResponseHeaderLines.h"
 #include "engine/net/detail/WebTransfer.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -17,13 +20,6 @@ constexpr const char* kUserAgent = "VelaPlayer/1.0";
 constexpr long kReceiveBufferSize = 64 * 1024;
 
 CURLM* Multi(void* m) { return static_cast<CURLM*>(m); }
-
-std::string Trim(std::string s) {
-    const char* ws = " \t\r\n";
-    s.erase(0, s.find_first_not_of(ws));
-    s.erase(s.find_last_not_of(ws) + 1);
-    return s;
-}
 
 } // namespace
 
@@ -52,15 +48,13 @@ struct CurlTransport::Easy {
     static size_t Header(char* data, size_t size, size_t count, void* user) {
         auto* e = static_cast<Easy*>(user);
         const size_t n = size * count;
-        std::string line(data, n);
-        auto& headers = e->transfer->responseHeaders;
+        const std::string_view line(data, n);
         if (line.rfind("HTTP/", 0) == 0) {
-            headers.clear(); // a new answer (after a redirect or an interim 1xx)
-            auto space = line.find(' ');
-            e->transfer->answerStatus = space == std::string::npos ? 0 : std::atoll(line.c_str() + space + 1);
-        } else if (auto colon = line.find(':'); colon != std::string::npos) {
-            headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+            const std::string status(line);
+            auto space = status.find(' ');
+            e->transfer->answerStatus = space == std::string::npos ? 0 : std::atoll(status.c_str() + space + 1);
         }
+        detail::AddResponseHeaderLine(e->transfer->responseHeaders, line);
         return n;
     }
 };
@@ -94,7 +88,11 @@ void CurlTransport::Start(const std::shared_ptr<detail::WebTransfer>& transfer) 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, e->errorBuffer);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A request that starts on https stays on https: a redirect to plain http would drop its protection.
+    const bool secure = t.url.size() >= 8 && std::equal(t.url.begin(), t.url.begin() + 8, "https://", [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferSize);

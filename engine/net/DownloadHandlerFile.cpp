@@ -14,8 +14,6 @@ namespace engine {
 
 namespace {
 
-std::atomic<uint64_t> g_tempCounter{0};
-
 std::string WriteError(const std::string& what, const std::string& path, int code) {
     return what + " \"" + path + "\": " + std::strerror(code);
 }
@@ -36,8 +34,7 @@ bool DownloadHandlerFile::OnBegin() {
             return false;
         }
     }
-    m_tempPath = m_path + ".download-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
-    m_fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    m_fd = File::CreateTempSibling(m_path, ".download-", m_tempPath);
     if (m_fd < 0) {
         int code = errno;
         Fail(WriteError("cannot write", m_path, code), code);

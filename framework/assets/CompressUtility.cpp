@@ -50,7 +50,7 @@ std::vector<uint8_t> CompressUtility::Compress(const std::vector<uint8_t>& data)
     return out;
 }
 
-std::vector<uint8_t> CompressUtility::Decompress(const std::vector<uint8_t>& data) {
+std::vector<uint8_t> CompressUtility::Decompress(const std::vector<uint8_t>& data, size_t maxOutputBytes) {
     z_stream zs{};
     if (inflateInit2(&zs, kGzipWindowBits) != Z_OK) throw std::bad_alloc();
     struct End {
@@ -68,6 +68,7 @@ std::vector<uint8_t> CompressUtility::Decompress(const std::vector<uint8_t>& dat
                        static_cast<size_t>(t[2]) << 16 | static_cast<size_t>(t[3]) << 24;
         guess = std::min(isize, data.size() * 64);
     }
+    guess = std::min(guess, maxOutputBytes);
     std::vector<uint8_t> out(guess + kReadStep);
     size_t in = 0, produced = 0;
     int membersDone = 0;
@@ -78,7 +79,9 @@ std::vector<uint8_t> CompressUtility::Decompress(const std::vector<uint8_t>& dat
             zs.avail_in = static_cast<uInt>(piece);
             in += piece;
         }
-        if (out.size() - produced < kReadStep) out.resize(out.size() * 2);
+        if (produced > maxOutputBytes)
+            throw engine::InvalidDataException(fmt::format("the gzip stream inflates to more than {} bytes", maxOutputBytes));
+        if (out.size() - produced < kReadStep) out.resize(std::min(out.size() * 2, maxOutputBytes + kReadStep + 1));
         size_t room = std::min(kMaxPiece, out.size() - produced);
         zs.next_out = out.data() + produced;
         zs.avail_out = static_cast<uInt>(room);
@@ -104,6 +107,8 @@ std::vector<uint8_t> CompressUtility::Decompress(const std::vector<uint8_t>& dat
                                                             : "gzip stream is truncated");
         }
     }
+    if (produced > maxOutputBytes)
+        throw engine::InvalidDataException(fmt::format("the gzip stream inflates to more than {} bytes", maxOutputBytes));
     out.resize(produced);
     return out;
 }

@@ -13,6 +13,11 @@
 
 namespace vela {
 
+namespace detail {
+// The settings' public fields as JSON, generated from the settings file at build time.
+extern const char* const kEmbeddedBuildSettings;
+} // namespace detail
+
 namespace {
 
 std::string TextField(const nlohmann::json& root, std::string_view name) {
@@ -38,7 +43,7 @@ void RequireBase64Bytes(const std::string& value, std::string_view name, size_t 
 } // namespace
 
 const BuildSettings& BuildSettings::Instance() {
-    static const BuildSettings settings = LoadFromFile(DefaultPath());
+    static const BuildSettings settings = Parse(detail::kEmbeddedBuildSettings);
     return settings;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The settings a build is made with, kept out of the source: the resource
 // cipher's key and vector (Base64), the install-attribution SDK's key and the
-// public key that signs hot code. They come from one JSON file; Instance()
-// reads the file named when the program was built (CMake cache variable
-// VELA_BUILD_SETTINGS_FILE, by default config/build-settings.json with
-// development values). The resource tools read the same file.
+// public key that signs hot code. They come from one JSON file, named when the
+// program is built (CMake cache variable VELA_BUILD_SETTINGS_FILE, by default
+// config/build-settings.json with development values): the build embeds its
+// four fields (cmake/EmbedBuildSettings.cmake), and Instance() reads them from
+// the program itself, never from a file at run time. The resource tools read
+// the same file with LoadFromFile. A private key never enters a build.
 //
 // These values are secrets of the build: never log them. Error messages name
 // the field, never its value.
@@ -20,9 +22,9 @@ public:
     static constexpr std::string_view kAttributionApiKeyField = "attributionApiKey";
     static constexpr std::string_view kHotCodeSigningPublicKeyField = "hotCodeSigningPublicKey";
 
-    // The settings of this build, read at first use. Throws like LoadFromFile.
+    // The settings this program was built with. Throws like Parse.
     static const BuildSettings& Instance();
-    // The file Instance() reads.
+    // The file the build embedded (the resource tools' default).
     static std::string DefaultPath();
 
     // Throws engine::IOError when the file cannot be read and

@@ -37,6 +37,7 @@ engine::FrameTask Http::Post(std::string url, engine::Bytes data, int32_t timeou
     return [](std::string url, engine::Bytes data, int32_t timeout, OnBufferResponse onResponse) -> engine::FrameTask {
         auto request = engine::WebRequest::Post(std::move(url), std::move(data));
         auto handler = std::make_unique<engine::DownloadHandlerBuffer>();
+        handler->SetMaxBytes(kMaxResponseBytes);
         const engine::DownloadHandlerBuffer& buffer = *handler;
         request.SetDownloadHandler(std::move(handler));
         request.SetRequestHeader("Content-Type", "application/json");
@@ -46,6 +47,8 @@ engine::FrameTask Http::Post(std::string url, engine::Bytes data, int32_t timeou
         co_await sent;
         engine::Debug::Log(engine::Format("request.result: {0}, request.responseCode: {1}",
                                           engine::WebRequestResultName(request.result()), request.responseCode()));
+        if (buffer.bodyTooLarge())
+            engine::Debug::LogWarning(engine::Format("The answer is longer than {0} bytes and is not read", kMaxResponseBytes));
         // The request is a local of this task: it is released when the task
         // ends, also when the callback throws.
         onResponse(request.responseCode(), buffer);

@@ -11,7 +11,9 @@
 // and an empty body when no HTTP answer came (no connection, no such host,
 // the time-out), otherwise with the status and whatever body came with it.
 // Status codes are not interpreted and nothing is retried. Every request
-// carries "Content-Type" and "Accept" "application/json".
+// carries "Content-Type" and "Accept" "application/json". A body longer than
+// kMaxResponseBytes is refused as it arrives: the callback gets the status and
+// an empty body.
 #include "engine/core/Delegate.h"
 #include "engine/core/File.h"
 #include "engine/core/FrameTask.h"
@@ -28,6 +30,9 @@ class Http {
 public:
     using OnBytesResponse = engine::Action<int64_t, const engine::Bytes&>;
     using OnTextResponse = engine::Action<int64_t, const std::string&>;
+
+    // The client is for small JSON exchanges; a larger answer is not read into memory.
+    static constexpr uint64_t kMaxResponseBytes = 4 * 1024 * 1024;
 
     // `timeout` in whole seconds (0 or less: none).
     static void Post(const std::string& url, const engine::Bytes& data, int32_t timeout, OnBytesResponse onResponse);

@@ -157,7 +157,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
         co_return;
     case engine::WebRequestResult::DataProcessingError:
         if (body.bodyTooLarge()) {
-            engine::Debug::LogWarning("The body of " + m_Url + " is larger than its " + std::to_string(m_MaxBodyBytes) +
+            engine::Debug::LogWarning("The body of " + engine::QuoteForLog(m_Url) + " is larger than its " + std::to_string(m_MaxBodyBytes) +
                                       " bytes and is refused");
             RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
             co_return;

@@ -123,11 +123,7 @@ void ResUpdater::Init(std::shared_ptr<ResList> curVersionedResList, std::shared_
 }
 
 bool ResUpdater::IsSafeVersionedFileName(const std::string& name) {
-    if (name.empty() || name.front() == '.') return false; // also "." and ".."
-    for (char c : name) {
-        if (c == '/' || c == '\\' || c == '\0') return false;
-    }
-    return true;
+    return VersionedRes::IsPlainFileName(name) && name.front() != '.';
 }
 
 engine::FrameTask ResUpdater::DoStart() {
@@ -145,6 +141,7 @@ engine::FrameTask ResUpdater::DoStart() {
         co_return;
     }
 
+    RemoveStaleTempFiles();
     co_await CalcDifference();
     co_await CalcDownloadList();
     if (m_WorkListWriteFailed) co_return;
@@ -424,6 +421,39 @@ bool ResUpdater::CheckWritable() {
     return true;
 }
 
+namespace {
+
+// Deletes the files directly in `dir` whose names `remove` picks, logging each; never throws.
+template <class Pick>
+void RemoveFilesIn(const std::string& dir, const char* what, Pick remove, const std::string& logPrefix) {
+    std::vector<std::string> files;
+    try {
+        if (!engine::Directory::Exists(dir)) return;
+        files = engine::Directory::GetFiles(dir);
+    } catch (const engine::IOError& e) {
+        engine::Debug::LogWarning(std::string("The ") + what + " cannot be listed: " + e.what());
+        return;
+    }
+    for (const std::string& file : files) {
+        const std::string name = engine::Path::GetFileName(file);
+        if (!remove(name)) continue;
+        try {
+            engine::File::Delete(engine::Path::Combine(dir, name));
+            engine::Debug::Log(logPrefix + name);
+        } catch (const engine::IOError& e) {
+            engine::Debug::LogWarning(std::string("A stale file cannot be removed from the ") + what + ": " + e.what());
+        }
+    }
+}
+
+} // namespace
+
+void ResUpdater::RemoveStaleTempFiles() {
+    RemoveFilesIn(Config::hotUpdateResDir(), "hot-update directory",
+                  [](const std::string& name) { return engine::File::IsTempSiblingName(name); },
+                  "Removed a temporary file left by an earlier run: ");
+}
+
 void ResUpdater::RemoveStaleCacheFiles() {
     const std::string& dir = Config::tempCacheResDir();
     std::unordered_set<std::string> keep{engine::Path::GetFileName(VerUpdatePathUtility::downloadListTxtPath()),
@@ -435,24 +465,8 @@ void ResUpdater::RemoveStaleCacheFiles() {
         keep.insert(key);
         keep.insert(FileDownloader::PartialPathOf(key));
     }
-    std::vector<std::string> files;
-    try {
-        if (!engine::Directory::Exists(dir)) return;
-        files = engine::Directory::GetFiles(dir);
-    } catch (const engine::IOError& e) {
-        engine::Debug::LogWarning(std::string("The temporary cache cannot be listed: ") + e.what());
-        return;
-    }
-    for (const std::string& file : files) {
-        const std::string name = engine::Path::GetFileName(file);
-        if (keep.count(name)) continue;
-        try {
-            engine::File::Delete(engine::Path::Combine(dir, name));
-            engine::Debug::Log("Removed from the temporary cache, no longer needed: " + name);
-        } catch (const engine::IOError& e) {
-            engine::Debug::LogWarning(std::string("A stale file cannot be removed from the temporary cache: ") + e.what());
-        }
-    }
+    RemoveFilesIn(dir, "temporary cache", [&keep](const std::string& name) { return keep.count(name) == 0; },
+                  "Removed from the temporary cache, no longer needed: ");
 }
 
 engine::FrameTask ResUpdater::DoDownloadList() {

@@ -125,7 +125,8 @@ public:
     const std::vector<std::shared_ptr<VersionedRes>>& newList() const { return m_NewList; }
     const std::vector<std::shared_ptr<VersionedRes>>& obsoleteList() const { return m_ObsoleteList; }
 
-    // A versioned file name that can only name a file directly inside its directory.
+    // A versioned file name that can only name a file directly inside its
+    // directory, none of the updater's own, and no hidden one.
     static bool IsSafeVersionedFileName(const std::string& name);
 
 private:
@@ -153,6 +154,8 @@ private:
     bool CheckWritable();
     // Removes what earlier runs left in the cache that this run does not need.
     void RemoveStaleCacheFiles();
+    // Deletes the temporary siblings that a killed run left in the hot-update directory.
+    void RemoveStaleTempFiles();
     // Writes a work list whole on a file worker, flushed to the disk, and then
     // removes its journal; `syncDir` (when not empty) is flushed first, so the
     // files the list names are durable before it. On failure logs it and

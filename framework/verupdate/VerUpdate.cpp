@@ -142,6 +142,14 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
 
     if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateStart();
     RefreshPhase(VerUpdatePhase::DownloadTargetManifestTxt);
+    const std::string manifestName = m_TargetVerInfo->targetManifestName.value_or("");
+    if (!ResUpdater::IsSafeVersionedFileName(manifestName)) {
+        // The name becomes part of an address on the resource server: nothing but a plain file name.
+        engine::Debug::LogError("The target manifest is refused: its name \"" + engine::QuoteForLog(manifestName) +
+                                "\" is not a plain file name");
+        EndResUpdateAsFailed("the target manifest's name is not a plain file name");
+        co_return;
+    }
     co_await m_VerUpdateTargetInfoFetcher->DownloadTargetVersionedResManifestTxt(
         m_TargetVerInfo->targetManifestName.value_or(""), m_TargetVerInfo->targetMenifestCrc32, m_ResUpdateErrorAlerter);
     m_TargetVersionedResManifestTxt = m_VerUpdateTargetInfoFetcher->GetTargetVersionedResManifestTxt();

@@ -2,6 +2,9 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
+#include "engine/core/LogText.h"
+#include "framework/core/AsciiCase.h"
+#include "framework/core/Config.h"
 #include "framework/core/TxtFields.h"
 
 #include <fmt/format.h>
@@ -12,7 +15,7 @@ VersionedRes::VersionedRes(std::string filePath, int32_t size, std::string md5, 
     : m_filePath(std::move(filePath)), m_size(size), m_md5(std::move(md5)), m_crc32(crc32) {
     std::string name = MakeVersionedFileName(m_filePath, m_md5);
     if (!IsPlainFileName(name)) {
-        throw engine::ArgumentException(fmt::format("versioned file name \"{}\" is not a plain file name", name));
+        throw engine::ArgumentException(fmt::format("versioned file name \"{}\" is not a plain file name", engine::QuoteForLog(name)));
     }
 }
 
@@ -22,7 +25,15 @@ std::string VersionedRes::MakeVersionedFileName(const std::string& filePath, con
 
 bool VersionedRes::IsPlainFileName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) return false; // also NUL
+    }
+    // The updater's own files share its directories.
+    const std::string lower = AsciiToLower(name);
+    for (const char* reserved : {Config::kVersionedResManifestTxtName, Config::kDownloadListTxtName, Config::kCopyListTxtName})
+        if (lower == AsciiToLower(reserved)) return false;
+    return true;
 }
 
 const std::string& VersionedRes::versionedFileName() const {
@@ -38,7 +49,7 @@ void VersionedRes::OnParseLine(const std::string& trimedLine) {
     int64_t crc32 = fields.Int64(3, "crc32");
     std::string name = MakeVersionedFileName(filePath, md5);
     if (!IsPlainFileName(name)) {
-        throw engine::FormatException(fmt::format("versioned file name \"{}\" is not a plain file name", name));
+        throw engine::FormatException(fmt::format("versioned file name \"{}\" is not a plain file name", engine::QuoteForLog(name)));
     }
     m_filePath = std::move(filePath);
     m_size = size;

@@ -7,8 +7,10 @@
 //   filePath;size;md5;crc32
 //
 // The versioned file name must be a plain file name (not empty, not "." or
-// "..", no "/" or "\"): a manifest that names anything else cannot make the
-// updater write or delete outside its directories. Reading such an entry
+// "..", no "/" or "\", no NUL or other control character, none of the
+// updater's own file names "VersionedResManifest.txt", "DownloadList.txt",
+// "CopyList.txt" in any case): a manifest that names anything else cannot make
+// the updater write or delete outside its files. Reading such an entry
 // throws engine::FormatException.
 #include "framework/verupdate/VersionedResManifestItem.h"
 

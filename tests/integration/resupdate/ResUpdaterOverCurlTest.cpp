@@ -6,6 +6,7 @@
 #include "framework/core/Config.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -475,6 +476,35 @@ TEST_F(ResUpdaterOverCurlTest, ANewHotModuleMustCarryAGoodSignature) {
             EXPECT_TRUE(log.Contains(c.reason));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A run killed mid-write leaves temporary siblings; the next run removes them and nothing else.
+TEST_F(ResUpdaterOverCurlTest, TemporaryFilesOfAKilledRunAreRemovedWhenAnUpdateStarts) {
+    TestRes kept = vela::test::MakeTestRes("RawFiles/kept.txt", "kept");
+    engine::File::WriteAllText(HotPath(kept), kept.content);
+    std::string temp;
+    int fd = engine::File::CreateTempSibling(HotPath(kept), ".tmp-", temp);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::string second;
+    fd = engine::File::CreateTempSibling(HotPath(kept), ".tmp-", second);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_NE(temp, second) << "names are not reused";
+    const std::string lookalike = HotPath(kept) + ".tmp-notours";
+    engine::File::WriteAllText(lookalike, "x");
+
+    Start(ResListOf({kept}), ResListOf({kept}));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    EXPECT_FALSE(engine::File::Exists(temp));
+    EXPECT_FALSE(engine::File::Exists(second));
+    EXPECT_TRUE(engine::File::Exists(lookalike));
+    EXPECT_TRUE(engine::File::Exists(HotPath(kept)));
 }
 
 } // namespace

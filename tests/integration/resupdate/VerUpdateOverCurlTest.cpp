@@ -256,4 +256,18 @@ TEST_F(VerUpdateOverCurlTest, ObsoleteFilesGoOnlyAfterTheTargetManifestIsInstall
     }
 }
 
+TEST_F(VerUpdateOverCurlTest, AManifestNameThatIsNoPlainFileNameIsNeverRequested) {
+    InstallBuiltIn("1.0.5");
+    const std::string names[] = {"../../escaped.txt", "sub/m.txt", std::string("m.txt\0.html", 11), "m.txt\r\nX: y", ".."};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const size_t before = server.requests().size();
+        Answer(false, {{"hot_version", "1.0.6"}, {"md5_ver", name}, {"md5_pro", "1"}});
+        ASSERT_TRUE(RunVerUpdate());
+        EXPECT_EQ(listener->events, (std::vector<std::string>{"start", "end 0"}));
+        EXPECT_EQ(server.requests().size() - before, 1u) << "only the version check";
+        EXPECT_TRUE(log.Contains(engine::LogType::Error, "is not a plain file name"));
+    }
+}
+
 } // namespace

@@ -108,4 +108,16 @@ TEST(CompressUtility, AForgedLengthFieldIsOnlyAHint) {
     }
 }
 
+TEST(CompressUtility, OutputStopsAtTheCap) {
+    const Bytes plain(1 << 20, 0); // a megabyte of zeros: about a kilobyte of gzip
+    const Bytes gz = CompressUtility::Compress(plain);
+    EXPECT_EQ(CompressUtility::Decompress(gz, plain.size()), plain) << "exactly the cap is fine";
+    try {
+        CompressUtility::Decompress(gz, plain.size() - 1);
+        FAIL() << "no error";
+    } catch (const engine::InvalidDataException& e) {
+        EXPECT_THAT(e.what(), HasSubstr("inflates to more than 1048575 bytes"));
+    }
+}
+
 } // namespace

@@ -3,10 +3,13 @@
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
 #include "framework/core/Base64.h"
+#include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -84,6 +87,68 @@ TEST(BuildSettings, LoadsAReplacementFile) {
         FAIL() << "no error";
     } catch (const engine::FormatException& e) {
         EXPECT_THAT(e.what(), HasSubstr(dir.Sub("bad.json")));
+    }
+}
+
+TEST(BuildSettings, TheProgramCarriesTheSettingsItWasBuiltWith) {
+    const auto& embedded = vela::BuildSettings::Instance();
+    const auto file = vela::BuildSettings::LoadFromFile(vela::BuildSettings::DefaultPath());
+    EXPECT_EQ(embedded.aesKey(), file.aesKey());
+    EXPECT_EQ(embedded.aesIV(), file.aesIV());
+    EXPECT_EQ(embedded.attributionApiKey(), file.attributionApiKey());
+    EXPECT_EQ(embedded.hotCodeSigningPublicKey(), file.hotCodeSigningPublicKey());
+}
+
+// The build turns the settings file into a source; a bad file stops it with a line naming the field.
+TEST(BuildSettings, TheBuildRefusesSettingsItCannotEmbed) {
+    vela::test::TempDir dir;
+    const std::string key = vela::Base64Encode(std::vector<uint8_t>(32, 7));
+    const std::string iv = vela::Base64Encode(std::vector<uint8_t>(16, 9));
+    const std::string pub(64, 'a');
+    auto settings = [&](const std::string& extra) {
+        return R"({"aesKey":")" + key + R"(","aesIV":")" + iv + R"(","attributionApiKey":"K1",)" + extra +
+               R"("hotCodeSigningPublicKey":")" + pub + R"("})";
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> json; // none: no file
+        const char* fragment;            // empty: accepted
+    } cases[] = {
+        {"good", settings(R"("about":"notes stay out",)"), ""},
+        {"no file", std::nullopt, "the file is missing"},
+        {"not JSON", "{", "not a JSON object"},
+        {"a field missing", R"({"aesKey":")" + key + R"("})", "\"aesIV\" is missing or not a text"},
+        {"a key that is no key", settings("").replace(settings("").find(pub), 64, "zz"),
+         "\"hotCodeSigningPublicKey\" is not 64 hexadecimal digits"},
+        {"a private key", settings(R"("hotCodeSigningPrivateKey":"s3cr3t",)"), "looks like a private key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.Sub(std::string(c.name) + ".json");
+        const std::string out = dir.Sub(std::string(c.name) + ".cpp");
+        if (c.json) engine::File::WriteAllText(file, *c.json);
+        auto run = vela::test::RunCommand("cmake -DVELA_SETTINGS_FILE=" + vela::test::ShellQuote(file) +
+                                          " -DVELA_SETTINGS_SOURCE=" + vela::test::ShellQuote(out) + " -P " +
+                                          vela::test::ShellQuote(std::string(VELA_SOURCE_DIR) + "/cmake/EmbedBuildSettings.cmake") +
+                                          " 2>&1");
+        if (std::string(c.fragment).empty()) {
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            const std::string source = engine::File::ReadAllText(out);
+            EXPECT_THAT(source, HasSubstr(key));
+            EXPECT_THAT(source, HasSubstr(pub));
+            EXPECT_THAT(source, Not(HasSubstr("notes stay out"))) << "only the four fields are built in";
+        } else {
+            EXPECT_NE(run.exitCode, 0);
+            // CMake wraps long messages; read the text as one line.
+            std::string line;
+            for (char ch : run.output) {
+                const bool space = ch == ' ' || ch == '\n';
+                if (!space || (!line.empty() && line.back() != ' ')) line += space ? ' ' : ch;
+            }
+            EXPECT_THAT(line, HasSubstr(c.fragment)) << run.output;
+            EXPECT_THAT(run.output, Not(HasSubstr("s3cr3t")));
+            EXPECT_FALSE(engine::File::Exists(out));
+        }
     }
 }
 

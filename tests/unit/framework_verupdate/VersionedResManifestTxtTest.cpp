@@ -93,6 +93,11 @@ TEST(VersionedResManifestTxt, BadLinesFailTheRead) {
         {"md5 with a backslash", summary + "a;1;sub\\name;1", "not a plain file name"},
         {"versioned name \"..\"", summary + "noext;1;..;1", "not a plain file name"},
         {"empty versioned name", summary + "noext;1;;1", "not a plain file name"},
+        {"the updater's own manifest", summary + "a.txt;1;VersionedResManifest;1", "not a plain file name"},
+        {"a work list, in another case", summary + "a.TXT;1;downloadlist;1", "not a plain file name"},
+        {"the copy list", summary + "a.txt;1;CopyList;1", "not a plain file name"},
+        {"a terminal escape", summary + "a.txt;1;m\x1b[2J;1", "\"m\\x1b[2J.txt\" is not a plain file name"},
+        {"a NUL", summary + std::string("a.txt;1;m\0x;1", 13), "\"m\\x00x.txt\" is not a plain file name"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,7 +21,7 @@ TEST(VerUpdateMessages, RequestIsCompactWithItsFourKeysInOrderAndNullForMissing)
 }
 
 TEST(VerUpdateMessages, DataIsNeverWritten) {
-    nlohmann::ordered_json out;
+    nlohmann::json out;
     EXPECT_THROW(vela::VerUpdate_DataReader::Write(vela::VerUpdate_Data{}, out), engine::NotSupportedException);
 }
 

@@ -93,6 +93,8 @@ TEST_F(VersionCheckTest, ReadableAnswers) {
     Offer forcedApp = optionalApp;
     forcedApp.appUpdateType = VerUpdateType::Force;
     forcedApp.reward = {{3, 30}, {1, -10}};
+    Offer unknownType = optionalApp;
+    unknownType.appUpdateType = VerUpdateType::None;
     Offer both = Hot("1.0.7", "m.txt", 305419896);
     both.appUpdateType = VerUpdateType::Force;
     both.targetAppVersion = "2.0.0";
@@ -106,6 +108,7 @@ TEST_F(VersionCheckTest, ReadableAnswers) {
     } cases[] = {
         {"a resource offer", R"({"code":1000,"data":{"force":false,"hot":)" + hot + "}}", Hot("1.0.7", "m.txt", 305419896)},
         {"an optional app offer", R"({"code":1000,"data":{"force":{"update_version":"1.1.0","update_type":1,"reward":{"1":"100"},"notice_info":"n"},"hot":false}})", optionalApp},
+        {"an update_type outside 0, 1, 2 offers no app update", R"({"code":1000,"data":{"force":{"update_version":"1.1.0","update_type":7,"reward":{"1":"100"},"notice_info":"n"},"hot":false}})", unknownType},
         {"rewards keep the service's order", R"({"data":{"force":{"update_version":"1.1.0","update_type":2,"reward":{"3":"30","1":"-10"},"notice_info":"n"},"hot":false}})", forcedApp},
         {"both offers", R"({"code":1000,"data":{"force":{"update_version":"2.0.0","update_type":2,"reward":{},"notice_info":"update"},"hot":)" + hot + "}}", both},
         {"only a code: nothing offered", R"({"code":1000})", Offer{}},
@@ -157,6 +160,7 @@ TEST_F(VersionCheckTest, UnreadableAnswersFailWithStatus200AfterSayingWhy) {
         {"code is text", R"({"code":"fine"})"},
         {"update_type is text", R"({"data":{"force":{"update_type":"one",)" + reward + R"(},"hot":false}})"},
         {"hot_version is an object", R"({"data":{"hot":{"hot_version":{},"md5_ver":"m.txt","md5_pro":"1"}}})"},
+        {"an offer nested 100,000 deep", R"({"data":{"force":)" + std::string(100000, '[') + std::string(100000, ']') + "}}"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,8 +170,9 @@ TEST_F(VersionCheckTest, UnreadableAnswersFailWithStatus200AfterSayingWhy) {
         Result r = Check();
         EXPECT_EQ(r.failures, 1);
         EXPECT_EQ(r.code, 200);
-        EXPECT_TRUE(log.Contains("responseStr: " + c.body));
+        EXPECT_TRUE(log.Contains("responseStr: " + c.body.substr(0, 200)));
         EXPECT_TRUE(log.Contains(engine::LogType::Error, "the version-check answer cannot be read"));
+        for (const std::string& line : log.Messages()) EXPECT_LT(line.size(), 4096u) << "the answer is quoted cut short";
         TearDown();
     }
 }

@@ -1,0 +1,251 @@
+// The player against a resource server and version-check service of our own
+// that answer like an attacker would (or a plain-http network in the middle).
+// The sample app is packed as for the demo: 1.0.0 in the package, 1.0.1
+// published. Each case crafts one attack; the sound outcome is that the game
+// starts on 1.0.0 (what is in place), nothing outside the data and cache
+// directories changes, and no start needs much memory.
+#include "engine/core/File.h"
+#include "framework/assets/EncryptUtility.h"
+#include "framework/assets/IntegrityUtility.h"
+#include "framework/core/BuildSettings.h"
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Command.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestHttpServer.h"
+#include "tests/support/TestResources.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <sys/resource.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vela::test::ChildProcess;
+using vela::test::TestResponse;
+
+constexpr const char* kOld = "TheGame.Init: game version 1.0.0, res version 1.0.0";
+constexpr const char* kNew = "TheGame.Init: game version 1.0.1, res version 1.0.1";
+
+std::string Crc(const std::string& bytes) {
+    return std::to_string(vela::IntegrityUtility::CalcCrc32(engine::Bytes(bytes.begin(), bytes.end())));
+}
+std::string Md5(const std::string& bytes) { return vela::IntegrityUtility::CalcMD5(engine::Bytes(bytes.begin(), bytes.end())); }
+
+// The manifest text with another resVersion in its summary line.
+std::string Relabelled(const std::string& manifest, const std::string& version) {
+    std::string summary = manifest.substr(0, manifest.find('\n'));
+    std::vector<std::string> fields;
+    std::stringstream in(summary);
+    for (std::string f; std::getline(in, f, ';');) fields.push_back(f);
+    fields.at(6) = version;
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) out += (i ? ";" : "") + fields[i];
+    return out + manifest.substr(summary.size());
+}
+
+// The manifest with the entry of `path` replaced by `line`.
+std::string WithEntry(const std::string& manifest, const std::string& path, const std::string& line) {
+    const size_t at = manifest.find("\n" + path + ";");
+    EXPECT_NE(at, std::string::npos) << path;
+    const size_t end = manifest.find('\n', at + 1);
+    return manifest.substr(0, at + 1) + line + (end == std::string::npos ? "" : manifest.substr(end));
+}
+
+class HostileServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new vela::test::TempDir();
+        server = new vela::test::TestHttpServer();
+        std::string cmd = "bash " + vela::test::ShellQuote(std::string(VELA_SOURCE_DIR) + "/scripts/demo-fixture.sh") + " " +
+                          vela::test::ShellQuote(VELA_BINARY_DIR) + " " + vela::test::ShellQuote(dir->path()) + " " +
+                          std::to_string(server->port()) + " 2>&1";
+        auto r = vela::test::RunCommand(cmd);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        server->ServeDirectory("/gp", dir->Sub("server/gp"));
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete dir;
+    }
+
+    void SetUp() override {
+        std::error_code ec;
+        fs::remove_all(dir->Sub("data"), ec);
+        outside = Snapshot();
+    }
+
+    struct Run {
+        int exitCode;
+        std::string screen;
+        std::string log;
+    };
+    Run Player() {
+        ChildProcess player(vela::test::BuiltProgram("player"),
+                            {"--package", dir->Sub("package"), "--data", dir->Sub("data/persistent"), "--cache",
+                             dir->Sub("data/cache"), "--seconds", "60"},
+                            dir->Sub("player.out"));
+        int code = player.Wait(std::chrono::seconds(90));
+        const std::string logPath = dir->Sub("data/persistent/player.log");
+        return {code, player.Output(), engine::File::Exists(logPath) ? engine::File::ReadAllText(logPath) : ""};
+    }
+
+    // Every file outside the data directory with its size: the package, the server's files, the built versions.
+    static std::map<std::string, uintmax_t> Snapshot() {
+        std::map<std::string, uintmax_t> files;
+        for (const auto& e : fs::recursive_directory_iterator(dir->path())) {
+            const std::string path = e.path().string();
+            if (path.rfind(dir->Sub("data"), 0) == 0 || path == dir->Sub("player.out") || !e.is_regular_file()) continue;
+            files[path] = e.file_size();
+        }
+        return files;
+    }
+
+    static std::string Manifest(const std::string& version) {
+        return engine::File::ReadAllText(dir->Sub("res/" + version + "/VersionedResManifest.txt"));
+    }
+    static std::string ManifestSignature(const std::string& version) {
+        return engine::File::ReadAllText(dir->Sub("res/" + version + "/VersionedResManifest.txt.sig"));
+    }
+    // The offer of `version` naming the manifest `name`.
+    static void Offer(const std::string& version, const std::string& name, const std::string& manifest) {
+        nlohmann::json body = {{"code", 1000},
+                               {"data", {{"force", false}, {"hot", {{"hot_version", version}, {"md5_ver", name}, {"md5_pro", Crc(manifest)}}}}}};
+        server->Respond("/ver/update", TestResponse::Ok(body.dump()));
+    }
+    // Serves a crafted manifest under `name`, with `signature` beside it (none: 404).
+    static void ServeManifest(const std::string& name, const std::string& manifest, std::optional<std::string> signature) {
+        server->Respond("/gp/" + name, TestResponse::Ok(manifest));
+        server->Respond("/gp/" + name + ".sig", signature ? TestResponse::Ok(*signature) : TestResponse::Status(404));
+    }
+    // The offer that the publish of 1.0.1 wrote, as the honest service sends it.
+    static void HonestOffer() {
+        auto offer = nlohmann::json::parse(engine::File::ReadAllText(dir->Sub("server/_offers/gp.json")));
+        nlohmann::json body = {{"code", 1000}, {"data", {{"force", false}, {"hot", offer["hot"]}}}};
+        server->Respond("/ver/update", TestResponse::Ok(body.dump()));
+    }
+
+    static vela::test::TempDir* dir;
+    static vela::test::TestHttpServer* server;
+    std::map<std::string, uintmax_t> outside;
+};
+
+vela::test::TempDir* HostileServerTest::dir = nullptr;
+vela::test::TestHttpServer* HostileServerTest::server = nullptr;
+
+TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
+    const std::string aesKey = vela::BuildSettings::Instance().aesKey();
+    const std::string aesIV = vela::BuildSettings::Instance().aesIV();
+    struct Case {
+        const char* name;
+        std::function<void()> attack;
+        const char* logLine; // what the player says about it
+        bool thenHonest;     // the server is fixed: the next start updates
+    };
+    const Case cases[] = {
+        {"an old manifest relabelled as the highest version, unsigned",
+         [] {
+             const std::string m = Relabelled(Manifest("1.0.0"), "4294967295.4294967295.4294967295.4294967295");
+             ServeManifest("h1.txt", m, std::nullopt);
+             Offer("4294967295.4294967295.4294967295.4294967295", "h1.txt", m);
+         },
+         "responsed: True, errorType: HttpError", true},
+        {"an older signed version replayed as a newer one",
+         [] {
+             ServeManifest("h2.txt", Manifest("1.0.0"), ManifestSignature("1.0.0"));
+             Offer("1.0.2", "h2.txt", Manifest("1.0.0"));
+         },
+         "it is of resource version \"1.0.0\", the offered version is \"1.0.2\"", false},
+        {"a signed manifest offered under another version",
+         [] {
+             ServeManifest("h3.txt", Manifest("1.0.1"), ManifestSignature("1.0.1"));
+             Offer("1.0.2", "h3.txt", Manifest("1.0.1"));
+         },
+         "it is of resource version \"1.0.1\", the offered version is \"1.0.2\"", false},
+        {"an unsigned manifest",
+         [] {
+             ServeManifest("h4.txt", Manifest("1.0.1"), std::nullopt);
+             Offer("1.0.1", "h4.txt", Manifest("1.0.1"));
+         },
+         "responsed: True, errorType: HttpError", false},
+        {"a manifest signed by another key",
+         [] {
+             ServeManifest("h5.txt", Manifest("1.0.1"), vela::test::UntrustedSignatureOf(Manifest("1.0.1")));
+             Offer("1.0.1", "h5.txt", Manifest("1.0.1"));
+         },
+         "its signature does not match", false},
+        {"a module whose signature fails (in a manifest the signer made by mistake)",
+         [&] {
+             engine::Bytes sig = vela::EncryptUtility::AesEncrypt(engine::Bytes(64, 7), aesKey, aesIV);
+             const std::string stored(sig.begin(), sig.end());
+             server->Respond("/gp/" + Md5(stored) + ".sig", TestResponse::Ok(stored));
+             const std::string m = Relabelled(
+                 WithEntry(Manifest("1.0.1"), "RawFiles/hotdlls/game.dll.bytes.sig",
+                           "RawFiles/hotdlls/game.dll.bytes.sig;" + std::to_string(stored.size()) + ";" + Md5(stored) + ";" + Crc(stored)),
+                 "1.0.2");
+             ServeManifest("h6.txt", m, vela::test::DevSignatureOf(m));
+             Offer("1.0.2", "h6.txt", m);
+         },
+         "its signature does not match the module", true},
+        {"a body far longer than its entry",
+         [] {
+             const std::string pad(16, 'p');
+             server->Respond("/gp/" + Md5(pad) + ".txt", TestResponse::Ok(std::string(64 << 20, 'x')));
+             const std::string m = Relabelled(Manifest("1.0.1"), "1.0.2") + "\nRawFiles/pad.txt;16;" + Md5(pad) + ";" + Crc(pad);
+             ServeManifest("h7.txt", m, vela::test::DevSignatureOf(m));
+             Offer("1.0.2", "h7.txt", m);
+         },
+         "is larger than its 16 bytes and is refused", true},
+        {"a version answer of 64 MB",
+         [] { server->Respond("/ver/update", TestResponse::Ok("{\"code\":1000,\"pad\":\"" + std::string(64 << 20, 'x') + "\"}")); },
+         "The answer is longer than 4194304 bytes and is not read", false},
+        {"a version answer nested 100,000 deep",
+         [] {
+             server->Respond("/ver/update", TestResponse::Ok(R"({"data":{"force":)" + std::string(100000, '[') +
+                                                            std::string(100000, ']') + "}}"));
+         },
+         "the version-check answer cannot be read", false},
+        {"a manifest name that climbs out of the channel",
+         [] { Offer("1.0.2", "../../../escaped.txt", "x"); }, "is not a plain file name", false},
+        {"a manifest name with a NUL", [] { Offer("1.0.2", std::string("m.txt\0/../x", 11), "x"); },
+         "is not a plain file name", false},
+        {"the updater's own file name as the manifest", [] { Offer("1.0.2", "DownloadList.txt", "x"); },
+         "is not a plain file name", false},
+        {"a version text that forges a log line and drives the terminal",
+         [] { Offer("1.0.2\r\n2026-01-01T00:00:00.000Z [Error] forged\x1b]0;owned\x07\x1b[2J", "h8.txt", "x"); },
+         "is not a version text", false},
+    };
+    struct rusage before {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.attack();
+        Run run = Player();
+        EXPECT_EQ(run.exitCode, 0) << run.screen;
+        EXPECT_NE(run.log.find(kOld), std::string::npos) << "the game starts on what is in place\n" << run.log;
+        EXPECT_NE(run.log.find(c.logLine), std::string::npos) << run.log;
+        EXPECT_FALSE(engine::File::Exists(dir->Sub("data/persistent/MyRes/VersionedResManifest.txt")));
+        EXPECT_EQ(Snapshot(), outside) << "nothing outside the data directories changes";
+        // No line of the log or the screen is the server's, and no escape reaches the terminal.
+        EXPECT_EQ(run.log.find("\n2026-01-01T00:00:00.000Z [Error] forged"), std::string::npos);
+        EXPECT_EQ(run.log.find('\x1b'), std::string::npos);
+        EXPECT_EQ(run.screen.find('\x1b'), std::string::npos);
+        if (c.thenHonest) {
+            HonestOffer();
+            Run fixed = Player();
+            EXPECT_EQ(fixed.exitCode, 0) << fixed.screen;
+            EXPECT_NE(fixed.log.find(kNew), std::string::npos) << "the next start is not stuck\n" << fixed.log;
+        }
+    }
+    struct rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "kB: no start needs much memory";
+    (void)before;
+}
+
+} // namespace
