@@ -5,6 +5,7 @@
 #include "framework/core/Scheduler.h"
 
 #include "engine/core/Debug.h"
+#include "engine/core/LogText.h"
 
 #include <memory>
 
@@ -13,14 +14,6 @@ namespace game {
 namespace {
 
 constexpr const char* kChatLine = "chat;hello from the sample game";
-
-// Server text for one log line: control characters shown as '?', long texts cut.
-std::string ForLog(const std::string& text) {
-    std::string out = text.substr(0, 200);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return text.size() > 200 ? out + "..." : out;
-}
 
 struct Visit {
     std::unique_ptr<GameConnection> connection;
@@ -45,7 +38,7 @@ void End(const std::string& how) {
 }
 
 void OnMessage(const std::string& message) {
-    engine::Debug::Log("TheGame: lobby says \"" + ForLog(message) + "\"");
+    engine::Debug::Log("TheGame: lobby says \"" + engine::QuoteForLog(message) + "\"");
     auto& visit = Current();
     if (message.rfind("welcome;", 0) == 0) visit->connection->SendMessage(kChatLine);
     else if (message == kChatLine) End("chat echoed");
@@ -60,7 +53,7 @@ void LobbyVisit::Start(const std::string& address, const std::string& login, std
     visit->onDone = std::move(onDone);
     visit->connection = std::make_unique<GameConnection>(OnMessage, [](const std::string& why) { End(why); });
     Current() = std::move(visit);
-    engine::Debug::Log("TheGame: talking to the lobby at " + ForLog(address));
+    engine::Debug::Log("TheGame: talking to the lobby at " + engine::QuoteForLog(address));
     Current()->timeoutId = vela::Scheduler::Timeout(engine::Action<>([] { End("no answer in time"); }), kTimeoutSeconds, true);
     Current()->connection->Open(address);
     Current()->connection->SendMessage(login);
