@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
-#include <sys/resource.h>
 
 namespace {
 
@@ -57,6 +57,26 @@ std::string WithEntry(const std::string& manifest, const std::string& path, cons
     return manifest.substr(0, at + 1) + line + (end == std::string::npos ? "" : manifest.substr(end));
 }
 
+// The player's peak memory in an attack case stays within this much of a
+// clean start's (which under the sanitizers is near 300 MiB, most of it the
+// sanitizer's own; the cases differ from it by less than 20 MiB). An attack
+// read unbounded needs far more: the body and the answer of 64 MB, the zip
+// index that claims 2 GiB.
+constexpr int64_t kPeakMarginKiB = 64 * 1024;
+
+// LD_PRELOAD for the probe: a sanitizer runtime that this build uses must come first.
+std::string ProbePreload() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t at = line.find('/');
+        if (at == std::string::npos) continue;
+        const std::string path = line.substr(at);
+        const std::string name = fs::path(path).filename().string();
+        if (name.rfind("libasan.so", 0) == 0 || name.rfind("libtsan.so", 0) == 0) return path + ":" + VELA_PLAYER_PROBE;
+    }
+    return VELA_PLAYER_PROBE;
+}
+
 class HostileServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -68,6 +88,10 @@ protected:
         auto r = vela::test::RunCommand(cmd);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         server->ServeDirectory("/gp", dir->Sub("server/gp"));
+        Run clean = Player(Start{{"--offline"}});
+        ASSERT_NE(clean.log.find(kOld), std::string::npos) << clean.log;
+        ASSERT_GT(clean.peakKiB, 0) << "the probe reports the peak memory";
+        peakBoundKiB = clean.peakKiB + kPeakMarginKiB;
     }
     static void TearDownTestSuite() {
         delete server;
@@ -84,15 +108,29 @@ protected:
         int exitCode;
         std::string screen;
         std::string log;
+        int64_t peakKiB; // the player's peak resident memory; -1 when it did not exit normally
     };
-    Run Player() {
-        ChildProcess player(vela::test::BuiltProgram("player"),
-                            {"--package", dir->Sub("package"), "--data", dir->Sub("data/persistent"), "--cache",
-                             dir->Sub("data/cache"), "--seconds", "60"},
-                            dir->Sub("player.out"));
+    struct Start {
+        std::vector<std::string> args;  // after the directories
+        std::string kill;               // VELA_PROBE_KILL of the probe (see PlayerProbe.c); "" for none
+        std::string package = "package";
+    };
+    static Run Player() { return Player(Start{}); }
+    static Run Player(const Start& start) {
+        std::vector<std::string> args{"--package", dir->Sub(start.package), "--data", dir->Sub("data/persistent"),
+                                      "--cache", dir->Sub("data/cache"), "--seconds", "60"};
+        args.insert(args.end(), start.args.begin(), start.args.end());
+        const std::string peakFile = dir->Sub("player.peak");
+        std::error_code ec;
+        fs::remove(peakFile, ec);
+        std::vector<std::string> env{"LD_PRELOAD=" + ProbePreload(), "VELA_PROBE_PEAK_RSS=" + peakFile};
+        if (!start.kill.empty()) env.push_back("VELA_PROBE_KILL=" + start.kill);
+        ChildProcess player(vela::test::BuiltProgram("player"), args, dir->Sub("player.out"), env);
         int code = player.Wait(std::chrono::seconds(90));
         const std::string logPath = dir->Sub("data/persistent/player.log");
-        return {code, player.Output(), engine::File::Exists(logPath) ? engine::File::ReadAllText(logPath) : ""};
+        int64_t peakKiB = -1;
+        if (engine::File::Exists(peakFile)) peakKiB = std::atoll(engine::File::ReadAllText(peakFile).substr(6).c_str());
+        return {code, player.Output(), engine::File::Exists(logPath) ? engine::File::ReadAllText(logPath) : "", peakKiB};
     }
 
     // Every file outside the data directory with its size: the package, the server's files, the built versions.
@@ -100,7 +138,9 @@ protected:
         std::map<std::string, uintmax_t> files;
         for (const auto& e : fs::recursive_directory_iterator(dir->path())) {
             const std::string path = e.path().string();
-            if (path.rfind(dir->Sub("data"), 0) == 0 || path == dir->Sub("player.out") || !e.is_regular_file()) continue;
+            if (path.rfind(dir->Sub("data"), 0) == 0 || path == dir->Sub("player.out") || path == dir->Sub("player.peak") ||
+                !e.is_regular_file())
+                continue;
             files[path] = e.file_size();
         }
         return files;
@@ -132,11 +172,13 @@ protected:
 
     static vela::test::TempDir* dir;
     static vela::test::TestHttpServer* server;
+    static int64_t peakBoundKiB;
     std::map<std::string, uintmax_t> outside;
 };
 
 vela::test::TempDir* HostileServerTest::dir = nullptr;
 vela::test::TestHttpServer* HostileServerTest::server = nullptr;
+int64_t HostileServerTest::peakBoundKiB = 0;
 
 TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
     const std::string aesKey = vela::BuildSettings::Instance().aesKey();
@@ -220,13 +262,14 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
          [] { Offer("1.0.2\r\n2026-01-01T00:00:00.000Z [Error] forged\x1b]0;owned\x07\x1b[2J", "h8.txt", "x"); },
          "is not a version text", false},
     };
-    struct rusage before {};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.attack();
         Run run = Player();
         EXPECT_EQ(run.exitCode, 0) << run.screen;
+        EXPECT_GT(run.peakKiB, 0);
+        EXPECT_LT(run.peakKiB, peakBoundKiB) << "KiB at the peak, against a clean start's + " << kPeakMarginKiB;
         EXPECT_NE(run.log.find(kOld), std::string::npos) << "the game starts on what is in place\n" << run.log;
         EXPECT_NE(run.log.find(c.logLine), std::string::npos) << run.log;
         EXPECT_FALSE(engine::File::Exists(dir->Sub("data/persistent/MyRes/VersionedResManifest.txt")));
@@ -242,10 +285,78 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
             EXPECT_NE(fixed.log.find(kNew), std::string::npos) << "the next start is not stuck\n" << fixed.log;
         }
     }
-    struct rusage usage {};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "kB: no start needs much memory";
-    (void)before;
+}
+
+// Both services behind https, as a release would have them. A redirect from
+// there to plain http is a network in the middle taking the protection off:
+// the player does not follow it (the plain server never hears from it), says
+// why, and starts on what is in place. A certificate that does not verify is
+// no answer either, with the TLS error in the log.
+TEST_F(HostileServerTest, HttpsIsNeverLeftForPlainHttp) {
+    vela::test::TestHttpServer tls(vela::test::TestHttpServer::Scheme::HttpsSelfSigned);
+    std::error_code ec;
+    fs::remove_all(dir->Sub("tls"), ec);
+    fs::create_directories(dir->Sub("tls"));
+    fs::copy(dir->Sub("package"), dir->Sub("tls/package"), fs::copy_options::recursive);
+    const std::string appConfigPath = dir->Sub("tls/package/Resources/AppConfig.asset");
+    auto appConfig = nlohmann::json::parse(engine::File::ReadAllText(appConfigPath));
+    appConfig["data"]["fetchUpdateURL"] = tls.Url("");
+    appConfig["data"]["resUpdateURL"] = tls.Url("");
+    engine::File::WriteAllText(appConfigPath, appConfig.dump());
+    const std::string caFile = dir->Sub("tls/ca.pem");
+    engine::File::WriteAllText(caFile, tls.CertificatePem());
+    // The https server has the published version too, file by file.
+    for (const auto& e : fs::directory_iterator(dir->Sub("server/gp")))
+        tls.Respond("/gp/" + e.path().filename().string(), TestResponse::Ok(engine::File::ReadAllText(e.path().string())));
+    const std::string offer = [&] {
+        auto published = nlohmann::json::parse(engine::File::ReadAllText(dir->Sub("server/_offers/gp.json")));
+        return nlohmann::json({{"code", 1000}, {"data", {{"force", false}, {"hot", published["hot"]}}}}).dump();
+    }();
+    const std::string manifestName =
+        nlohmann::json::parse(engine::File::ReadAllText(dir->Sub("server/_offers/gp.json")))["hot"]["md5_ver"];
+    server->Respond("/ver/update", TestResponse::Ok(offer));
+
+    // libcurl's words for a redirect to a protocol the request may not switch to.
+    const std::string kRedirectRefused = "Protocol \"http\" not supported or disabled in libcurl";
+    struct Case {
+        const char* name;
+        std::function<void()> serve;
+        bool trusted;            // the player is given the server's certificate
+        std::vector<std::string> logLines;
+        const char* game;
+    };
+    const Case cases[] = {
+        {"an honest https server",
+         [&] { tls.Respond("/ver/update", TestResponse::Ok(offer)); }, true, {}, kNew},
+        {"the version check redirected to plain http",
+         [&] { tls.Respond("/ver/update", TestResponse::Redirect(server->Url("/ver/update"))); }, true,
+         {"No answer from " + tls.Url("/ver/update") + ": " + kRedirectRefused}, kOld},
+        {"the target manifest redirected to plain http",
+         [&] {
+             tls.Respond("/ver/update", TestResponse::Ok(offer));
+             tls.Respond("/gp/" + manifestName, TestResponse::Redirect(server->Url("/gp/" + manifestName)));
+         },
+         true, {"A download attempt failed: " + tls.Url("/gp/" + manifestName) + " (HTTP status 0, " + kRedirectRefused + ")"},
+         kOld},
+        {"a certificate the player does not trust",
+         [&] { tls.Respond("/ver/update", TestResponse::Ok(offer)); }, false,
+         {"No answer from " + tls.Url("/ver/update") + ": SSL certificate problem: self-signed certificate"}, kOld},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.serve();
+        const size_t plainBefore = server->requests().size();
+        Start start;
+        start.package = "tls/package";
+        if (c.trusted) start.args = {"--ca-file", caFile};
+        Run run = Player(start);
+        EXPECT_EQ(run.exitCode, 0) << run.screen;
+        EXPECT_NE(run.log.find(c.game), std::string::npos) << run.log;
+        for (const std::string& line : c.logLines) EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
+        EXPECT_EQ(server->requests().size(), plainBefore) << "the plain server hears nothing";
+        EXPECT_EQ(Snapshot(), outside);
+    }
 }
 
 } // namespace
