@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <functional>
 #include <sstream>
 
@@ -31,6 +32,9 @@ using vela::test::TestResponse;
 
 constexpr const char* kOld = "TheGame.Init: game version 1.0.0, res version 1.0.0";
 constexpr const char* kNew = "TheGame.Init: game version 1.0.1, res version 1.0.1";
+// 1.0.0's content republished as 1.0.2 (a rollback done right): every file that
+// only 1.0.1 has becomes obsolete.
+constexpr const char* kRollback = "TheGame.Init: game version 1.0.0, res version 1.0.2";
 
 std::string Crc(const std::string& bytes) {
     return std::to_string(vela::IntegrityUtility::CalcCrc32(engine::Bytes(bytes.begin(), bytes.end())));
@@ -163,6 +167,65 @@ protected:
         server->Respond("/gp/" + name, TestResponse::Ok(manifest));
         server->Respond("/gp/" + name + ".sig", signature ? TestResponse::Ok(*signature) : TestResponse::Status(404));
     }
+    // Offers 1.0.0's manifest, signed again as 1.0.2, with the files it needs beside the published ones.
+    static void OfferRollback() {
+        const std::string m = Relabelled(Manifest("1.0.0"), "1.0.2");
+        ServeManifest("rollback.txt", m, vela::test::DevSignatureOf(m));
+        for (const auto& e : fs::directory_iterator(dir->Sub("res/1.0.0")))
+            if (!fs::exists(dir->Sub("server/gp/" + e.path().filename().string())))
+                server->Respond("/gp/" + e.path().filename().string(), TestResponse::Ok(engine::File::ReadAllText(e.path().string())));
+        Offer("1.0.2", "rollback.txt", m);
+    }
+    // Offers 1.0.1 signed again as 1.0.2 with one more entry, `path` stored
+    // under `md5` (so its versioned name is `md5` and the path's extension).
+    static void OfferWithEntry(const std::string& path, const std::string& md5) {
+        const std::string pad(16, 'p');
+        const std::string name = md5 + fs::path(path).extension().string();
+        server->Respond("/gp/" + name, TestResponse::Ok(pad));
+        const std::string m = Relabelled(Manifest("1.0.1"), "1.0.2") + "\n" + path + ";16;" + md5 + ";" + Crc(pad);
+        ServeManifest(Md5(path) + ".txt", m, vela::test::DevSignatureOf(m));
+        Offer("1.0.2", Md5(path) + ".txt", m);
+    }
+    // The file name under which `version` stores `path` (its MD5 and its extension).
+    static std::string VersionedName(const std::string& version, const std::string& path) {
+        const std::string m = Manifest(version);
+        const size_t at = m.find("\n" + path + ";");
+        EXPECT_NE(at, std::string::npos) << path;
+        std::stringstream line(m.substr(at + 1, m.find('\n', at + 1) - at - 1));
+        std::string field, md5;
+        for (int i = 0; i < 3 && std::getline(line, field, ';'); ++i) md5 = field;
+        return md5 + fs::path(path).extension().string();
+    }
+    // What is wrong with the version in force: every entry of the installed
+    // manifest (or of the package's, when none is installed) must be in the
+    // hot-update directory or the package with its MD5.
+    static std::vector<std::string> ProblemsOfTheVersionInForce() {
+        std::string path = dir->Sub("data/persistent/MyRes/VersionedResManifest.txt");
+        if (!engine::File::Exists(path)) path = dir->Sub("package/MyRes/VersionedResManifest.txt");
+        std::vector<std::string> problems;
+        std::stringstream in(engine::File::ReadAllText(path));
+        std::string line;
+        std::getline(in, line); // the summary
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::vector<std::string> f;
+            std::stringstream fields(line);
+            for (std::string x; std::getline(fields, x, ';');) f.push_back(x);
+            const std::string name = f.at(2) + fs::path(f.at(0)).extension().string();
+            std::string file = dir->Sub("data/persistent/MyRes/" + name);
+            if (!engine::File::Exists(file)) file = dir->Sub("package/MyRes/" + name);
+            if (!engine::File::Exists(file)) problems.push_back(f[0] + ": missing");
+            else if (Md5(engine::File::ReadAllText(file)) != f[2]) problems.push_back(f[0] + ": damaged");
+        }
+        return problems;
+    }
+    static void FlipAByte(const std::string& path) {
+        std::string bytes = engine::File::ReadAllText(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        bytes[bytes.size() / 2] ^= 0x20;
+        engine::File::WriteAllText(path, bytes);
+    }
+
     // The offer that the publish of 1.0.1 wrote, as the honest service sends it.
     static void HonestOffer() {
         auto offer = nlohmann::json::parse(engine::File::ReadAllText(dir->Sub("server/_offers/gp.json")));
@@ -258,6 +321,12 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
          "is not a plain file name", false},
         {"the updater's own file name as the manifest", [] { Offer("1.0.2", "DownloadList.txt", "x"); },
          "is not a plain file name", false},
+        {"a signed entry named as a work list's journal", [] { OfferWithEntry("RawFiles/x.journal", "DownloadList"); },
+         "which is not a plain file name", true},
+        {"a signed entry named as a partial download", [] { OfferWithEntry("RawFiles/y.part", Md5(std::string(16, 'p'))); },
+         "which is not a plain file name", true},
+        {"a signed entry named as a temporary file of a killed run",
+         [] { OfferWithEntry("RawFiles/z.tmp-0123456789abcdef", Md5(std::string(16, 'p'))); }, "which is not a plain file name", true},
         {"a version text that forges a log line and drives the terminal",
          [] { Offer("1.0.2\r\n2026-01-01T00:00:00.000Z [Error] forged\x1b]0;owned\x07\x1b[2J", "h8.txt", "x"); },
          "is not a version text", false},
@@ -284,6 +353,85 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
             EXPECT_EQ(fixed.exitCode, 0) << fixed.screen;
             EXPECT_NE(fixed.log.find(kNew), std::string::npos) << "the next start is not stuck\n" << fixed.log;
         }
+    }
+}
+
+// A kill (a power cut, the system ending the app) at the moments of the
+// install that matter: just before and just after the target manifest is
+// renamed into place, and between the deletions of obsolete files after it.
+// The update goes from an installed 1.0.1 to a 1.0.2 that makes 1.0.1's own
+// files obsolete. The next start, offline and then online, runs one version
+// whole: every file its manifest names is there with its MD5, and the game
+// enters on it.
+TEST_F(HostileServerTest, AKillDuringTheInstallLeavesOneWholeVersion) {
+    const std::string manifest = dir->Sub("data/persistent/MyRes/VersionedResManifest.txt");
+    const std::string obsoleteModule = dir->Sub("data/persistent/MyRes/" + VersionedName("1.0.1", "RawFiles/hotdlls/game.dll.bytes"));
+    struct Case {
+        const char* name;
+        std::string kill;
+        const char* afterKill; // the version the next start runs
+    };
+    const Case cases[] = {
+        {"before the manifest is renamed into place", "rename:before:" + manifest, kNew},
+        {"right after the manifest is renamed into place", "rename:after:" + manifest, kRollback},
+        {"between two deletions of obsolete files", "unlink:after:" + obsoleteModule, kRollback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        HonestOffer();
+        ASSERT_NE(Player().log.find(kNew), std::string::npos);
+        OfferRollback();
+        Run killed = Player(Start{{}, c.kill});
+        EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << "the kill point was reached\n" << killed.log;
+        EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
+        Run offline = Player(Start{{"--offline"}});
+        EXPECT_EQ(offline.exitCode, 0) << offline.screen;
+        EXPECT_NE(offline.log.find(c.afterKill), std::string::npos) << offline.log;
+        Run online = Player();
+        EXPECT_EQ(online.exitCode, 0) << online.screen;
+        EXPECT_NE(online.log.find(kRollback), std::string::npos) << online.log;
+        EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
+        EXPECT_EQ(Snapshot(), outside);
+    }
+}
+
+// A file that an earlier, killed run completed is damaged before the next
+// start (a byte flipped on the storage): in the cache after its download, or
+// in the hot-update directory after its copy. The next start does not take it
+// on the work list's word: it fetches or copies it again, and installs 1.0.1
+// with every file as published.
+TEST_F(HostileServerTest, AFileDamagedBetweenTwoRunsIsFetchedAgainNotInstalled) {
+    const std::string module = VersionedName("1.0.1", "RawFiles/hotdlls/game.dll.bytes");
+    struct Case {
+        const char* name;
+        std::string kill;
+        std::string damaged;
+        const char* logLine;
+        size_t moduleRequests; // of both runs together
+    };
+    const Case cases[] = {
+        {"downloaded, killed before the copies start", "rename:before:" + dir->Sub("data/cache/MyRes/CopyList.txt"),
+         dir->Sub("data/cache/MyRes/" + module), "The downloaded file is missing or has changed, it is downloaded again: ", 2},
+        {"copied, killed before the manifest is installed",
+         "rename:before:" + dir->Sub("data/persistent/MyRes/VersionedResManifest.txt"),
+         dir->Sub("data/persistent/MyRes/" + module), "The copied file is missing or has changed, it is copied again: ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        HonestOffer();
+        const size_t before = server->RequestCount("/gp/" + module);
+        Run killed = Player(Start{{}, c.kill});
+        EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << "the kill point was reached\n" << killed.log;
+        FlipAByte(c.damaged);
+        Run next = Player();
+        EXPECT_EQ(next.exitCode, 0) << next.screen;
+        EXPECT_NE(next.log.find(c.logLine + c.damaged), std::string::npos) << next.log;
+        EXPECT_NE(next.log.find(kNew), std::string::npos) << next.log;
+        EXPECT_EQ(server->RequestCount("/gp/" + module) - before, c.moduleRequests);
+        EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
+        EXPECT_EQ(Snapshot(), outside);
     }
 }
 
