@@ -50,9 +50,34 @@ void LogLine(const httplib::Request& req, const httplib::Response& res) {
     std::fflush(stdout);
 }
 
+// Requests being served: a stop waits for them, not for idle connections.
+std::atomic<int> g_inFlight{0};
+// Set once a stop signal has come: requests from then on are refused.
+std::atomic<bool> g_stopping{false};
+
+// Counts one request as in flight for as long as it lives; a streamed body
+// keeps it alive until the response is gone.
+class InFlight {
+public:
+    InFlight() { ++g_inFlight; }
+    ~InFlight() { --g_inFlight; }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+};
+
+// True, with a 503 that closes the connection, once the server is stopping.
+// Asked after the request counts as in flight, so that a stop either sees the
+// request or the request sees the stop.
+bool RefusedWhileStopping(httplib::Response& res) {
+    if (!g_stopping) return false;
+    res.status = 503;
+    res.set_header("Connection", "close");
+    return true;
+}
+
 // Streams a regular file as the response body (at bytesPerSecond when above
-// 0); false when it cannot be opened.
-bool StreamFile(const std::string& path, httplib::Response& res, long bytesPerSecond) {
+// 0); false when it cannot be opened. `busy` lives until the body is sent or dropped.
+bool StreamFile(const std::string& path, httplib::Response& res, long bytesPerSecond, std::shared_ptr<InFlight> busy) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -81,7 +106,7 @@ bool StreamFile(const std::string& path, httplib::Response& res, long bytesPerSe
             if (n <= 0) return false; // the file shrank or broke: the connection is dropped
             return sink.write(buffer.data(), static_cast<size_t>(n));
         },
-        [file](bool) {});
+        [file, busy](bool) {});
     return true;
 }
 
@@ -110,13 +135,11 @@ std::string ListenFailure(const std::string& host, int port) {
     return reason;
 }
 
-// How long a stop waits for requests in flight before it leaves anyway; idle
-// keep-alive connections would otherwise hold it for their whole time-out.
-constexpr auto kStopGrace = std::chrono::milliseconds(1500);
-
 // Waits for SIGINT or SIGTERM (blocked in every thread, so nothing runs in a
-// signal handler), stops the server and waits for it within the grace time;
-// a second signal ends the wait at once.
+// signal handler), then waits for the requests in flight to be served while new
+// ones are refused, and leaves. The server library's own stop is not used: it
+// cuts streamed bodies short, and it waits for idle keep-alive connections for
+// their whole time-out. A second signal ends the wait at once.
 void ServeUntilSignalled(httplib::Server& server, const sigset_t& signals) {
     std::atomic<bool> listening{true};
     std::thread listener([&] {
@@ -128,17 +151,15 @@ void ServeUntilSignalled(httplib::Server& server, const sigset_t& signals) {
     while (listening && signal <= 0) signal = ::sigtimedwait(&signals, nullptr, &tick);
     if (signal > 0) {
         std::printf("devserver: stopping (%s)\n", strsignal(signal));
+        g_stopping = true;
+        if (int busy = g_inFlight.load(); busy > 0)
+            std::printf("devserver: waiting for %d request%s in flight (a second signal stops at once)\n", busy, busy == 1 ? "" : "s");
         std::fflush(stdout);
-        server.stop();
-        const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
         bool forced = false;
-        while (listening && std::chrono::steady_clock::now() < deadline && !forced)
-            forced = ::sigtimedwait(&signals, nullptr, &tick) > 0;
-        if (listening) {
-            std::printf("devserver: stopped%s\n", forced ? " (forced by a second signal)" : " (open connections dropped)");
-            std::fflush(stdout);
-            std::_Exit(vela::cli::kExitOk);
-        }
+        while (g_inFlight.load() > 0 && !forced) forced = ::sigtimedwait(&signals, nullptr, &tick) > 0;
+        std::printf("devserver: stopped%s\n", forced ? " (forced by a second signal)" : "");
+        std::fflush(stdout);
+        std::_Exit(vela::cli::kExitOk);
     }
     listener.join();
     std::printf("devserver: stopped\n");
@@ -157,7 +178,8 @@ int main(int argc, char** argv) {
                  "  GET  /<channel>/<file>   the published resource files under --root\n"
                  "Every request is logged on one line to stdout.",
                  "devserver");
-    vela::cli::Prepare(app, "exit codes: 0 stopped by SIGINT or SIGTERM (a second signal stops at once),\n"
+    vela::cli::Prepare(app, "exit codes: 0 stopped by SIGINT or SIGTERM (after the requests in flight;\n"
+                            "              a second signal stops at once),\n"
                             "            1 cannot listen (the reason is given), 2 a wrong command line");
     app.add_option("--root", root, "published files, served as /<channel>/<file>")
         ->required()
@@ -188,6 +210,8 @@ int main(int argc, char** argv) {
     server.set_keep_alive_timeout(kKeepAliveSeconds);
 
     server.Post("/ver/update", [&](const httplib::Request& req, httplib::Response& res) {
+        InFlight busy;
+        if (RefusedWhileStopping(res)) return;
         nlohmann::json request = nlohmann::json::parse(req.body, nullptr, false);
         if (request.is_discarded() || !request.is_object() || !request.contains("gamechannel_id") ||
             !request["gamechannel_id"].is_string()) {
@@ -220,6 +244,8 @@ int main(int argc, char** argv) {
     });
 
     server.Get(R"(/([^/]+)/([^/]+))", [&](const httplib::Request& req, httplib::Response& res) {
+        auto busy = std::make_shared<InFlight>();
+        if (RefusedWhileStopping(res)) return;
         std::string channel = req.matches[1], file = req.matches[2];
         // Only plain names: nothing outside the root (or in the offers folder) is ever served.
         if (!devserver::IsPlainName(channel) || !devserver::IsPlainName(file) || channel.front() == '_') {
@@ -227,7 +253,7 @@ int main(int argc, char** argv) {
             return;
         }
         if (fileDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fileDelayMs));
-        if (!StreamFile(root + "/" + channel + "/" + file, res, fileRate)) res.status = 404;
+        if (!StreamFile(root + "/" + channel + "/" + file, res, fileRate, std::move(busy))) res.status = 404;
     });
 
     int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);

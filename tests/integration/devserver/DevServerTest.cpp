@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -20,10 +21,15 @@ protected:
         engine::Directory::CreateDirectory(dir.Sub("root/_offers"));
         engine::File::WriteAllText(dir.Sub("root/dev/abc.bundle"), "bundle bytes");
         engine::File::WriteAllText(dir.Sub("secret.txt"), "outside the root");
-        server = std::make_unique<ChildProcess>(vela::test::BuiltProgram("devserver"),
-                                                std::vector<std::string>{"--root", dir.Sub("root"), "--port-file", dir.Sub("port")},
-                                                dir.Sub("server.log"));
-        std::string port = vela::test::WaitForFileContent(dir.Sub("port"), std::chrono::seconds(10));
+        StartServer({}, "server");
+    }
+
+    // (Re)starts the server with `extra` arguments, its log and port file named `name`.
+    void StartServer(std::vector<std::string> extra, const std::string& name) {
+        std::vector<std::string> args{"--root", dir.Sub("root"), "--port-file", dir.Sub(name + ".port")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        server = std::make_unique<ChildProcess>(vela::test::BuiltProgram("devserver"), args, dir.Sub(name + ".log"));
+        std::string port = vela::test::WaitForFileContent(dir.Sub(name + ".port"), std::chrono::seconds(10));
         ASSERT_FALSE(port.empty()) << server->Output();
         portNumber = std::stoi(port);
         client = std::make_unique<httplib::Client>("127.0.0.1", portNumber);
@@ -103,7 +109,7 @@ TEST_F(DevServerTest, APortInUseIsRefusedWithTheReason) {
         << second.Output();
 }
 
-TEST_F(DevServerTest, ASignalStopsItDespiteIdleKeepAliveClientsAndASecondOneAtOnce) {
+TEST_F(DevServerTest, ASignalStopsItAtOnceDespiteIdleKeepAliveClients) {
     // A client that keeps its connection open, as players do between requests.
     ASSERT_TRUE(client->Get("/dev/abc.bundle"));
     client->set_keep_alive(true);
@@ -112,21 +118,58 @@ TEST_F(DevServerTest, ASignalStopsItDespiteIdleKeepAliveClientsAndASecondOneAtOn
     server->Kill(SIGINT);
     // Far less than the keep-alive time-out (75 s) the idle connection would hold it for.
     EXPECT_EQ(server->Wait(std::chrono::seconds(10)), 0);
-    EXPECT_NE(server->Output().find("devserver: stopping (Interrupt)"), std::string::npos) << server->Output();
-    EXPECT_NE(server->Output().find("devserver: stopped"), std::string::npos) << server->Output();
+    EXPECT_NE(server->Output().find("devserver: stopping (Interrupt)\ndevserver: stopped"), std::string::npos) << server->Output();
+    EXPECT_EQ(server->Output().find("in flight"), std::string::npos) << server->Output();
+}
 
-    server = std::make_unique<ChildProcess>(vela::test::BuiltProgram("devserver"),
-                                            std::vector<std::string>{"--root", dir.Sub("root"), "--port-file", dir.Sub("port2")},
-                                            dir.Sub("server2.log"));
-    const std::string port = vela::test::WaitForFileContent(dir.Sub("port2"), std::chrono::seconds(10));
-    ASSERT_FALSE(port.empty()) << server->Output();
-    httplib::Client idle("127.0.0.1", std::stoi(port));
-    idle.set_keep_alive(true);
-    ASSERT_TRUE(idle.Get("/dev/abc.bundle"));
-    ASSERT_TRUE(LogShows("GET /dev/abc.bundle 200")) << "the connection is idle from here";
-    server->Kill(SIGINT);
-    ASSERT_TRUE(LogShows("devserver: stopping"));
-    server->Kill(SIGINT);
+// The stop signals below come while a download is in flight on the server:
+// the client has its first bytes and reads the rest only once the server says
+// it is waiting. An idle keep-alive client is connected too; it holds nothing.
+class DevServerStopTest : public DevServerTest {
+protected:
+    // Downloads /dev/big.bundle; `onFirstBytes` runs when its first bytes arrive.
+    httplib::Result Download(std::string& body, const std::function<void()>& onFirstBytes) {
+        httplib::Client idle("127.0.0.1", portNumber);
+        idle.set_keep_alive(true);
+        EXPECT_TRUE(idle.Get("/dev/abc.bundle"));
+        EXPECT_TRUE(LogShows("GET /dev/abc.bundle 200 12")) << "the connection is idle from here";
+        return client->Get("/dev/big.bundle", [&](const char* data, size_t length) {
+            if (body.empty()) {
+                server->Kill(SIGINT);
+                EXPECT_TRUE(LogShows("devserver: stopping (Interrupt)\ndevserver: waiting for 1 request in flight")) << server->Output();
+                onFirstBytes();
+            }
+            body.append(data, length);
+            return true;
+        });
+    }
+};
+
+TEST_F(DevServerStopTest, ASignalWaitsForTheDownloadInFlightToEnd) {
+    // Far more than the socket buffers hold, sent at full speed: the server
+    // cannot finish before the client reads on.
+    const size_t size = 32 << 20;
+    engine::File::WriteAllText(dir.Sub("root/dev/big.bundle"), std::string(size, 'x'));
+    std::string body;
+    auto res = Download(body, [&] {
+        auto late = httplib::Client("127.0.0.1", portNumber).Get("/dev/abc.bundle");
+        ASSERT_TRUE(late);
+        EXPECT_EQ(late->status, 503) << "a stopping server takes no new requests";
+    });
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(body.size(), size);
+    EXPECT_EQ(server->Wait(std::chrono::seconds(10)), 0);
+    EXPECT_NE(server->Output().find("GET /dev/big.bundle 200 " + std::to_string(size) + "\ndevserver: stopped"), std::string::npos)
+        << server->Output();
+}
+
+TEST_F(DevServerStopTest, ASecondSignalStopsItAtOnceWhileADownloadIsInFlight) {
+    engine::File::WriteAllText(dir.Sub("root/dev/big.bundle"), std::string(1 << 20, 'x'));
+    StartServer({"--file-rate", "1000"}, "slow"); // some seventeen minutes for the download
+    std::string body;
+    auto res = Download(body, [&] { server->Kill(SIGINT); });
+    EXPECT_FALSE(res) << "the download is cut";
     EXPECT_EQ(server->Wait(std::chrono::seconds(10)), 0);
     EXPECT_NE(server->Output().find("devserver: stopped (forced by a second signal)"), std::string::npos) << server->Output();
 }
