@@ -225,14 +225,18 @@ detail::WebTransfer::Outcome CurlTransport::EndingOf(const Easy& e, int code, lo
 }
 
 void CurlTransport::Conclude(Transfer t, detail::WebTransfer::Outcome ending, const std::shared_ptr<Running>& running) {
+    bool abandoned = false;
     {
         std::lock_guard lock(t->mutex);
-        if (t->netSide == NetSide::Abandoned) {
-            ReleaseOnMainThread(std::move(t));
-            return;
+        abandoned = t->netSide == NetSide::Abandoned;
+        if (!abandoned) {
+            t->ending = std::move(ending);
+            t->netSide = NetSide::Ended;
         }
-        t->ending = std::move(ending);
-        t->netSide = NetSide::Ended;
+    }
+    if (abandoned) { // let go only once its lock is released: the main thread may free it at once
+        ReleaseOnMainThread(std::move(t));
+        return;
     }
     // The handler's end (closing, flushing, renaming its file) runs on a file
     // worker, then the outcome goes to the main thread.
@@ -281,12 +285,14 @@ void CurlTransport::Run(Inbox& inbox) {
             break;
         }
         for (Transfer& t : starts) {
+            bool abandoned = false;
             {
                 std::lock_guard lock(t->mutex);
-                if (t->netSide != NetSide::Running) {
-                    ReleaseOnMainThread(std::move(t));
-                    continue;
-                }
+                abandoned = t->netSide != NetSide::Running;
+            }
+            if (abandoned) { // let go only once its lock is released: the main thread may free it at once
+                ReleaseOnMainThread(std::move(t));
+                continue;
             }
             auto e = std::make_unique<Easy>();
             e->transfer = t;
