@@ -3,6 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
+#include "engine/net/TlsTrust.h"
 #include "engine/ui/Screen.h"
 #include "tools/cli/CommandLine.h"
 
@@ -101,6 +102,10 @@ std::optional<int> ParsePlayerOptions(int argc, char** argv, PlayerOptions& o) {
     app.add_option("--data", o.dataDir, "the persistent data folder (player.log, downloads); made when missing")->type_name("DIR");
     app.add_option("--cache", o.cacheDir, "the temporary cache folder; made when missing")->type_name("DIR");
     app.add_option("--platform", o.platform, "the platform to act as")->check(CLI::IsMember({"Android", "LinuxPlayer"}));
+    app.add_option("--ca-file", o.caFile, "check https servers against the authorities in this PEM file, not the system's")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile)
+        ->default_str("the system's");
     app.add_flag("--offline", o.offline, "start without a network");
     app.add_flag("--verbose", o.verbose, "the platform log to stderr as well");
     app.add_flag("--unpaced", o.unpaced, "run frames back to back, not at the frame rate (benchmarks)");
@@ -169,6 +174,7 @@ void ApplyPlayerOptions(const PlayerOptions& o) {
     Application::SetPersistentDataPath(absolute(o.dataDir));
     Application::SetTemporaryCachePath(absolute(o.cacheDir));
     Application::SetStreamingAssetsPath(absolute(o.packageDir));
+    if (!o.caFile.empty()) engine::TlsTrust::SetCaFile(absolute(o.caFile));
     engine::Screen::SetResolution(o.screenWidth, o.screenHeight);
     Application::SetInternetReachability(o.offline ? engine::NetworkReachability::NotReachable
                                                    : engine::NetworkReachability::ReachableViaLocalAreaNetwork);

@@ -42,6 +42,9 @@ struct PlayerOptions {
     bool shotOnChange = false;
     // A script of clicks, keys and drags (engine/ui/InputScript.h).
     std::string inputScript;
+    // A PEM file of the certificate authorities that https servers are
+    // checked against instead of the system's; "" keeps the system's.
+    std::string caFile;
     // Every frame's main-thread time as CSV ("frame,ms,phase"); "" writes none.
     std::string frameStatsCsv;
 };

@@ -1,5 +1,6 @@
 #include "engine/net/CurlTransport.h"
 
+#include "engine/net/TlsTrust.h"
 #include "engine/net/detail/ResponseHeaderLines.h"
 #include "engine/net/detail/WebTransfer.h"
 
@@ -93,8 +94,7 @@ void CurlTransport::Start(const std::shared_ptr<detail::WebTransfer>& transfer) 
         return std::tolower(static_cast<unsigned char>(a)) == b;
     });
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    TlsTrust::ApplyTo(h);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     if (t.redirectLimit > 0) {
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);

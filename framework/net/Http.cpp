@@ -2,6 +2,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/Format.h"
+#include "engine/core/LogText.h"
 #include "engine/net/WebRequest.h"
 #include "framework/core/Utf8.h"
 
@@ -47,6 +48,9 @@ engine::FrameTask Http::Post(std::string url, engine::Bytes data, int32_t timeou
         co_await sent;
         engine::Debug::Log(engine::Format("request.result: {0}, request.responseCode: {1}",
                                           engine::WebRequestResultName(request.result()), request.responseCode()));
+        // Why no answer came (a refused redirect, a certificate that does not verify, a refused connection).
+        if (request.result() == engine::WebRequestResult::ConnectionError && !request.error().empty())
+            engine::Debug::LogWarning("No answer from " + engine::QuoteForLog(request.url()) + ": " + engine::QuoteForLog(request.error()));
         if (buffer.bodyTooLarge())
             engine::Debug::LogWarning(engine::Format("The answer is longer than {0} bytes and is not read", kMaxResponseBytes));
         // The request is a local of this task: it is released when the task

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -123,7 +124,20 @@ void ResUpdater::Init(std::shared_ptr<ResList> curVersionedResList, std::shared_
 }
 
 bool ResUpdater::IsSafeVersionedFileName(const std::string& name) {
-    return VersionedRes::IsPlainFileName(name) && name.front() != '.';
+    if (!VersionedRes::IsPlainFileName(name) || name.front() == '.') return false;
+    // Names the updater gives its own files beside the resources: an entry so
+    // named would be taken for a partial download, a work list's journal or a
+    // temporary file of a killed run (and removed as one).
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string part = FileDownloader::PartialPathOf("");
+    if (lower.size() >= part.size() && lower.compare(lower.size() - part.size(), part.size(), part) == 0) return false;
+    for (const char* list : {Config::kDownloadListTxtName, Config::kCopyListTxtName}) {
+        std::string journal = WorkListJournal::PathFor(list);
+        std::transform(journal.begin(), journal.end(), journal.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower == journal) return false;
+    }
+    return !engine::File::IsTempSiblingName(lower);
 }
 
 engine::FrameTask ResUpdater::DoStart() {

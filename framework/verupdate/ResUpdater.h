@@ -32,7 +32,7 @@
 //
 // Before anything is touched, a run refuses a manifest entry whose versioned
 // file name is not a plain file name (a separator, empty, "." or "..", a
-// leading "."), so a server cannot make it write or delete outside its
+// leading ".", a name of the updater's own files), so a server cannot make it write or delete outside its
 // directories; and it checks that the bytes still to download and to copy fit
 // into the free space (IOError with ENOSPC when they do not) and that the cache
 // and hot-update directories can be written (IOError with the OS code, naming
@@ -126,7 +126,8 @@ public:
     const std::vector<std::shared_ptr<VersionedRes>>& obsoleteList() const { return m_ObsoleteList; }
 
     // A versioned file name that can only name a file directly inside its
-    // directory, none of the updater's own, and no hidden one.
+    // directory, none of the updater's own (manifest, work lists and their
+    // journals, partial downloads, temporary files), and no hidden one.
     static bool IsSafeVersionedFileName(const std::string& name);
 
 private:

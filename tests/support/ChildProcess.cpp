@@ -11,10 +11,26 @@
 
 namespace vela::test {
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& logPath)
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& logPath,
+                           const std::vector<std::string>& env)
     : m_logPath(logPath) {
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
+    // Made before the fork: the child of a threaded process may not allocate.
+    std::vector<std::string> environment(env);
+    for (char** e = environ; *e; ++e) {
+        const std::string item(*e);
+        const std::string name = item.substr(0, item.find('='));
+        bool replaced = false;
+        for (const auto& v : env) replaced = replaced || v.substr(0, v.find('=')) == name;
+        if (!replaced) environment.push_back(item);
+    }
+    std::vector<char*> envp;
+    for (auto& v : environment) envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     m_pid = ::fork();
     if (m_pid < 0) throw std::runtime_error("fork failed");
     if (m_pid == 0) {
@@ -24,10 +40,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
             ::dup2(fd, 2);
             ::close(fd);
         }
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
 }

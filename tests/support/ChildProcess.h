@@ -9,8 +9,11 @@ namespace vela::test {
 
 class ChildProcess {
 public:
-    // Starts `program` with `args`; stdout and stderr go to `logPath`.
-    ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& logPath);
+    // Starts `program` with `args`; stdout and stderr go to `logPath`. The
+    // child gets this process's environment with `env` ("NAME=value") added
+    // or replacing variables of the same name.
+    ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& logPath,
+                 const std::vector<std::string>& env = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -1,7 +1,9 @@
 #include "tests/support/TestHttpServer.h"
 
 #include <httplib.h>
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -86,6 +88,20 @@ struct TestHttpServer::Tls {
         EVP_PKEY_free(key);
     }
 };
+
+std::string TestHttpServer::CertificatePem() const {
+    if (!m_tls) return {};
+    BIO* out = BIO_new(BIO_s_mem());
+    if (!out || !PEM_write_bio_X509(out, m_tls->cert)) {
+        BIO_free(out);
+        throw std::runtime_error("cannot write the test certificate");
+    }
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out, &data);
+    std::string pem(data, static_cast<size_t>(size));
+    BIO_free(out);
+    return pem;
+}
 
 TestResponse TestResponse::Ok(std::string body) { return Status(200, std::move(body)); }
 

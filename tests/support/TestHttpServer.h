@@ -76,6 +76,10 @@ public:
     // "http://127.0.0.1:<port>" (or https) followed by path.
     std::string Url(const std::string& path) const;
 
+    // The server's self-signed certificate in PEM (a client that trusts it as
+    // its only authority can verify this server); "" for plain http.
+    std::string CertificatePem() const;
+
     // Paths without an answer get 404.
     void Respond(const std::string& path, TestResponse response);
     void Handle(const std::string& path, std::function<TestResponse(const TestRequest&)> handler);

@@ -19,9 +19,10 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
+#include <csignal>
 #include <functional>
 #include <sstream>
-#include <sys/resource.h>
 
 namespace {
 
@@ -31,6 +32,9 @@ using vela::test::TestResponse;
 
 constexpr const char* kOld = "TheGame.Init: game version 1.0.0, res version 1.0.0";
 constexpr const char* kNew = "TheGame.Init: game version 1.0.1, res version 1.0.1";
+// 1.0.0's content republished as 1.0.2 (a rollback done right): every file that
+// only 1.0.1 has becomes obsolete.
+constexpr const char* kRollback = "TheGame.Init: game version 1.0.0, res version 1.0.2";
 
 std::string Crc(const std::string& bytes) {
     return std::to_string(vela::IntegrityUtility::CalcCrc32(engine::Bytes(bytes.begin(), bytes.end())));
@@ -57,6 +61,26 @@ std::string WithEntry(const std::string& manifest, const std::string& path, cons
     return manifest.substr(0, at + 1) + line + (end == std::string::npos ? "" : manifest.substr(end));
 }
 
+// The player's peak memory in an attack case stays within this much of a
+// clean start's (which under the sanitizers is near 300 MiB, most of it the
+// sanitizer's own; the cases differ from it by less than 20 MiB). An attack
+// read unbounded needs far more: the body and the answer of 64 MB, the zip
+// index that claims 2 GiB.
+constexpr int64_t kPeakMarginKiB = 64 * 1024;
+
+// LD_PRELOAD for the probe: a sanitizer runtime that this build uses must come first.
+std::string ProbePreload() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t at = line.find('/');
+        if (at == std::string::npos) continue;
+        const std::string path = line.substr(at);
+        const std::string name = fs::path(path).filename().string();
+        if (name.rfind("libasan.so", 0) == 0 || name.rfind("libtsan.so", 0) == 0) return path + ":" + VELA_PLAYER_PROBE;
+    }
+    return VELA_PLAYER_PROBE;
+}
+
 class HostileServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -68,6 +92,10 @@ protected:
         auto r = vela::test::RunCommand(cmd);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         server->ServeDirectory("/gp", dir->Sub("server/gp"));
+        Run clean = Player(Start{{"--offline"}});
+        ASSERT_NE(clean.log.find(kOld), std::string::npos) << clean.log;
+        ASSERT_GT(clean.peakKiB, 0) << "the probe reports the peak memory";
+        peakBoundKiB = clean.peakKiB + kPeakMarginKiB;
     }
     static void TearDownTestSuite() {
         delete server;
@@ -84,15 +112,29 @@ protected:
         int exitCode;
         std::string screen;
         std::string log;
+        int64_t peakKiB; // the player's peak resident memory; -1 when it did not exit normally
     };
-    Run Player() {
-        ChildProcess player(vela::test::BuiltProgram("player"),
-                            {"--package", dir->Sub("package"), "--data", dir->Sub("data/persistent"), "--cache",
-                             dir->Sub("data/cache"), "--seconds", "60"},
-                            dir->Sub("player.out"));
+    struct Start {
+        std::vector<std::string> args;  // after the directories
+        std::string kill;               // VELA_PROBE_KILL of the probe (see PlayerProbe.c); "" for none
+        std::string package = "package";
+    };
+    static Run Player() { return Player(Start{}); }
+    static Run Player(const Start& start) {
+        std::vector<std::string> args{"--package", dir->Sub(start.package), "--data", dir->Sub("data/persistent"),
+                                      "--cache", dir->Sub("data/cache"), "--seconds", "60"};
+        args.insert(args.end(), start.args.begin(), start.args.end());
+        const std::string peakFile = dir->Sub("player.peak");
+        std::error_code ec;
+        fs::remove(peakFile, ec);
+        std::vector<std::string> env{"LD_PRELOAD=" + ProbePreload(), "VELA_PROBE_PEAK_RSS=" + peakFile};
+        if (!start.kill.empty()) env.push_back("VELA_PROBE_KILL=" + start.kill);
+        ChildProcess player(vela::test::BuiltProgram("player"), args, dir->Sub("player.out"), env);
         int code = player.Wait(std::chrono::seconds(90));
         const std::string logPath = dir->Sub("data/persistent/player.log");
-        return {code, player.Output(), engine::File::Exists(logPath) ? engine::File::ReadAllText(logPath) : ""};
+        int64_t peakKiB = -1;
+        if (engine::File::Exists(peakFile)) peakKiB = std::atoll(engine::File::ReadAllText(peakFile).substr(6).c_str());
+        return {code, player.Output(), engine::File::Exists(logPath) ? engine::File::ReadAllText(logPath) : "", peakKiB};
     }
 
     // Every file outside the data directory with its size: the package, the server's files, the built versions.
@@ -100,7 +142,9 @@ protected:
         std::map<std::string, uintmax_t> files;
         for (const auto& e : fs::recursive_directory_iterator(dir->path())) {
             const std::string path = e.path().string();
-            if (path.rfind(dir->Sub("data"), 0) == 0 || path == dir->Sub("player.out") || !e.is_regular_file()) continue;
+            if (path.rfind(dir->Sub("data"), 0) == 0 || path == dir->Sub("player.out") || path == dir->Sub("player.peak") ||
+                !e.is_regular_file())
+                continue;
             files[path] = e.file_size();
         }
         return files;
@@ -123,6 +167,65 @@ protected:
         server->Respond("/gp/" + name, TestResponse::Ok(manifest));
         server->Respond("/gp/" + name + ".sig", signature ? TestResponse::Ok(*signature) : TestResponse::Status(404));
     }
+    // Offers 1.0.0's manifest, signed again as 1.0.2, with the files it needs beside the published ones.
+    static void OfferRollback() {
+        const std::string m = Relabelled(Manifest("1.0.0"), "1.0.2");
+        ServeManifest("rollback.txt", m, vela::test::DevSignatureOf(m));
+        for (const auto& e : fs::directory_iterator(dir->Sub("res/1.0.0")))
+            if (!fs::exists(dir->Sub("server/gp/" + e.path().filename().string())))
+                server->Respond("/gp/" + e.path().filename().string(), TestResponse::Ok(engine::File::ReadAllText(e.path().string())));
+        Offer("1.0.2", "rollback.txt", m);
+    }
+    // Offers 1.0.1 signed again as 1.0.2 with one more entry, `path` stored
+    // under `md5` (so its versioned name is `md5` and the path's extension).
+    static void OfferWithEntry(const std::string& path, const std::string& md5) {
+        const std::string pad(16, 'p');
+        const std::string name = md5 + fs::path(path).extension().string();
+        server->Respond("/gp/" + name, TestResponse::Ok(pad));
+        const std::string m = Relabelled(Manifest("1.0.1"), "1.0.2") + "\n" + path + ";16;" + md5 + ";" + Crc(pad);
+        ServeManifest(Md5(path) + ".txt", m, vela::test::DevSignatureOf(m));
+        Offer("1.0.2", Md5(path) + ".txt", m);
+    }
+    // The file name under which `version` stores `path` (its MD5 and its extension).
+    static std::string VersionedName(const std::string& version, const std::string& path) {
+        const std::string m = Manifest(version);
+        const size_t at = m.find("\n" + path + ";");
+        EXPECT_NE(at, std::string::npos) << path;
+        std::stringstream line(m.substr(at + 1, m.find('\n', at + 1) - at - 1));
+        std::string field, md5;
+        for (int i = 0; i < 3 && std::getline(line, field, ';'); ++i) md5 = field;
+        return md5 + fs::path(path).extension().string();
+    }
+    // What is wrong with the version in force: every entry of the installed
+    // manifest (or of the package's, when none is installed) must be in the
+    // hot-update directory or the package with its MD5.
+    static std::vector<std::string> ProblemsOfTheVersionInForce() {
+        std::string path = dir->Sub("data/persistent/MyRes/VersionedResManifest.txt");
+        if (!engine::File::Exists(path)) path = dir->Sub("package/MyRes/VersionedResManifest.txt");
+        std::vector<std::string> problems;
+        std::stringstream in(engine::File::ReadAllText(path));
+        std::string line;
+        std::getline(in, line); // the summary
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::vector<std::string> f;
+            std::stringstream fields(line);
+            for (std::string x; std::getline(fields, x, ';');) f.push_back(x);
+            const std::string name = f.at(2) + fs::path(f.at(0)).extension().string();
+            std::string file = dir->Sub("data/persistent/MyRes/" + name);
+            if (!engine::File::Exists(file)) file = dir->Sub("package/MyRes/" + name);
+            if (!engine::File::Exists(file)) problems.push_back(f[0] + ": missing");
+            else if (Md5(engine::File::ReadAllText(file)) != f[2]) problems.push_back(f[0] + ": damaged");
+        }
+        return problems;
+    }
+    static void FlipAByte(const std::string& path) {
+        std::string bytes = engine::File::ReadAllText(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        bytes[bytes.size() / 2] ^= 0x20;
+        engine::File::WriteAllText(path, bytes);
+    }
+
     // The offer that the publish of 1.0.1 wrote, as the honest service sends it.
     static void HonestOffer() {
         auto offer = nlohmann::json::parse(engine::File::ReadAllText(dir->Sub("server/_offers/gp.json")));
@@ -132,11 +235,13 @@ protected:
 
     static vela::test::TempDir* dir;
     static vela::test::TestHttpServer* server;
+    static int64_t peakBoundKiB;
     std::map<std::string, uintmax_t> outside;
 };
 
 vela::test::TempDir* HostileServerTest::dir = nullptr;
 vela::test::TestHttpServer* HostileServerTest::server = nullptr;
+int64_t HostileServerTest::peakBoundKiB = 0;
 
 TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
     const std::string aesKey = vela::BuildSettings::Instance().aesKey();
@@ -216,17 +321,24 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
          "is not a plain file name", false},
         {"the updater's own file name as the manifest", [] { Offer("1.0.2", "DownloadList.txt", "x"); },
          "is not a plain file name", false},
+        {"a signed entry named as a work list's journal", [] { OfferWithEntry("RawFiles/x.journal", "DownloadList"); },
+         "which is not a plain file name", true},
+        {"a signed entry named as a partial download", [] { OfferWithEntry("RawFiles/y.part", Md5(std::string(16, 'p'))); },
+         "which is not a plain file name", true},
+        {"a signed entry named as a temporary file of a killed run",
+         [] { OfferWithEntry("RawFiles/z.tmp-0123456789abcdef", Md5(std::string(16, 'p'))); }, "which is not a plain file name", true},
         {"a version text that forges a log line and drives the terminal",
          [] { Offer("1.0.2\r\n2026-01-01T00:00:00.000Z [Error] forged\x1b]0;owned\x07\x1b[2J", "h8.txt", "x"); },
          "is not a version text", false},
     };
-    struct rusage before {};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.attack();
         Run run = Player();
         EXPECT_EQ(run.exitCode, 0) << run.screen;
+        EXPECT_GT(run.peakKiB, 0);
+        EXPECT_LT(run.peakKiB, peakBoundKiB) << "KiB at the peak, against a clean start's + " << kPeakMarginKiB;
         EXPECT_NE(run.log.find(kOld), std::string::npos) << "the game starts on what is in place\n" << run.log;
         EXPECT_NE(run.log.find(c.logLine), std::string::npos) << run.log;
         EXPECT_FALSE(engine::File::Exists(dir->Sub("data/persistent/MyRes/VersionedResManifest.txt")));
@@ -242,10 +354,157 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
             EXPECT_NE(fixed.log.find(kNew), std::string::npos) << "the next start is not stuck\n" << fixed.log;
         }
     }
-    struct rusage usage {};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "kB: no start needs much memory";
-    (void)before;
+}
+
+// A kill (a power cut, the system ending the app) at the moments of the
+// install that matter: just before and just after the target manifest is
+// renamed into place, and between the deletions of obsolete files after it.
+// The update goes from an installed 1.0.1 to a 1.0.2 that makes 1.0.1's own
+// files obsolete. The next start, offline and then online, runs one version
+// whole: every file its manifest names is there with its MD5, and the game
+// enters on it.
+TEST_F(HostileServerTest, AKillDuringTheInstallLeavesOneWholeVersion) {
+    const std::string manifest = dir->Sub("data/persistent/MyRes/VersionedResManifest.txt");
+    const std::string obsoleteModule = dir->Sub("data/persistent/MyRes/" + VersionedName("1.0.1", "RawFiles/hotdlls/game.dll.bytes"));
+    struct Case {
+        const char* name;
+        std::string kill;
+        const char* afterKill; // the version the next start runs
+    };
+    const Case cases[] = {
+        {"before the manifest is renamed into place", "rename:before:" + manifest, kNew},
+        {"right after the manifest is renamed into place", "rename:after:" + manifest, kRollback},
+        {"between two deletions of obsolete files", "unlink:after:" + obsoleteModule, kRollback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        HonestOffer();
+        ASSERT_NE(Player().log.find(kNew), std::string::npos);
+        OfferRollback();
+        Run killed = Player(Start{{}, c.kill});
+        EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << "the kill point was reached\n" << killed.log;
+        EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
+        Run offline = Player(Start{{"--offline"}});
+        EXPECT_EQ(offline.exitCode, 0) << offline.screen;
+        EXPECT_NE(offline.log.find(c.afterKill), std::string::npos) << offline.log;
+        Run online = Player();
+        EXPECT_EQ(online.exitCode, 0) << online.screen;
+        EXPECT_NE(online.log.find(kRollback), std::string::npos) << online.log;
+        EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
+        EXPECT_EQ(Snapshot(), outside);
+    }
+}
+
+// A file that an earlier, killed run completed is damaged before the next
+// start (a byte flipped on the storage): in the cache after its download, or
+// in the hot-update directory after its copy. The next start does not take it
+// on the work list's word: it fetches or copies it again, and installs 1.0.1
+// with every file as published.
+TEST_F(HostileServerTest, AFileDamagedBetweenTwoRunsIsFetchedAgainNotInstalled) {
+    const std::string module = VersionedName("1.0.1", "RawFiles/hotdlls/game.dll.bytes");
+    struct Case {
+        const char* name;
+        std::string kill;
+        std::string damaged;
+        const char* logLine;
+        size_t moduleRequests; // of both runs together
+    };
+    const Case cases[] = {
+        {"downloaded, killed before the copies start", "rename:before:" + dir->Sub("data/cache/MyRes/CopyList.txt"),
+         dir->Sub("data/cache/MyRes/" + module), "The downloaded file is missing or has changed, it is downloaded again: ", 2},
+        {"copied, killed before the manifest is installed",
+         "rename:before:" + dir->Sub("data/persistent/MyRes/VersionedResManifest.txt"),
+         dir->Sub("data/persistent/MyRes/" + module), "The copied file is missing or has changed, it is copied again: ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        HonestOffer();
+        const size_t before = server->RequestCount("/gp/" + module);
+        Run killed = Player(Start{{}, c.kill});
+        EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << "the kill point was reached\n" << killed.log;
+        FlipAByte(c.damaged);
+        Run next = Player();
+        EXPECT_EQ(next.exitCode, 0) << next.screen;
+        EXPECT_NE(next.log.find(c.logLine + c.damaged), std::string::npos) << next.log;
+        EXPECT_NE(next.log.find(kNew), std::string::npos) << next.log;
+        EXPECT_EQ(server->RequestCount("/gp/" + module) - before, c.moduleRequests);
+        EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
+        EXPECT_EQ(Snapshot(), outside);
+    }
+}
+
+// Both services behind https, as a release would have them. A redirect from
+// there to plain http is a network in the middle taking the protection off:
+// the player does not follow it (the plain server never hears from it), says
+// why, and starts on what is in place. A certificate that does not verify is
+// no answer either, with the TLS error in the log.
+TEST_F(HostileServerTest, HttpsIsNeverLeftForPlainHttp) {
+    vela::test::TestHttpServer tls(vela::test::TestHttpServer::Scheme::HttpsSelfSigned);
+    std::error_code ec;
+    fs::remove_all(dir->Sub("tls"), ec);
+    fs::create_directories(dir->Sub("tls"));
+    fs::copy(dir->Sub("package"), dir->Sub("tls/package"), fs::copy_options::recursive);
+    const std::string appConfigPath = dir->Sub("tls/package/Resources/AppConfig.asset");
+    auto appConfig = nlohmann::json::parse(engine::File::ReadAllText(appConfigPath));
+    appConfig["data"]["fetchUpdateURL"] = tls.Url("");
+    appConfig["data"]["resUpdateURL"] = tls.Url("");
+    engine::File::WriteAllText(appConfigPath, appConfig.dump());
+    const std::string caFile = dir->Sub("tls/ca.pem");
+    engine::File::WriteAllText(caFile, tls.CertificatePem());
+    // The https server has the published version too, file by file.
+    for (const auto& e : fs::directory_iterator(dir->Sub("server/gp")))
+        tls.Respond("/gp/" + e.path().filename().string(), TestResponse::Ok(engine::File::ReadAllText(e.path().string())));
+    const std::string offer = [&] {
+        auto published = nlohmann::json::parse(engine::File::ReadAllText(dir->Sub("server/_offers/gp.json")));
+        return nlohmann::json({{"code", 1000}, {"data", {{"force", false}, {"hot", published["hot"]}}}}).dump();
+    }();
+    const std::string manifestName =
+        nlohmann::json::parse(engine::File::ReadAllText(dir->Sub("server/_offers/gp.json")))["hot"]["md5_ver"];
+    server->Respond("/ver/update", TestResponse::Ok(offer));
+
+    // libcurl's words for a redirect to a protocol the request may not switch to.
+    const std::string kRedirectRefused = "Protocol \"http\" not supported or disabled in libcurl";
+    struct Case {
+        const char* name;
+        std::function<void()> serve;
+        bool trusted;            // the player is given the server's certificate
+        std::vector<std::string> logLines;
+        const char* game;
+    };
+    const Case cases[] = {
+        {"an honest https server",
+         [&] { tls.Respond("/ver/update", TestResponse::Ok(offer)); }, true, {}, kNew},
+        {"the version check redirected to plain http",
+         [&] { tls.Respond("/ver/update", TestResponse::Redirect(server->Url("/ver/update"))); }, true,
+         {"No answer from " + tls.Url("/ver/update") + ": " + kRedirectRefused}, kOld},
+        {"the target manifest redirected to plain http",
+         [&] {
+             tls.Respond("/ver/update", TestResponse::Ok(offer));
+             tls.Respond("/gp/" + manifestName, TestResponse::Redirect(server->Url("/gp/" + manifestName)));
+         },
+         true, {"A download attempt failed: " + tls.Url("/gp/" + manifestName) + " (HTTP status 0, " + kRedirectRefused + ")"},
+         kOld},
+        {"a certificate the player does not trust",
+         [&] { tls.Respond("/ver/update", TestResponse::Ok(offer)); }, false,
+         {"No answer from " + tls.Url("/ver/update") + ": SSL certificate problem: self-signed certificate"}, kOld},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.serve();
+        const size_t plainBefore = server->requests().size();
+        Start start;
+        start.package = "tls/package";
+        if (c.trusted) start.args = {"--ca-file", caFile};
+        Run run = Player(start);
+        EXPECT_EQ(run.exitCode, 0) << run.screen;
+        EXPECT_NE(run.log.find(c.game), std::string::npos) << run.log;
+        for (const std::string& line : c.logLines) EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
+        EXPECT_EQ(server->requests().size(), plainBefore) << "the plain server hears nothing";
+        EXPECT_EQ(Snapshot(), outside);
+    }
 }
 
 } // namespace
