@@ -10,8 +10,14 @@
 // allocations of the grid's scroll work (its late update: motion, the
 // value-changed report, retiring, reusing, placing and filling cells) per
 // frame, in frames where the visible set stayed (only the content moved) and
-// per cell that entered the view in the others; the allocations of the whole frame; and the cells
-// ever made against the most shown at once.
+// per cell that entered the view in the others; the allocations of the whole
+// frame (the grid's work, the engine's activation and notification walks,
+// the canvas update with the entering cells' rebuilds), per frame overall,
+// in frames where only the content moved and in frames where reused cells
+// entered; and the cells ever made against the most shown at once, with the
+// frames of the measured run that had to make one (the view can show one
+// more line at some offsets than at the start) and their allocations, which
+// the steady figures leave out.
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
@@ -143,6 +149,8 @@ void BM_GridFlingThroughWholeLength(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
     int64_t frames = 0, frameAllocations = 0, restarts = 0;
     int64_t movingFrames = 0, movingAllocations = 0, crossingAllocations = 0, entered = 0;
+    int64_t movingFrameAllocations = 0, enteringFrames = 0, enteringFrameAllocations = 0;
+    int64_t makingFrames = 0, makingFrameAllocations = 0;
     {
         Scene scene(items);
         engine.RunFrames(1);
@@ -153,33 +161,45 @@ void BM_GridFlingThroughWholeLength(benchmark::State& state) {
         engine.RunFrames(1);
         for (auto _ : state) {
             const int64_t before = g_allocations, gridBefore = scene.grid->allocations, filledBefore = scene.filled;
+            const int madeBefore = scene.made;
             const auto& visible = scene.grid->visibleIndexes();
             const std::pair<int, int> range{visible.front(), visible.back()};
             engine.RunFrames(1);
-            frameAllocations += g_allocations - before;
+            const int64_t allocations = g_allocations - before;
+            frameAllocations += allocations;
             ++frames;
             if (range == std::pair<int, int>{visible.front(), visible.back()}) {
                 ++movingFrames;
                 movingAllocations += scene.grid->allocations - gridBefore;
+                movingFrameAllocations += allocations;
+            } else if (scene.made != madeBefore) {
+                ++makingFrames;
+                makingFrameAllocations += allocations;
             } else {
                 crossingAllocations += scene.grid->allocations - gridBefore;
                 entered += scene.filled - filledBefore;
+                ++enteringFrames;
+                enteringFrameAllocations += allocations;
             }
             if (scene.AtEnd()) {
                 state.PauseTiming();
                 ++restarts;
                 scene.grid->JumpTo(0, true);
                 scene.Fling();
+                engine.RunFrames(1); // rebuilds the cells the jump filled, like the set-up before the run
                 state.ResumeTiming();
             }
         }
-        auto perFrame = [&](double v) { return v / static_cast<double>(frames); };
-        state.counters["grid_allocs_per_frame"] = perFrame(static_cast<double>(movingAllocations + crossingAllocations));
-        state.counters["allocs_moving_frames"] =
-            movingFrames ? static_cast<double>(movingAllocations) / static_cast<double>(movingFrames) : 0;
-        state.counters["allocs_per_entering_cell"] =
-            entered ? static_cast<double>(crossingAllocations) / static_cast<double>(entered) : 0;
-        state.counters["frame_allocs_per_frame"] = perFrame(static_cast<double>(frameAllocations));
+        auto ratio = [](int64_t v, int64_t n) { return n ? static_cast<double>(v) / static_cast<double>(n) : 0.0; };
+        state.counters["grid_allocs_per_frame"] = ratio(movingAllocations + crossingAllocations, movingFrames + enteringFrames);
+        state.counters["allocs_moving_frames"] = ratio(movingAllocations, movingFrames);
+        state.counters["allocs_per_entering_cell"] = ratio(crossingAllocations, entered);
+        state.counters["frame_allocs_per_frame"] = ratio(frameAllocations, frames);
+        state.counters["frame_allocs_moving_frames"] = ratio(movingFrameAllocations, movingFrames);
+        state.counters["frame_allocs_entering_frames"] = ratio(enteringFrameAllocations, enteringFrames);
+        state.counters["entering_frames"] = static_cast<double>(enteringFrames);
+        state.counters["making_frames"] = static_cast<double>(makingFrames);
+        state.counters["making_frame_allocs"] = static_cast<double>(makingFrameAllocations);
         state.counters["cells_made"] = scene.made;
         state.counters["most_shown"] = static_cast<double>(scene.mostShown);
         state.counters["restarts"] = static_cast<double>(restarts);

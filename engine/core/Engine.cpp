@@ -133,9 +133,10 @@ int Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
 void Engine::RemoveFrameHook(int id) { m_hooks.erase(id); }
 
 void Engine::RunHooks(FramePhase phase) {
-    std::vector<int> ids;
-    for (auto& [id, h] : m_hooks)
-        if (h.first == phase) ids.push_back(id);
+    auto ids = m_hookWalk.TakeWith([&](std::vector<int>& into) {
+        for (auto& [id, h] : m_hooks)
+            if (h.first == phase) into.push_back(id);
+    });
     for (int id : ids) {
         auto it = m_hooks.find(id);
         if (it == m_hooks.end()) continue; // removed by an earlier hook

@@ -14,6 +14,7 @@
 // Tests switch to a manual clock and step frames with RunFrames/RunUntil; on
 // it, file work (FileWorkers) ends before the next frame starts.
 #include "engine/core/Clock.h"
+#include "engine/core/detail/SnapshotBuffer.h"
 
 #include <cstdint>
 #include <functional>
@@ -121,6 +122,7 @@ private:
     std::vector<std::shared_ptr<Object>> m_destroyQueue;
     std::vector<std::shared_ptr<detail::FrameTaskState>> m_tasks;
     std::map<int, std::pair<FramePhase, std::function<void()>>> m_hooks;
+    detail::SnapshotBuffer<int> m_hookWalk; // the ids of the phase's hooks, kept from frame to frame
     int m_nextHookId = 1;
     bool m_inFrame = false;
     std::function<void()> m_pendingSceneLoad;

@@ -80,16 +80,21 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
     bool now = parentActive && m_activeSelf;
     if (now == m_activeInHierarchy) return;
     m_activeInHierarchy = now;
-    auto self = SharedFromThis(); // hooks may drop other references
-    auto components = m_components;
-    for (auto& c : components) {
-        if (now) ActivateComponent(*c);
-        else c->RefreshEnabledState();
+    auto self = SharedFromThis(); // hooks may drop other references; the walks' copies live here
+    {
+        // Hooks may add, remove or (de)activate components, children and this object.
+        auto components = m_componentWalk.Take(m_components);
+        for (auto& c : components) {
+            if (now) ActivateComponent(*c);
+            else c->RefreshEnabledState();
+        }
     }
     if (!m_transform) return;
-    auto children = m_transform->m_children;
-    for (auto& child : children)
+    auto children = m_childWalk.Take(m_transform->m_children);
+    for (auto& child : children) {
+        if (child->m_parent.lock() != m_transform) continue; // moved away by a hook: its new parent rules
         if (auto cgo = child->gameObject()) cgo->UpdateActiveInHierarchy(m_activeInHierarchy);
+    }
 }
 
 void GameObject::DetachAndDestroy(const std::shared_ptr<GameObject>& object) {

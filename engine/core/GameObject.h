@@ -4,6 +4,7 @@
 // roots of the scene, which owns them until they are destroyed or the scene
 // changes (unless marked to survive scene changes).
 #include "engine/core/Component.h"
+#include "engine/core/detail/SnapshotBuffer.h"
 
 #include <memory>
 #include <string>
@@ -100,6 +101,11 @@ private:
 
     std::shared_ptr<Transform> m_transform;
     std::vector<std::shared_ptr<Component>> m_components;
+    // Copies of the component and child lists for walks that call hooks, kept
+    // so that (de)activating an object (a list cell scrolled into view) and
+    // notifying its components allocate nothing.
+    detail::SnapshotBuffer<std::shared_ptr<Component>> m_componentWalk;
+    detail::SnapshotBuffer<std::shared_ptr<Transform>> m_childWalk;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = true;
     bool m_finishing = false;

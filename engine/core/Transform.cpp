@@ -10,22 +10,25 @@
 namespace engine {
 
 void Transform::NotifyParentChanged(const std::shared_ptr<Transform>& t) {
-    auto go = t->gameObject();
+    auto go = t->gameObject(); // holds the object whose kept copies the walks use
     if (!go) return;
-    auto components = go->components();
-    for (auto& c : components) {
-        if (!c->IsAlive()) continue;
-        detail::SafeCall([&] { c->OnTransformParentChanged(); }, "OnTransformParentChanged");
+    {
+        auto components = go->m_componentWalk.Take(go->m_components);
+        for (auto& c : components) {
+            if (!c->IsAlive()) continue;
+            detail::SafeCall([&] { c->OnTransformParentChanged(); }, "OnTransformParentChanged");
+        }
     }
-    auto children = t->children();
-    for (auto& child : children) NotifyParentChanged(child);
+    auto children = go->m_childWalk.Take(t->m_children);
+    for (auto& child : children)
+        if (child->m_parent.lock() == t) NotifyParentChanged(child); // one moved away was told by its own move
 }
 
 void Transform::NotifyChildrenChanged(const std::shared_ptr<Transform>& t) {
     if (!t) return;
-    auto go = t->gameObject();
+    auto go = t->gameObject(); // holds the object whose kept copy the walk uses
     if (!go) return;
-    auto components = go->components();
+    auto components = go->m_componentWalk.Take(go->m_components);
     for (auto& c : components) {
         if (!c->IsAlive()) continue;
         detail::SafeCall([&] { c->OnTransformChildrenChanged(); }, "OnTransformChildrenChanged");

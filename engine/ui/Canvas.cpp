@@ -1,6 +1,7 @@
 #include "engine/ui/Canvas.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/detail/SnapshotBuffer.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/CanvasUpdateRegistry.h"
 #include "engine/ui/RectTransform.h"
@@ -15,6 +16,11 @@ namespace {
 std::vector<std::weak_ptr<Canvas>>& Enabled() {
     static std::vector<std::weak_ptr<Canvas>> list;
     return list;
+}
+// A copy of Enabled() to walk once per frame; kept, so the walk allocates nothing.
+detail::SnapshotBuffer<std::weak_ptr<Canvas>>& EnabledWalk() {
+    static detail::SnapshotBuffer<std::weak_ptr<Canvas>> walk;
+    return walk;
 }
 } // namespace
 
@@ -125,7 +131,10 @@ void Canvas::UpdateRootRect() {
 }
 
 void Canvas::UpdateRootCanvases() {
-    for (auto& c : allCanvases()) c->UpdateRootRect();
+    // Over a copy: a root that changes size may enable or disable canvases.
+    auto canvases = EnabledWalk().Take(Enabled());
+    for (auto& w : canvases)
+        if (auto c = w.lock()) c->UpdateRootRect(); // skips a canvas disabled meanwhile
 }
 
 void Canvas::ForceUpdateCanvases() { CanvasUpdateRegistry::PerformUpdate(); }

@@ -5,9 +5,9 @@
 #include "engine/core/Transform.h"
 #include "engine/core/detail/SafeCall.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasElementQueue.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace engine {
 
@@ -24,46 +24,11 @@ int ParentCount(const std::shared_ptr<Transform>& t) {
     return n;
 }
 
-// Elements in registration order, one per key.
-class ElementQueue {
-public:
-    bool Contains(const ICanvasElement& e) const { return m_keys.count(e.ElementKey()) != 0; }
-    void Add(const std::shared_ptr<ICanvasElement>& e) {
-        m_items.push_back(e);
-        m_keys.insert(e->ElementKey());
-    }
-    template <class P>
-    void RemoveIf(P pred) {
-        auto it = std::remove_if(m_items.begin(), m_items.end(), pred);
-        if (it == m_items.end()) return;
-        m_items.erase(it, m_items.end());
-        m_keys.clear();
-        for (auto& e : m_items) m_keys.insert(e->ElementKey());
-    }
-    // Without a canvas update (no canvas enabled) a queue is never emptied:
-    // the elements that are gone are dropped whenever it has doubled.
-    void PurgeIfLong() {
-        if (m_items.size() < m_purgeAt) return;
-        RemoveIf([](auto& e) { return !Valid(e); });
-        m_purgeAt = std::max<size_t>(64, m_items.size() * 2);
-    }
-    std::vector<std::shared_ptr<ICanvasElement>>& items() { return m_items; }
-    std::vector<std::shared_ptr<ICanvasElement>> Take() {
-        auto out = std::move(m_items);
-        m_items.clear();
-        m_keys.clear();
-        return out;
-    }
-
-private:
-    std::vector<std::shared_ptr<ICanvasElement>> m_items;
-    std::unordered_set<const void*> m_keys;
-    size_t m_purgeAt = 64;
-};
-
 struct Registry {
-    ElementQueue layout;
-    ElementQueue graphics;
+    CanvasElementQueue layout;
+    CanvasElementQueue graphics;
+    // What the last pass rebuilt, for the completion calls; kept for its storage.
+    CanvasElementQueue::Elements finished;
     bool performingLayout = false;
     bool performingGraphics = false;
     bool performing = false;
@@ -78,7 +43,7 @@ Registry& R() {
 
 // Runs the steps from..to over the queue, walking it by index: elements added
 // during a step are reached in the same walk.
-void RunSteps(ElementQueue& q, CanvasUpdate from, CanvasUpdate to, const char* what) {
+void RunSteps(CanvasElementQueue& q, CanvasUpdate from, CanvasUpdate to, const char* what) {
     for (int step = static_cast<int>(from); step <= static_cast<int>(to); ++step) {
         for (size_t i = 0; i < q.items().size(); ++i) {
             auto e = q.items()[i];
@@ -93,7 +58,7 @@ void RunSteps(ElementQueue& q, CanvasUpdate from, CanvasUpdate to, const char* w
 bool CanvasUpdateRegistry::TryRegisterCanvasElementForLayoutRebuild(const std::shared_ptr<ICanvasElement>& element) {
     if (!element) return false;
     auto& r = R();
-    if (!r.performingLayout) r.layout.PurgeIfLong();
+    if (!r.performingLayout) r.layout.PurgeIfLong(Valid);
     if (r.layout.Contains(*element)) return false;
     r.layout.Add(element);
     return true;
@@ -102,7 +67,7 @@ bool CanvasUpdateRegistry::TryRegisterCanvasElementForLayoutRebuild(const std::s
 bool CanvasUpdateRegistry::TryRegisterCanvasElementForGraphicRebuild(const std::shared_ptr<ICanvasElement>& element) {
     if (!element) return false;
     auto& r = R();
-    if (!r.performingGraphics) r.graphics.PurgeIfLong();
+    if (!r.performingGraphics) r.graphics.PurgeIfLong(Valid);
     if (r.graphics.Contains(*element)) return false;
     if (r.performingGraphics) {
         Debug::LogError("Trying to add an element for graphic rebuild while a graphic rebuild is running; it is not supported");
@@ -146,17 +111,22 @@ void CanvasUpdateRegistry::PerformUpdate() {
         return ParentCount(a->ElementTransform()) < ParentCount(b->ElementTransform());
     });
     RunSteps(r.layout, CanvasUpdate::Prelayout, CanvasUpdate::PostLayout, "canvas layout rebuild");
-    auto finishedLayout = r.layout.Take();
+    // The completion calls walk the finished list, not the queue: they may
+    // register elements for the next update. The update does not nest (see
+    // above), so one kept list serves both passes.
+    r.layout.TakeInto(r.finished);
     r.performingLayout = false;
-    for (auto& e : finishedLayout)
+    for (auto& e : r.finished)
         if (Valid(e)) detail::SafeCall([&] { e->LayoutComplete(); }, "LayoutComplete");
+    r.finished.clear(); // drops the references, keeps the storage
 
     r.performingGraphics = true;
     RunSteps(r.graphics, CanvasUpdate::PreRender, CanvasUpdate::LatePreRender, "canvas graphic rebuild");
-    auto finishedGraphics = r.graphics.Take();
+    r.graphics.TakeInto(r.finished);
     r.performingGraphics = false;
-    for (auto& e : finishedGraphics)
+    for (auto& e : r.finished)
         if (Valid(e)) detail::SafeCall([&] { e->GraphicUpdateComplete(); }, "GraphicUpdateComplete");
+    r.finished.clear(); // drops the references, keeps the storage
 
     r.performing = false;
 }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 using engine::Engine;
@@ -41,6 +44,12 @@ protected:
         g_journal = nullptr;
     }
     std::vector<std::string> Take() { return std::exchange(journal, {}); }
+    // Ends every scene object at once, between the cases of a table.
+    void DestroyAll() {
+        auto roots = Engine::Instance().rootObjects();
+        for (auto& go : roots) engine::Object::DestroyImmediate(go);
+        Take();
+    }
     std::vector<std::string> journal;
 };
 
@@ -154,6 +163,227 @@ TEST_F(LifecycleTest, SceneChangeKeepsOnlySurvivors) {
     EXPECT_FALSE(dropChild->IsAlive());
     EXPECT_NE(GameObject::Find("Fresh"), nullptr);
     EXPECT_THROW(engine::SceneManager::LoadScene("Nope"), engine::ArgumentException);
+}
+
+// A recorder whose hooks can act on the scene, and that notes the transform
+// notifications too.
+class Walker : public Recorder {
+public:
+    std::function<void()> whenEnabled, whenDisabled, whenParentChanged, whenChildrenChanged;
+
+protected:
+    void OnEnable() override {
+        Note("OnEnable");
+        Fire(whenEnabled);
+    }
+    void OnDisable() override {
+        Note("OnDisable");
+        Fire(whenDisabled);
+    }
+    void OnTransformParentChanged() override {
+        Note("parent");
+        Fire(whenParentChanged);
+    }
+    void OnTransformChildrenChanged() override {
+        Note("children");
+        Fire(whenChildrenChanged);
+    }
+
+private:
+    // Each action runs once: the tests look at one re-entrant step.
+    static void Fire(std::function<void()>& f) {
+        if (f) std::exchange(f, nullptr)();
+    }
+};
+
+// P{p} with children A{a} (which has a child D{d}), B{b} and C{c}.
+struct Tree {
+    std::shared_ptr<GameObject> P, A, B, C, D;
+    std::shared_ptr<Walker> p, a, b, c, d;
+    Tree() {
+        auto make = [](const char* name, const char* tag, std::shared_ptr<Walker>& w) {
+            auto go = GameObject::Create(name);
+            w = go->AddComponent<Walker>();
+            w->tag = tag;
+            return go;
+        };
+        P = make("P", "p", p);
+        A = make("A", "a", a);
+        B = make("B", "b", b);
+        C = make("C", "c", c);
+        D = make("D", "d", d);
+        for (auto& child : {A, B, C}) child->transform()->SetParent(P->transform());
+        D->transform()->SetParent(A->transform());
+    }
+};
+
+TEST_F(LifecycleTest, HooksThatChangeTheHierarchyDuringAnActivationWalk) {
+    struct Case {
+        const char* what;
+        std::function<void(Tree&)> arrange; // hooks and starting state
+        std::function<void(Tree&)> act;
+        std::vector<std::string> expected;
+        std::function<void(Tree&)> check;
+    } cases[] = {
+        {"a child's OnDisable deactivates the next sibling",
+         [](Tree& t) { t.a->whenDisabled = [&t] { t.B->SetActive(false); }; },
+         [](Tree& t) { t.P->SetActive(false); },
+         {"p.OnDisable", "a.OnDisable", "b.OnDisable", "d.OnDisable", "c.OnDisable"},
+         [](Tree& t) {
+             t.P->SetActive(true);
+             EXPECT_TRUE(t.c->isActiveAndEnabled());
+             EXPECT_FALSE(t.B->activeSelf());
+             EXPECT_FALSE(t.b->isActiveAndEnabled());
+         }},
+        {"a child's OnDisable activates the parent again",
+         [](Tree& t) { t.a->whenDisabled = [&t] { t.P->SetActive(true); }; },
+         [](Tree& t) { t.P->SetActive(false); },
+         {"p.OnDisable", "a.OnDisable", "p.OnEnable", "a.OnEnable"},
+         [](Tree& t) {
+             for (auto& w : {t.p, t.a, t.b, t.c, t.d}) EXPECT_TRUE(w->isActiveAndEnabled()) << w->tag;
+         }},
+        {"a child's OnEnable activates an inactive sibling",
+         [](Tree& t) {
+             t.B->SetActive(false);
+             t.P->SetActive(false);
+             t.a->whenEnabled = [&t] { t.B->SetActive(true); };
+         },
+         [](Tree& t) { t.P->SetActive(true); },
+         {"p.OnEnable", "a.OnEnable", "b.OnEnable", "d.OnEnable", "c.OnEnable"},
+         [](Tree& t) { EXPECT_TRUE(t.b->isActiveAndEnabled()); }},
+        {"OnEnable activates an inactive child of its own object",
+         [](Tree& t) {
+             t.D->SetActive(false);
+             t.A->SetActive(false);
+             t.a->whenEnabled = [&t] { t.D->SetActive(true); };
+         },
+         [](Tree& t) { t.A->SetActive(true); },
+         {"a.OnEnable", "d.OnEnable"},
+         [](Tree& t) { EXPECT_TRUE(t.d->isActiveAndEnabled()); }},
+        {"OnEnable deactivates its own object",
+         [](Tree& t) {
+             t.A->SetActive(false);
+             t.a->whenEnabled = [&t] { t.A->SetActive(false); };
+         },
+         [](Tree& t) { t.A->SetActive(true); },
+         {"a.OnEnable", "a.OnDisable"},
+         [](Tree& t) {
+             EXPECT_FALSE(t.A->activeInHierarchy());
+             EXPECT_FALSE(t.D->activeInHierarchy());
+             EXPECT_FALSE(t.d->isActiveAndEnabled());
+         }},
+        {"OnEnable adds a component and deactivates its own object",
+         [](Tree& t) {
+             t.A->SetActive(false);
+             t.a->whenEnabled = [&t] {
+                 t.A->AddComponent<Walker>()->tag = "n";
+                 t.A->SetActive(false);
+             };
+         },
+         [](Tree& t) { t.A->SetActive(true); },
+         {"a.OnEnable", "r.Awake", "r.OnEnable", "a.OnDisable", "n.OnDisable"},
+         [](Tree& t) { EXPECT_FALSE(t.A->activeInHierarchy()); }},
+        {"OnEnable adds a component to its own object: it wakes once",
+         [](Tree& t) {
+             t.P->SetActive(false);
+             t.a->whenEnabled = [&t] { t.A->AddComponent<Walker>()->tag = "n"; };
+         },
+         [](Tree& t) { t.P->SetActive(true); },
+         // The tag is set after AddComponent, so the new walker's first hooks carry the default tag.
+         {"p.OnEnable", "a.OnEnable", "r.Awake", "r.OnEnable", "d.OnEnable", "b.OnEnable", "c.OnEnable"},
+         [](Tree& t) { EXPECT_EQ(t.A->GetComponents<Walker>().size(), 2u); }},
+        {"OnDisable destroys a later component at once",
+         [](Tree& t) {
+             auto later = t.A->AddComponent<Walker>();
+             later->tag = "l";
+             t.a->whenDisabled = [later] { engine::Object::DestroyImmediate(later); };
+         },
+         [](Tree& t) { t.A->SetActive(false); },
+         {"a.OnDisable", "l.OnDisable", "l.OnDestroy", "d.OnDisable"},
+         [](Tree& t) { EXPECT_EQ(t.A->GetComponents<Walker>().size(), 1u); }},
+        {"OnDisable destroys a later sibling at once",
+         [](Tree& t) { t.a->whenDisabled = [&t] { engine::Object::DestroyImmediate(t.B); }; },
+         [](Tree& t) { t.P->SetActive(false); },
+         {"p.OnDisable", "a.OnDisable", "b.OnDisable", "b.OnDestroy", "d.OnDisable", "c.OnDisable"},
+         [](Tree& t) { EXPECT_EQ(t.P->transform()->childCount(), 2); }},
+        {"OnDisable moves a later sibling out to the scene: it stays active",
+         [](Tree& t) { t.a->whenDisabled = [&t] { t.B->transform()->SetParent(nullptr); }; },
+         [](Tree& t) { t.P->SetActive(false); },
+         {"p.OnDisable", "a.OnDisable", "b.parent", "p.children", "d.OnDisable", "c.OnDisable"},
+         [](Tree& t) {
+             EXPECT_TRUE(t.B->activeInHierarchy());
+             EXPECT_TRUE(t.b->isActiveAndEnabled());
+         }},
+        {"OnDisable moves a later sibling under an active object",
+         [](Tree& t) {
+             auto other = GameObject::Create("Other");
+             t.a->whenDisabled = [&t, other] { t.C->transform()->SetParent(other->transform()); };
+         },
+         [](Tree& t) { t.P->SetActive(false); },
+         {"p.OnDisable", "a.OnDisable", "c.parent", "p.children", "d.OnDisable", "b.OnDisable"},
+         [](Tree& t) { EXPECT_TRUE(t.c->isActiveAndEnabled()); }},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Tree t;
+        k.arrange(t);
+        Take();
+        k.act(t);
+        EXPECT_EQ(Take(), k.expected);
+        k.check(t);
+        DestroyAll();
+    }
+}
+
+TEST_F(LifecycleTest, HooksThatChangeTheHierarchyDuringATransformNotification) {
+    struct Case {
+        const char* what;
+        std::function<void(Tree&)> arrange;
+        std::function<void(Tree&)> act;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"OnTransformParentChanged adds a component and moves its object again",
+         [](Tree& t) {
+             auto later = t.A->AddComponent<Walker>();
+             later->tag = "l";
+             t.a->whenParentChanged = [&t] {
+                 t.A->AddComponent<Walker>()->tag = "n";
+                 t.A->transform()->SetParent(t.C->transform());
+             };
+         },
+         [](Tree& t) { t.A->transform()->SetParent(t.B->transform()); },
+         {"a.parent", "r.Awake", "r.OnEnable",                                                    // the hook
+          "a.parent", "l.parent", "n.parent", "d.parent", "b.children", "c.children",            // the move to C
+          "l.parent", "d.parent", "p.children", "b.children"}},                                  // the move to B, resumed
+        {"OnTransformChildrenChanged adds a component: it is told from the next change on",
+         [](Tree& t) {
+             t.p->whenChildrenChanged = [&t] { t.P->AddComponent<Walker>()->tag = "n"; };
+         },
+         [](Tree& t) {
+             t.C->transform()->SetAsFirstSibling();
+             for (auto& w : t.P->GetComponents<Walker>())
+                 if (w != t.p) w->tag = "n";
+             t.C->transform()->SetAsLastSibling();
+         },
+         {"p.children", "r.Awake", "r.OnEnable", "p.children", "n.children"}},
+        {"OnTransformChildrenChanged destroys a later component at once",
+         [](Tree& t) {
+             auto later = t.P->AddComponent<Walker>();
+             later->tag = "l";
+             t.p->whenChildrenChanged = [later] { engine::Object::DestroyImmediate(later); };
+         },
+         [](Tree& t) { t.C->transform()->SetAsFirstSibling(); },
+         {"p.children", "l.OnDisable", "l.OnDestroy"}},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Tree t;
+        k.arrange(t);
+        Take();
+        k.act(t);
+        EXPECT_EQ(Take(), k.expected);
+        DestroyAll();
+    }
 }
 
 TEST_F(LifecycleTest, ThrowingHookIsLoggedAndTheFrameGoesOn) {

@@ -1,4 +1,5 @@
 #include "UiTestScene.h"
+#include "UpdateRecorder.h"
 
 #include "engine/core/Debug.h"
 #include "engine/ui/CanvasUpdateRegistry.h"
@@ -150,27 +151,12 @@ TEST_F(LayoutTest, PreferredSizesComeFromTheHighestPriorityElement) {
     EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(*rt), hello);
 }
 
-// Records the canvas update steps it is given.
-class UpdateRecorder : public engine::Behaviour, public engine::ICanvasElement {
-public:
-    std::vector<std::string>* journal = nullptr;
-    std::function<void(engine::CanvasUpdate)> during;
-    void Rebuild(engine::CanvasUpdate u) override {
-        journal->push_back(name() + ":" + std::to_string(static_cast<int>(u)));
-        if (during) during(u);
-    }
-    void LayoutComplete() override { journal->push_back(name() + ":layout done"); }
-    void GraphicUpdateComplete() override { journal->push_back(name() + ":graphics done"); }
-    std::shared_ptr<engine::Transform> ElementTransform() const override { return transform(); }
-    bool IsElementDestroyed() const override { return !IsAlive(); }
-};
-
 TEST_F(LayoutTest, CanvasUpdateRunsLayoutThenGraphicPhasesShallowestFirst) {
     Frames(1);
     std::vector<std::string> journal;
-    auto deep = MakeRect("Deep", group, {0, 0}, {1, 1})->gameObject()->AddComponent<UpdateRecorder>();
-    auto top = engine::GameObject::Create("Top")->AddComponent<UpdateRecorder>();
-    auto gone = engine::GameObject::Create("Gone")->AddComponent<UpdateRecorder>();
+    auto deep = MakeRect("Deep", group, {0, 0}, {1, 1})->gameObject()->AddComponent<uitest::UpdateRecorder>();
+    auto top = engine::GameObject::Create("Top")->AddComponent<uitest::UpdateRecorder>();
+    auto gone = engine::GameObject::Create("Gone")->AddComponent<uitest::UpdateRecorder>();
     for (auto& r : {deep, top, gone}) r->journal = &journal;
     using R = engine::CanvasUpdateRegistry;
     EXPECT_TRUE(R::TryRegisterCanvasElementForLayoutRebuild(deep));
