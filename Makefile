@@ -8,29 +8,29 @@ deps:
 	@bash scripts/deps.sh
 
 release: deps
-	cmake --preset release >/dev/null
+	bash scripts/configure.sh release
 	cmake --build --preset release -j $(JOBS)
 
 # Builds only what the demo runs: the player, the tools and the game.
 demo: deps
-	cmake --preset release >/dev/null
+	bash scripts/configure.sh release
 	cmake --build --preset demo -j $(JOBS)
 	bash scripts/demo.sh
 
 test: deps
-	cmake --preset test >/dev/null
+	bash scripts/configure.sh test
 	cmake --build --preset test -j $(JOBS)
 	ctest --preset test -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz
 
 fuzz: deps
-	cmake --preset fuzz >/dev/null
+	bash scripts/configure.sh fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	bash scripts/fuzz.sh build/fuzz/bin $(FUZZ_SECONDS)
 
 # The tests labelled "threads" (see tests/CMakeLists.txt), under ThreadSanitizer.
 tsan: deps
-	cmake --preset tsan >/dev/null
+	bash scripts/configure.sh tsan
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
 

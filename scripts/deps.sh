@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake g++ make pkg-config git
+  cmake ninja-build g++ make pkg-config git
   zlib1g-dev libssl-dev openssl
   nlohmann-json3-dev libcurl4-openssl-dev libfmt-dev libzip-dev zip unzip
   libsndfile1-dev vorbis-tools

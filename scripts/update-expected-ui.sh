@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-cmake --preset test >/dev/null
+bash scripts/configure.sh test
 cmake --build --preset test -j "${JOBS:-4}"
 VELA_UPDATE_EXPECTED=1 ctest --preset test -R 'PanelDumpTest' --output-on-failure | grep -E 'expected file written|tests passed|Failed' || true
 git status --short -- tests/

@@ -65,6 +65,16 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) 
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes bytes) { return Open(std::move(bytes), ""); }
 
+std::optional<std::string> AssetBundle::ArchiveProblem(const std::string& path) {
+    try {
+        auto zip = detail::ZipReader::OpenFile(path);
+        if (!zip->Locate(detail::kBundleIndexEntry)) return std::string("it has no ") + detail::kBundleIndexEntry;
+    } catch (const Exception& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<AssetBundle> AssetBundle::Open(Bytes bytes, const std::string& path) {
     std::string bundleName;
     std::unique_ptr<detail::ZipReader> zip;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     // (Application::streamingAssetsPath() + "/...") is read from the package.
     static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path);
     static std::shared_ptr<AssetBundle> LoadFromMemory(Bytes bytes);
+    // Why the bundle file at `path` cannot be loaded: it is no archive, or its
+    // index is refused (entry sizes or counts that its bytes cannot hold, the
+    // zip bomb's way), or it has no bundle index. None when it can. Reads only
+    // the archive's index; loads nothing.
+    static std::optional<std::string> ArchiveProblem(const std::string& path);
     ~AssetBundle() override;
 
     // The asset of that name (without regard to ASCII case) as a T: the main

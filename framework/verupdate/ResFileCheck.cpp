@@ -1,5 +1,6 @@
 #include "framework/verupdate/ResFileCheck.h"
 
+#include "engine/assets/AssetBundle.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
 #include "framework/assets/CodeSignature.h"
@@ -47,6 +48,11 @@ std::optional<std::string> ResFileCheck::HotModuleProblem(
     } catch (const engine::Exception& e) {
         return std::string("it cannot be checked (") + e.what() + ")";
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> ResFileCheck::BundleProblem(const std::string& path) {
+    if (auto problem = engine::AssetBundle::ArchiveProblem(path)) return "its archive is refused: " + *problem;
     return std::nullopt;
 }
 

@@ -2,8 +2,9 @@
 // The checks a resource update makes before it trusts a file: that a stored
 // file has its manifest entry's size and CRC-32 (for files cached or copied by
 // an earlier run, and for every file before the target manifest is installed),
-// and that a hot module among the new files carries a good signature from the
-// build's key. None of them throws.
+// that a hot module among the new files carries a good signature from the
+// build's key, and that a new asset bundle's archive index is one the engine
+// will open. None of them throws.
 #include "framework/verupdate/VersionedRes.h"
 
 #include <cstdint>
@@ -27,6 +28,10 @@ public:
     static std::optional<std::string> HotModuleProblem(
         const VersionedRes& module, const std::string& dir,
         const std::unordered_map<std::string, std::shared_ptr<VersionedRes>>& newByPath);
+
+    // Why the new asset bundle at `path` must not be installed (the engine would
+    // refuse its archive at load, for good); none when it may.
+    static std::optional<std::string> BundleProblem(const std::string& path);
 };
 
 } // namespace vela

@@ -799,6 +799,8 @@ engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
             problem = "it does not have the size and CRC-32 of its manifest entry";
         else if (IsHotModuleManifestPath(entry->filePath()))
             problem = ResFileCheck::HotModuleProblem(*entry, Config::hotUpdateResDir(), newByPath);
+        else if (engine::Path::GetExtension(entry->filePath()) == Config::kAssetBundleExtension)
+            problem = ResFileCheck::BundleProblem(path);
         if (problem) {
             engine::Debug::LogError("The resource update is not installed: the file " + path + " for \"" +
                                     engine::QuoteForLog(entry->filePath()) + "\" is refused, " + *problem);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,91 @@ std::string ProbePreload() {
         if (name.rfind("libasan.so", 0) == 0 || name.rfind("libtsan.so", 0) == 0) return path + ":" + VELA_PLAYER_PROBE;
     }
     return VELA_PLAYER_PROBE;
+}
+
+// A zip file written byte by byte, so that its index can claim what the
+// entries do not hold.
+struct ZipEntry {
+    std::string name;
+    uint16_t method;     // 0 stored, 8 deflated
+    std::string data;    // as stored in the file
+    uint32_t crc;        // of the uncompressed bytes
+    uint32_t size;       // the uncompressed size the index claims
+};
+std::string ZipOf(const std::vector<ZipEntry>& entries) {
+    auto u16 = [](std::string& out, uint16_t v) { out.append({static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}); };
+    auto u32 = [&](std::string& out, uint32_t v) {
+        u16(out, static_cast<uint16_t>(v & 0xffff));
+        u16(out, static_cast<uint16_t>(v >> 16));
+    };
+    std::string file, index;
+    for (const ZipEntry& e : entries) {
+        const uint32_t offset = static_cast<uint32_t>(file.size());
+        u32(file, 0x04034b50);
+        u16(file, 20);
+        u16(file, 0);
+        u16(file, e.method);
+        u32(file, 0); // time and date
+        u32(file, e.crc);
+        u32(file, static_cast<uint32_t>(e.data.size()));
+        u32(file, e.size);
+        u16(file, static_cast<uint16_t>(e.name.size()));
+        u16(file, 0);
+        file += e.name + e.data;
+        u32(index, 0x02014b50);
+        u16(index, 20);
+        u16(index, 20);
+        u16(index, 0);
+        u16(index, e.method);
+        u32(index, 0);
+        u32(index, e.crc);
+        u32(index, static_cast<uint32_t>(e.data.size()));
+        u32(index, e.size);
+        u16(index, static_cast<uint16_t>(e.name.size()));
+        u32(index, 0); // extra and comment lengths
+        u32(index, 0); // disk, internal attributes
+        u32(index, 0); // external attributes
+        u32(index, offset);
+        index += e.name;
+    }
+    const uint32_t indexAt = static_cast<uint32_t>(file.size());
+    file += index;
+    u32(file, 0x06054b50);
+    u32(file, 0);
+    u16(file, static_cast<uint16_t>(entries.size()));
+    u16(file, static_cast<uint16_t>(entries.size()));
+    u32(file, static_cast<uint32_t>(index.size()));
+    u32(file, indexAt);
+    u16(file, 0);
+    return file;
+}
+
+// `size` zero bytes deflated (raw, as in a zip), and their CRC-32.
+std::pair<std::string, uint32_t> DeflatedZeros(size_t size) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    const std::string zeros(1 << 20, '\0');
+    std::string out;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    char buffer[1 << 16];
+    for (size_t left = size; left > 0 || z.avail_in > 0;) {
+        if (z.avail_in == 0 && left > 0) {
+            const size_t n = std::min(left, zeros.size());
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+            z.avail_in = static_cast<uInt>(n);
+            crc = crc32(crc, z.next_in, z.avail_in);
+            left -= n;
+        }
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, left == 0 && z.avail_in == 0 ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+        if (left == 0 && z.avail_in == 0) break;
+    }
+    deflateEnd(&z);
+    return {out, static_cast<uint32_t>(crc)};
 }
 
 class HostileServerTest : public ::testing::Test {
@@ -185,6 +271,16 @@ protected:
         const std::string m = Relabelled(Manifest("1.0.1"), "1.0.2") + "\n" + path + ";16;" + md5 + ";" + Crc(pad);
         ServeManifest(Md5(path) + ".txt", m, vela::test::DevSignatureOf(m));
         Offer("1.0.2", Md5(path) + ".txt", m);
+    }
+    // Offers 1.0.1 signed again as 1.0.2 with the file of `path` replaced by `bytes`.
+    static void OfferWithBundle(const std::string& path, const std::string& bytes) {
+        const std::string name = Md5(bytes) + fs::path(path).extension().string();
+        server->Respond("/gp/" + name, TestResponse::Ok(bytes));
+        const std::string m = Relabelled(WithEntry(Manifest("1.0.1"), path,
+                                                   path + ";" + std::to_string(bytes.size()) + ";" + Md5(bytes) + ";" + Crc(bytes)),
+                                         "1.0.2");
+        ServeManifest("b" + Md5(bytes) + ".txt", m, vela::test::DevSignatureOf(m));
+        Offer("1.0.2", "b" + Md5(bytes) + ".txt", m);
     }
     // The file name under which `version` stores `path` (its MD5 and its extension).
     static std::string VersionedName(const std::string& version, const std::string& path) {
@@ -306,6 +402,20 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
              Offer("1.0.2", "h7.txt", m);
          },
          "is larger than its 16 bytes and is refused", true},
+        {"a bundle whose index claims 2 GiB for an entry of a few bytes",
+         [] {
+             const std::string bundle = ZipOf({{"BundleIndex.json", 0, "{}", 0, 2}, {"Assets/Audio/Theme.ogg", 0, "tiny", 0, 0x7fffffffu}});
+             OfferWithBundle("AssetBundles/audio.vbundle", bundle);
+         },
+         "claims 2147483647 bytes from 4 stored bytes", true},
+        {"a bundle of 1 MB that inflates to 1.2 GiB",
+         [] {
+             auto [zeros, crc] = DeflatedZeros(250u << 20);
+             std::vector<ZipEntry> entries;
+             for (int i = 0; i < 5; ++i) entries.push_back({"Assets/Audio/Pad" + std::to_string(i) + ".ogg", 8, zeros, crc, 250u << 20});
+             OfferWithBundle("AssetBundles/audio.vbundle", ZipOf(entries));
+         },
+         "its entries add up to more than 1073741824 bytes", true},
         {"a version answer of 64 MB",
          [] { server->Respond("/ver/update", TestResponse::Ok("{\"code\":1000,\"pad\":\"" + std::string(64 << 20, 'x') + "\"}")); },
          "The answer is longer than 4194304 bytes and is not read", false},

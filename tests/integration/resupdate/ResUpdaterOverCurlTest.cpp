@@ -2,6 +2,7 @@
 // deleted, when the work lists are saved, and how a later run resumes.
 #include "tests/integration/resupdate/ResUpdateFixture.h"
 
+#include "engine/assets/ZipArchive.h"
 #include "framework/assets/EncryptUtility.h"
 #include "framework/core/Config.h"
 
@@ -23,7 +24,13 @@ class ResUpdaterOverCurlTest : public vela::test::ResUpdateOverCurlTest {};
 
 TEST_F(ResUpdaterOverCurlTest, FirstInstallDownloadsAndCopiesEveryDistinctFile) {
     TestRes a = Serve("RawFiles/a.txt", "alpha");
-    TestRes b = Serve("AssetBundles/ui.vbundle", vela::test::Pattern(3000, 1));
+    // A bundle is checked as an archive before it is installed.
+    engine::detail::ZipWriter bundle;
+    bundle.Add("BundleIndex.json", engine::Bytes{'{', '}'});
+    const std::string asset = vela::test::Pattern(3000, 1);
+    bundle.Add("asset", engine::Bytes(asset.begin(), asset.end()));
+    const engine::Bytes bundleBytes = bundle.Finish();
+    TestRes b = Serve("AssetBundles/ui.vbundle", std::string(bundleBytes.begin(), bundleBytes.end()));
     TestRes sameAsA = vela::test::MakeTestRes("RawFiles/copy/of-a.txt", "alpha"); // one versioned file for both
     Start(nullptr, ResListOf({a, b, sameAsA}));
     ASSERT_TRUE(RunToEnd());
