@@ -19,63 +19,89 @@ constexpr float kFitTolerance = 0.001f;
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Splits a UTF-8 text into code points, each kept as its bytes.
-std::vector<std::string> CodePoints(const std::string& s) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < s.size();) {
-        size_t j = i + 1;
+// The code point that starts at s[i], advancing i past it (a byte that is
+// not valid UTF-8 reads as U+FFFD, with the continuation bytes after it).
+char32_t DecodeAt(std::string_view s, size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    size_t j = i + 1;
+    for (int k = 0; k < extra && j < s.size() && IsContinuation(static_cast<unsigned char>(s[j])); ++k, ++j)
+        c = (c << 6) | (static_cast<unsigned char>(s[j]) & 0x3F);
+    if (extra < 0 || j - i != static_cast<size_t>(extra) + 1 || c > 0x10FFFF) {
+        c = 0xFFFD;
         while (j < s.size() && IsContinuation(static_cast<unsigned char>(s[j]))) ++j;
-        out.push_back(s.substr(i, j - i));
-        i = j;
     }
-    return out;
+    i = j;
+    return c;
 }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
+// Calls f with each piece of `s` between separators (an empty text is one empty piece).
+template <class F>
+void ForEachPiece(std::string_view s, char sep, F f) {
     size_t start = 0;
     while (true) {
         size_t at = s.find(sep, start);
-        out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
+        f(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos) break;
         start = at + 1;
     }
-    return out;
 }
 
-void WrapParagraph(const std::string& paragraph, float fontSize, float width, std::vector<std::string>& lines) {
+// The lines laid out, written over the strings of an earlier layout so
+// that their storage is used again.
+class LineWriter {
+public:
+    explicit LineWriter(std::vector<std::string>& lines) : m_lines(lines) {}
+    // The next line, empty.
+    std::string& Start() {
+        if (m_count == m_lines.size()) m_lines.emplace_back();
+        std::string& line = m_lines[m_count++];
+        line.clear();
+        return line;
+    }
+    void Finish() { m_lines.resize(m_count); }
+
+private:
+    std::vector<std::string>& m_lines;
+    size_t m_count = 0;
+};
+
+void WrapParagraph(std::string_view paragraph, float fontSize, float width, LineWriter& out) {
     const float fit = width + kFitTolerance;
     const float space = CharacterAdvance(U' ', fontSize);
-    std::string line;
+    std::string* line = &out.Start();
     float lineWidth = 0;
     bool lineEmpty = true;
-    for (auto& word : Split(paragraph, ' ')) {
+    ForEachPiece(paragraph, ' ', [&](std::string_view word) {
         const float w = TextWidth(word, fontSize);
         if (!lineEmpty && lineWidth + space + w <= fit) {
-            line += ' ';
-            line += word;
+            *line += ' ';
+            *line += word;
             lineWidth += space + w;
-            continue;
+            return;
         }
         if (!lineEmpty) {
-            lines.push_back(line);
-            line.clear();
+            line = &out.Start();
             lineWidth = 0;
         }
-        // The word starts a line; a word wider than a line is cut into pieces.
-        for (auto& cp : CodePoints(word)) {
+        // The word starts a line; a word wider than a line is cut into pieces
+        // (each code point kept as its bytes).
+        for (size_t i = 0; i < word.size();) {
+            size_t j = i + 1;
+            while (j < word.size() && IsContinuation(static_cast<unsigned char>(word[j]))) ++j;
+            const std::string_view cp = word.substr(i, j - i);
             const float a = TextWidth(cp, fontSize);
-            if (!line.empty() && lineWidth + a > fit) {
-                lines.push_back(line);
-                line.clear();
+            if (!line->empty() && lineWidth + a > fit) {
+                line = &out.Start();
                 lineWidth = 0;
             }
-            line += cp;
+            *line += cp;
             lineWidth += a;
+            i = j;
         }
         lineEmpty = false;
-    }
-    lines.push_back(line);
+    });
 }
 
 const std::set<std::string>& KnownTags() {
@@ -110,20 +136,7 @@ int CharacterCount(const std::string& utf8) {
 std::u32string Decode(const std::string& utf8) {
     std::u32string out;
     out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        size_t j = i + 1;
-        for (int k = 0; k < extra && j < utf8.size() && IsContinuation(static_cast<unsigned char>(utf8[j])); ++k, ++j)
-            c = (c << 6) | (static_cast<unsigned char>(utf8[j]) & 0x3F);
-        if (extra < 0 || j - i != static_cast<size_t>(extra) + 1 || c > 0x10FFFF) {
-            c = 0xFFFD;
-            while (j < utf8.size() && IsContinuation(static_cast<unsigned char>(utf8[j]))) ++j;
-        }
-        out += c;
-        i = j;
-    }
+    for (size_t i = 0; i < utf8.size();) out += DecodeAt(utf8, i);
     return out;
 }
 
@@ -132,20 +145,27 @@ float CharacterAdvance(char32_t codePoint, float fontSize) {
     return (fonts.available() ? fonts.GlyphFor(codePoint).advance : kFallbackAdvance) * fontSize;
 }
 
-float TextWidth(const std::string& utf8, float fontSize) {
+float TextWidth(std::string_view utf8, float fontSize) {
     float w = 0;
-    for (char32_t c : Decode(utf8)) w += CharacterAdvance(c, fontSize);
+    for (size_t i = 0; i < utf8.size();) w += CharacterAdvance(DecodeAt(utf8, i), fontSize);
     return w;
 }
 
 std::vector<std::string> Layout(const std::string& utf8, float fontSize, std::optional<float> wrapWidth) {
     std::vector<std::string> lines;
-    if (utf8.empty()) return lines;
-    for (auto& paragraph : Split(utf8, '\n')) {
-        if (!wrapWidth || fontSize <= 0) lines.push_back(paragraph);
-        else WrapParagraph(paragraph, fontSize, std::max(0.0f, *wrapWidth), lines);
-    }
+    Layout(utf8, fontSize, wrapWidth, lines);
     return lines;
+}
+
+void Layout(std::string_view utf8, float fontSize, std::optional<float> wrapWidth, std::vector<std::string>& lines) {
+    LineWriter out(lines);
+    if (!utf8.empty()) {
+        ForEachPiece(utf8, '\n', [&](std::string_view paragraph) {
+            if (!wrapWidth || fontSize <= 0) out.Start() = paragraph;
+            else WrapParagraph(paragraph, fontSize, std::max(0.0f, *wrapWidth), out);
+        });
+    }
+    out.Finish();
 }
 
 std::string StripRichTextTags(const std::string& text) {

@@ -15,6 +15,7 @@
 // has no lines; otherwise every paragraph has at least one.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::FontMetric {
@@ -27,9 +28,12 @@ int CharacterCount(const std::string& utf8);
 // The code points of a UTF-8 text (a byte that is not valid UTF-8 reads as U+FFFD).
 std::u32string Decode(const std::string& utf8);
 float CharacterAdvance(char32_t codePoint, float fontSize);
-float TextWidth(const std::string& utf8, float fontSize);
+float TextWidth(std::string_view utf8, float fontSize);
 // The lines of the text; wrapped to `wrapWidth` when given.
 std::vector<std::string> Layout(const std::string& utf8, float fontSize, std::optional<float> wrapWidth);
+// The same into `lines`, written over what they held, so that a text laid out
+// again and again (a list cell's label) reuses the lines' storage.
+void Layout(std::string_view utf8, float fontSize, std::optional<float> wrapWidth, std::vector<std::string>& lines);
 // Rich-text markup removed: tags such as <b>, </i>, <color=#f00>, <size=30>.
 // A "<" that does not open a known tag stays as it is. Tags do not change the metric.
 std::string StripRichTextTags(const std::string& text);

@@ -52,13 +52,22 @@ std::string TextGraphic::displayedText() const {
     return m_richText ? FontMetric::StripRichTextTags(m_text) : m_text;
 }
 
+std::optional<float> TextGraphic::WrapWidth() const {
+    if (!m_wordWrap) return std::nullopt;
+    auto rt = rectTransform();
+    return rt ? rt->rect().width : 0.0f;
+}
+
 std::vector<std::string> TextGraphic::LayoutLines() const {
-    std::optional<float> width;
-    if (m_wordWrap) {
-        auto rt = rectTransform();
-        width = rt ? rt->rect().width : 0.0f;
-    }
-    return FontMetric::Layout(displayedText(), m_fontSize, width);
+    return FontMetric::Layout(displayedText(), m_fontSize, WrapWidth());
+}
+
+void TextGraphic::UpdateGeometry() {
+    // Over the lines of the last rebuild, and from the text itself when it
+    // has no markup: a list cell whose label changes each time it scrolls
+    // into view is laid out without allocating.
+    if (m_richText) FontMetric::Layout(displayedText(), m_fontSize, WrapWidth(), m_renderedLines);
+    else FontMetric::Layout(m_text, m_fontSize, WrapWidth(), m_renderedLines);
 }
 
 float TextGraphic::preferredWidth() const {

@@ -10,6 +10,7 @@
 #include "engine/ui/TextAnchor.h"
 #include "engine/ui/layout/ILayoutElement.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,12 @@ public:
 protected:
     TextGraphic(float fontSize, bool wordWrap, bool richText)
         : m_fontSize(fontSize), m_wordWrap(wordWrap), m_richText(richText) {}
-    void UpdateGeometry() override { m_renderedLines = LayoutLines(); }
+    void UpdateGeometry() override;
 
 private:
     void Changed();
+    // The width to wrap at: the rectangle's when wrapping is on.
+    std::optional<float> WrapWidth() const;
 
     std::string m_text;
     float m_fontSize;

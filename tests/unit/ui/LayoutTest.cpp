@@ -40,13 +40,31 @@ TEST(FontMetricTest, WrapsGreedilyAtSpacesAndBreaksLongWords) {
         {"\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c", W("\xe4\xbd\xa0\xe5\xa5\xbd"),
          {"\xe4\xbd\xa0\xe5\xa5\xbd", "\xe4\xb8\x96\xe7\x95\x8c"}},
         {"wide", 0, {"w", "i", "d", "e"}},
+        {"  two  spaces", 1000, {"  two  spaces"}},
+        {"a\xff\xc3z", 0, {"a", "\xff", "\xc3", "z"}},
     };
+    // Laid out once as a value and once over the lines of the case before
+    // (more or fewer of them), which is how a graphic lays out again.
+    std::vector<std::string> reused{"left over", "from before"};
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(engine::FontMetric::Layout(c.text, 20, c.width), c.lines);
+        engine::FontMetric::Layout(c.text, 20, c.width, reused);
+        EXPECT_EQ(reused, c.lines);
     }
     EXPECT_EQ(engine::FontMetric::StripRichTextTags("<b>bold</b> <color=#ff0000>red</color> a<b"), "bold red a<b");
     EXPECT_EQ(engine::FontMetric::StripRichTextTags("<notatag>x</notatag>"), "<notatag>x</notatag>");
+}
+
+TEST(FontMetricTest, LayingOutAgainReusesTheLinesStorage) {
+    std::vector<std::string> lines;
+    const std::string first = "a first line long enough to live on the heap";
+    engine::FontMetric::Layout(first, 20, std::nullopt, lines);
+    ASSERT_EQ(lines, std::vector<std::string>{first});
+    const char* storage = lines[0].data();
+    engine::FontMetric::Layout("a second line, also long but not longer", 20, std::nullopt, lines);
+    EXPECT_EQ(lines, std::vector<std::string>{"a second line, also long but not longer"});
+    EXPECT_EQ(lines[0].data(), storage);
 }
 
 TEST(FontMetricTest, MeasuresWithTheFontsGlyphs) {
