@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Serves a published server root (respack publish --server-root ROOT) with nginx
-# on 127.0.0.1, in the foreground, until Ctrl-C:  scripts/serve-resources.sh ROOT [PORT]
+# on 127.0.0.1, in the foreground, until Ctrl-C or SIGTERM:  scripts/serve-resources.sh ROOT [PORT]
 # It serves the files (GET /<channel>/<file>) and answers the version check
 # (POST /<channel>/ver/update): the app's fetchUpdateURL is http://127.0.0.1:PORT/<channel>.
 # nginx runs without root: its pid, logs and temporary files go to a folder of its own.
@@ -19,4 +19,15 @@ sed -e "s|@PREFIX@|$prefix|g" -e "s|@ROOT@|$root|g" -e "s|@PORT@|$port|g" \
   "$repo/config/nginx/resource-server.conf" > "$prefix/nginx.conf"
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 echo "serving $root on http://127.0.0.1:$port (logs in $prefix)"
-"$nginx" -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log"
+# nginx runs as a child that a stop signal to this script reaches too (a
+# foreground child would be left running with the port), then its folder goes.
+"$nginx" -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
+nginx_pid=$!
+trap 'kill -TERM "$nginx_pid" 2>/dev/null || true' INT TERM
+status=0
+wait "$nginx_pid" || status=$?
+if kill -0 "$nginx_pid" 2>/dev/null; then # stopped by a signal: nginx ends next
+  wait "$nginx_pid" 2>/dev/null || true
+  status=0
+fi
+exit "$status"

@@ -42,4 +42,7 @@ private:
     int m_pid = -1;
 };
 
+// A loopback port that is free now (for a server the test starts by other means).
+int FreeLoopbackPort();
+
 } // namespace vela::test

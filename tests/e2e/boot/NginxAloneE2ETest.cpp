@@ -6,6 +6,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Command.h"
+#include "tests/support/Guide.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TempDir.h"
 
@@ -14,33 +15,18 @@
 
 #include <regex>
 #include <sstream>
+#include <csignal>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
 using vela::test::ChildProcess;
 using vela::test::ShellQuote;
 
-constexpr const char* kGuide = "/docs/deploying-servers.md";
+constexpr const char* kGuide = "docs/deploying-servers.md";
 constexpr const char* kGuideSection = "## Publish, roll back and serve versions";
 constexpr const char* kGuideServer = "http://127.0.0.1:8081";
-
-// The ```sh blocks of one section of a Markdown file, in order.
-std::vector<std::string> ShellBlocks(const std::string& markdown, const std::string& heading) {
-    const size_t start = markdown.find("\n" + heading + "\n");
-    if (start == std::string::npos) return {};
-    size_t end = markdown.find("\n## ", start + 1);
-    if (end == std::string::npos) end = markdown.size();
-    const std::string section = markdown.substr(start, end - start);
-    std::vector<std::string> blocks;
-    for (size_t at = section.find("\n```sh\n"); at != std::string::npos; at = section.find("\n```sh\n", at + 1)) {
-        const size_t body = at + 7;
-        const size_t close = section.find("\n```", body);
-        if (close == std::string::npos) break;
-        blocks.push_back(section.substr(body, close - body + 1));
-    }
-    return blocks;
-}
 
 class NginxAloneE2ETest : public ::testing::Test {
 protected:
@@ -63,18 +49,19 @@ protected:
         engine::Directory::CreateDirectory(dir.Sub("keys"));
         engine::File::Copy(std::string(VELA_SOURCE_DIR) + "/config/dev-keys/hot-code-signing.key", dir.Sub("keys/hot-code-signing.key"),
                            true);
-        guide = ShellBlocks(engine::File::ReadAllText(std::string(VELA_SOURCE_DIR) + kGuide), kGuideSection);
+        guide = vela::test::GuideBlocks(kGuide, kGuideSection);
     }
 
-    // Runs a block of the guide in the work folder, with the built tools on
-    // the PATH and the guide's server address replaced by this test's nginx.
-    vela::test::CommandResult RunGuide(std::string block) {
-        const std::string url = nginx->Url("");
+    // Runs a block of the guide in the work folder, with the guide's server
+    // address replaced by `url` (this test's nginx).
+    vela::test::CommandResult RunGuide(std::string block, const std::string& url = "") {
+        block = WithServer(std::move(block), url.empty() ? nginx->Url("") : url);
+        return vela::test::RunGuideBlock(block, dir.path());
+    }
+    static std::string WithServer(std::string block, const std::string& url) {
         for (size_t at = block.find(kGuideServer); at != std::string::npos; at = block.find(kGuideServer, at + url.size()))
             block.replace(at, std::string(kGuideServer).size(), url);
-        engine::File::WriteAllText(dir.Sub("guide.sh"), "set -euo pipefail\n" + block);
-        return vela::test::RunCommand("cd " + ShellQuote(dir.path()) + " && PATH=" + ShellQuote(std::string(VELA_BINARY_DIR) + "/bin") +
-                                      ":\"$PATH\" bash guide.sh 2>&1");
+        return block;
     }
 
     struct Run {
@@ -105,9 +92,9 @@ protected:
 };
 
 TEST_F(NginxAloneE2ETest, GuidePublishesUpdatesAndRollsBackWithNginxAnsweringTheVersionCheck) {
-    ASSERT_EQ(guide.size(), 2u) << "the guide's publish and roll-back steps";
+    ASSERT_EQ(guide.size(), 3u) << "the guide's serve, publish and roll-back steps";
 
-    auto published = RunGuide(guide[0]);
+    auto published = RunGuide(guide[1]);
     ASSERT_EQ(published.exitCode, 0) << published.output;
     std::smatch md5Ver;
     ASSERT_TRUE(std::regex_search(published.output, md5Ver, std::regex("md5_ver: (\\S+)"))) << published.output;
@@ -128,7 +115,7 @@ TEST_F(NginxAloneE2ETest, GuidePublishesUpdatesAndRollsBackWithNginxAnsweringThe
     EXPECT_EQ(PlayerRequests("\"GET /gp/"), files) << "the second start downloads nothing: " << nginx->AccessLog();
     EXPECT_EQ(PlayerRequests("\"POST /gp/ver/update HTTP/1.1\" 200 "), 2) << nginx->AccessLog();
 
-    auto rolledBack = RunGuide(guide[1]);
+    auto rolledBack = RunGuide(guide[2]);
     ASSERT_EQ(rolledBack.exitCode, 0) << rolledBack.output;
     EXPECT_NE(rolledBack.output.find("\"hot_version\":\"1.0.2\""), std::string::npos) << rolledBack.output;
     auto third = Player();
@@ -140,7 +127,7 @@ TEST_F(NginxAloneE2ETest, NginxAnswersTheVersionCheckByteForByteAsTheDevServerAn
     engine::Directory::CreateDirectory(dir.Sub("server/_offers"));
     engine::File::WriteAllText(dir.Sub("server/_offers/gp.json"),
                                R"({"force": {"update_version": "1.1.0", "update_type": 1, "reward": {"1": "100"}, "notice_info": "n"}})");
-    auto published = RunGuide(guide.at(0));
+    auto published = RunGuide(guide.at(1));
     ASSERT_EQ(published.exitCode, 0) << published.output;
 
     ChildProcess devserver(vela::test::BuiltProgram("devserver"), {"--root", dir.Sub("server"), "--port-file", dir.Sub("port")},
@@ -182,6 +169,37 @@ TEST_F(NginxAloneE2ETest, NginxAnswersTheVersionCheckByteForByteAsTheDevServerAn
         auto r = vela::test::RunCommand("curl -s -S -D - -o /dev/null " + c.request + " 2>&1");
         EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
     }
+}
+
+TEST_F(NginxAloneE2ETest, GuideServesTheServerRootWithNginxUntilCtrlC) {
+    // The guide's serve step on a port of this test's, in a process group of
+    // its own as in a terminal, where Ctrl-C reaches the whole group.
+    const std::string port = std::to_string(vela::test::FreeLoopbackPort());
+    std::string serve = guide.at(0);
+    const size_t at = serve.find(" 8081");
+    ASSERT_NE(at, std::string::npos) << serve;
+    serve.replace(at + 1, 4, port);
+    ChildProcess serving("/usr/bin/setsid", {"bash", "-c", vela::test::GuideBlockCommand(serve, dir.path())}, dir.Sub("serve.out"));
+    struct GroupKiller { // whatever happens, no nginx of this test outlives it
+        int group;
+        ~GroupKiller() { ::kill(-group, SIGKILL); }
+    } killer{serving.pid()};
+    const std::string url = "http://127.0.0.1:" + port;
+    auto status = [&] { return vela::test::RunCommand("curl -s -o /dev/null -w '%{http_code}' " + url + "/gp/none 2>&1").output; };
+    for (int i = 0; i < 200 && status() != "404"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(status(), "404") << serving.Output();
+
+    auto published = RunGuide(guide.at(1), url);
+    ASSERT_EQ(published.exitCode, 0) << published.output << serving.Output();
+    EXPECT_NE(published.output.find("\"hot_version\":\"1.0.1\""), std::string::npos) << published.output;
+
+    ::kill(-serving.pid(), SIGINT);
+    EXPECT_EQ(serving.Wait(std::chrono::seconds(10)), 0) << serving.Output();
+    EXPECT_EQ(status(), "000") << "nothing listens any more";
+    const std::string output = serving.Output();
+    std::smatch logs;
+    ASSERT_TRUE(std::regex_search(output, logs, std::regex("\\(logs in (\\S+)\\)"))) << serving.Output();
+    EXPECT_FALSE(engine::Directory::Exists(logs[1].str())) << "its folder is removed";
 }
 
 } // namespace
