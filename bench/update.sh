@@ -7,7 +7,8 @@
 # /usr/bin/time -v; the player's own frame statistics.
 #   A = 2,000 files of 1-64 KiB, B = 20 files of 20 MiB, and the scaling series
 #   of A-like files at 500 / 1,000 / 2,000 / 4,000 (nginx, unpaced).
-# usage: bench/update.sh [RUNS]   (BENCH_SCALING=0 skips the series)
+# usage: bench/update.sh [RUNS]   (BENCH_SCALING=0 skips the series,
+#   BENCH_WORKLOADS="A" runs only A, BENCH_KEEP=1 keeps the fixtures in /tmp)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
@@ -20,7 +21,7 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$work"
+  if [ "${BENCH_KEEP:-0}" = 1 ]; then echo "fixtures kept in $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
@@ -139,8 +140,12 @@ workload() { # NAME COUNT MINKIB MAXKIB
   pids=()
 }
 
-workload A "${BENCH_A_FILES:-2000}" 1 64
-workload B "${BENCH_B_FILES:-20}" 20480 20480
+for w in ${BENCH_WORKLOADS:-A B}; do
+  case $w in
+    A) workload A "${BENCH_A_FILES:-2000}" 1 64 ;;
+    B) workload B "${BENCH_B_FILES:-20}" 20480 20480 ;;
+  esac
+done
 
 if [ "$scaling" = 1 ]; then
   echo "== scaling: files of 1-64 KiB from nginx, unpaced, one run each"

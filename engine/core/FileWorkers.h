@@ -19,7 +19,7 @@ namespace engine {
 
 class FileWorkers {
 public:
-    static constexpr int kWorkerCount = 4;
+    static constexpr int kWorkerCount = 8;
 
     // Any thread.
     template <class Work, class Done>

@@ -21,7 +21,8 @@ bool DownloadHandler::Receive(const uint8_t* data, size_t size) {
         }
     }
     if (size == 0) return true;
-    if (size > m_maxBytes - m_received) {
+    const uint64_t received = m_received.load(std::memory_order_relaxed);
+    if (size > m_maxBytes - received) {
         m_bodyTooLarge = true;
         m_failed = true;
         Fail("the body is larger than " + std::to_string(m_maxBytes) + " bytes");
@@ -35,7 +36,7 @@ bool DownloadHandler::Receive(const uint8_t* data, size_t size) {
         m_failed = true;
         return false;
     }
-    m_received += size;
+    m_received.store(received + size, std::memory_order_relaxed);
     return true;
 }
 

@@ -1,12 +1,20 @@
 #pragma once
 // Where a web request puts the response body. The transport hands each chunk
-// of the final response to the handler as it arrives (on the main thread); a
-// handler that cannot take a chunk fails the request with a data-processing
-// error. DownloadHandlerBuffer keeps the whole body in memory.
+// of the final response to the handler as it arrives and completes it when the
+// request ends; a handler that cannot take a chunk fails the request with a
+// data-processing error. DownloadHandlerBuffer keeps the whole body in memory.
+//
+// Threads: while its request runs, a handler belongs to the transport. The
+// libcurl transport feeds it on the network thread and completes it on a file
+// worker (so writing, flushing and renaming files never holds up a frame); the
+// scripted transport does both on the main thread. The chunk hook therefore
+// must not touch main-thread state; the main thread reads the handler once the
+// request is done (receivedBytes() may be read at any time).
 //
 //   auto handler = std::make_unique<engine::DownloadHandlerBuffer>();
 //   handler->SetChunkHook([&](const uint8_t* p, size_t n) { crc = crc32(crc, p, n); });
 //   request.SetDownloadHandler(std::move(handler));
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,7 +46,7 @@ public:
     // The value of an answer header (names ignore case); empty when absent.
     std::string AnswerHeader(const std::string& name) const;
 
-    uint64_t receivedBytes() const { return m_received; }
+    uint64_t receivedBytes() const { return m_received.load(std::memory_order_relaxed); }
     // Why the handler refused data or could not finish; empty when it did not.
     const std::string& error() const { return m_error; }
     // The operating system's error code of a failed write; 0 when none.
@@ -76,7 +84,7 @@ private:
     std::vector<std::pair<std::string, std::string>> m_answerHeaders;
     uint64_t m_maxBytes = UINT64_MAX;
     bool m_bodyTooLarge = false;
-    uint64_t m_received = 0;
+    std::atomic<uint64_t> m_received{0};
     bool m_begun = false;
     bool m_failed = false;
     bool m_completed = false;

@@ -67,8 +67,11 @@ bool DownloadHandlerFile::OnComplete(bool keep) {
     }
     int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0) {
-        int code = errno;
+    // Flushed before it can be renamed into place: a crash never leaves the
+    // path naming a file whose data is not on the disk.
+    int code = ::fdatasync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && code == 0) code = errno;
+    if (code != 0) {
         Fail(WriteError("cannot write", m_path, code), code);
         ::unlink(m_tempPath.c_str());
         m_tempPath.clear();

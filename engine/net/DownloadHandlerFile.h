@@ -1,8 +1,9 @@
 #pragma once
 // Streams the response body into a file as it arrives, so a large download
-// never sits in memory. The bytes go to a temporary sibling that is renamed
-// onto the path when the request succeeds (or, with Commit::OnRequest, when
-// the caller has checked the body and calls Commit): a failed, aborted or HTTP
+// never sits in memory. The bytes go to a temporary sibling that is flushed to
+// the disk and renamed onto the path when the request succeeds (or, with
+// Commit::OnRequest, when the caller has checked the body and calls
+// CommitBody): a failed, aborted or HTTP
 // error answer leaves the path as it was, and a body never committed is
 // removed with the handler. Missing directories are created. A failed write
 // ends the request as a data-processing error with the OS error code in

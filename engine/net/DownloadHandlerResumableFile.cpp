@@ -84,15 +84,26 @@ bool DownloadHandlerResumableFile::OnReceive(const uint8_t* data, size_t size) {
     return true;
 }
 
+void DownloadHandlerResumableFile::CommitTo(std::string path, Accept accept) {
+    m_commitPath = std::move(path);
+    m_accept = std::move(accept);
+}
+
 bool DownloadHandlerResumableFile::OnComplete(bool keep) {
     if (m_fd < 0) return true;
     const int fd = m_fd;
     m_fd = -1;
+    const bool commit = keep && !m_commitPath.empty() && m_accept && m_accept(*this);
+    int flushCode = 0;
+    if (commit && ::fdatasync(fd) != 0) flushCode = errno;
     if (::close(fd) != 0 && keep) {
         const int code = errno;
         Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
         return false;
     }
+    if (!commit) return true;
+    if (flushCode == 0 && ::rename(m_partPath.c_str(), m_commitPath.c_str()) != 0) flushCode = errno;
+    m_commitResult = flushCode;
     return true;
 }
 

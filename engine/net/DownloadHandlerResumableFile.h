@@ -9,10 +9,12 @@
 //   left as it was and the body goes nowhere (rangeUnusable() tells a 206 or
 //   416 that did not fit from a plain error).
 // A failed write ends the request as a data-processing error with the OS
-// error code in ioErrorCode(). Nothing is ever renamed or deleted here: the
-// caller checks the whole file and moves or removes it.
+// error code in ioErrorCode(). Nothing is deleted here, and nothing is renamed
+// unless the caller asks for it (CommitTo): the caller checks the whole file
+// and moves or removes it.
 #include "engine/net/DownloadHandler.h"
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -33,6 +35,18 @@ public:
     // (another start, or 416): the partial file should be dropped and the whole asked for.
     bool rangeUnusable() const { return m_rangeUnusable || (m_resumeFrom > 0 && answerStatus() == 416); }
 
+    // When the request succeeds with a body for the file and `accept` (run
+    // where the handler completes, which is off the main thread for libcurl;
+    // it must not touch main-thread state) approves the whole file, the file is
+    // flushed to the disk (fdatasync) and renamed onto `path`, so the path
+    // only ever names whole, checked, durable files. Flushing the directory
+    // after the rename is the caller's, once for many files.
+    using Accept = std::function<bool(const DownloadHandlerResumableFile&)>;
+    void CommitTo(std::string path, Accept accept);
+    // 0 once committed; the OS error code of a flush or rename that failed
+    // (the partial file is then left as it is); -1 when nothing was committed.
+    int commitResult() const { return m_commitResult; }
+
 protected:
     bool OnBegin() override;
     bool OnReceive(const uint8_t* data, size_t size) override;
@@ -48,6 +62,9 @@ private:
     Mode m_mode = Mode::Undecided;
     bool m_rangeUnusable = false;
     int m_fd = -1;
+    std::string m_commitPath;
+    Accept m_accept;
+    int m_commitResult = -1;
 };
 
 } // namespace engine

@@ -48,13 +48,21 @@ bool WebTransfer::Deliver(const uint8_t* data, size_t size) {
     return downloadHandler->Receive(data, size);
 }
 
+WebTransfer::Outcome WebTransfer::WithAnswer(int64_t status) {
+    return {status >= 400 ? WebRequestResult::ProtocolError : WebRequestResult::Success, status,
+            status >= 400 ? "HTTP status " + std::to_string(status) : std::string()};
+}
+
+WebTransfer::Outcome WebTransfer::WithoutAnswer(std::string why) {
+    return {WebRequestResult::ConnectionError, 0, std::move(why)};
+}
+
 void WebTransfer::FinishWithAnswer(int64_t status) {
-    Finish(status >= 400 ? WebRequestResult::ProtocolError : WebRequestResult::Success, status,
-           status >= 400 ? "HTTP status " + std::to_string(status) : std::string());
+    Outcome o = WithAnswer(status);
+    Finish(o.result, o.code, std::move(o.error));
 }
 
 void WebTransfer::FinishWithoutAnswer(std::string why) {
-    responseHeaders.clear();
     Finish(WebRequestResult::ConnectionError, 0, std::move(why));
 }
 
@@ -64,7 +72,11 @@ void WebTransfer::FinishDataError(int64_t status, std::string why) {
 
 void WebTransfer::Finish(WebRequestResult r, int64_t code, std::string why) {
     if (done) return;
-    transport = nullptr;
+    Publish(Conclude(r, code, std::move(why)));
+}
+
+WebTransfer::Outcome WebTransfer::Conclude(WebRequestResult r, int64_t code, std::string why) {
+    if (r == WebRequestResult::ConnectionError) responseHeaders.clear();
     if (r == WebRequestResult::Success || r == WebRequestResult::ProtocolError) {
         if (answerStatus == 0) answerStatus = code;
         GiveAnswerHead();
@@ -74,9 +86,15 @@ void WebTransfer::Finish(WebRequestResult r, int64_t code, std::string why) {
         why = downloadHandler->error();
     }
     if (r == WebRequestResult::DataProcessingError && why.empty()) why = downloadHandler->error();
-    result = r;
-    responseCode = code;
-    error = std::move(why);
+    return {r, code, std::move(why)};
+}
+
+void WebTransfer::Publish(Outcome o) {
+    if (done) return;
+    transport = nullptr;
+    result = o.result;
+    responseCode = o.code;
+    error = std::move(o.error);
     done = true;
 }
 
@@ -210,8 +228,10 @@ void WebRequest::Abort() {
     if (!m_transfer) return;
     auto& t = *m_transfer;
     if (!t.sent || t.done) return;
+    // A transfer that had already ended on the network thread is completed
+    // by its transport here, with its own outcome.
     if (t.transport) t.transport->Abort(t);
-    t.FinishWithoutAnswer("Request aborted");
+    if (!t.done) t.FinishWithoutAnswer("Request aborted");
 }
 
 bool WebRequest::isSent() const { return T().sent; }

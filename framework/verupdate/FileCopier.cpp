@@ -51,8 +51,9 @@ engine::FrameTask FileCopier::NormalCopy() {
             try {
                 const std::string dir = engine::Path::GetDirectoryName(dest);
                 if (!dir.empty() && !engine::Directory::Exists(dir)) engine::Directory::CreateDirectory(dir);
-                // Flushed before it is renamed into place: the caller flushes the directory once for all copies.
-                engine::File::Copy(src, dest, true, engine::Durability::DataFlushed);
+                // Replaced whole by a rename; the caller flushes the copies, then
+                // their directory, in one pass before anything names them.
+                engine::File::Copy(src, dest, true, engine::Durability::Cached);
                 return 0;
             } catch (const engine::IOError& e) {
                 return e.code() != 0 ? e.code() : EIO;

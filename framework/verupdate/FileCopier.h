@@ -4,9 +4,9 @@
 // (engine::FileWorkers, in the kernel where it can); the task takes its end at
 // the start of a later frame and reports a failure there (with the operating
 // system's error code), or success one frame later. The destination is
-// replaced whole (written beside it, flushed to the disk, renamed), and its
-// directory chain is made first; flushing the directory is the caller's, once
-// for all its copies (Directory::Sync).
+// replaced whole (written beside it, renamed), and its directory chain is made
+// first; flushing the copy and its directory to the disk is the caller's, in
+// one pass for all its copies (concurrent fdatasync, then Directory::Sync).
 //
 //   auto copier = std::make_shared<vela::FileCopier>(src, dest, false);
 //   copier->Copy([] { ... }, [](vela::CopyFileErrorType type, int64_t code) { ... });

@@ -36,6 +36,12 @@ bool Crc32OfFile(const std::string& path, uint64_t length, uint32_t& crc) {
     return true;
 }
 
+// The CRC-32 of the whole file that an attempt's body completes.
+int64_t WholeCrc32(const engine::DownloadHandlerResumableFile& file, uint32_t partCrc32, uint32_t bodyCrc32) {
+    if (!file.appended()) return bodyCrc32;
+    return static_cast<int64_t>(::crc32_combine(partCrc32, bodyCrc32, static_cast<z_off_t>(file.receivedBytes())));
+}
+
 } // namespace
 
 FileDownloader::FileDownloader(std::string url, std::string savePath, int64_t crc32, int32_t maxRetryTimes)
@@ -64,16 +70,23 @@ std::unique_ptr<engine::DownloadHandler> FileDownloader::CreateDownloadHandler()
     return std::make_unique<engine::DownloadHandlerResumableFile>(part, m_ResumeFrom);
 }
 
-void FileDownloader::PrepareAttempt(engine::WebRequest& request) {
+void FileDownloader::PrepareAttempt(engine::WebRequest& request, const std::shared_ptr<const unsigned long>& bodyCrc32) {
+    // The same check as the fetch makes on the main thread, where the handler
+    // completes: only a file that passes it is flushed and renamed into place.
+    // (By value: the handler may complete while this downloader goes away.)
+    auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
+    file.CommitTo(m_SavePath, [bodyCrc32, partCrc32 = m_PartCrc32, expected = expectedCrc32()](
+                                  const engine::DownloadHandlerResumableFile& f) {
+        return expected <= 0 || WholeCrc32(f, partCrc32, static_cast<uint32_t>(*bodyCrc32)) == expected;
+    });
     if (m_ResumeFrom == 0) return;
     request.SetRequestHeader("Range", "bytes=" + std::to_string(m_ResumeFrom) + "-");
     engine::Debug::Log("Resuming the download of " + url() + " from byte " + std::to_string(m_ResumeFrom));
 }
 
 int64_t FileDownloader::WholeFileCrc32(engine::WebRequest& request, uint32_t bodyCrc32) {
-    auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
-    if (!file.appended()) return bodyCrc32;
-    return static_cast<int64_t>(::crc32_combine(m_PartCrc32, bodyCrc32, static_cast<z_off_t>(file.receivedBytes())));
+    return WholeCrc32(static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler()), m_PartCrc32,
+                      bodyCrc32);
 }
 
 bool FileDownloader::DropResumeAndRestart(engine::WebRequest& request) {
@@ -90,9 +103,10 @@ void FileDownloader::DropPartial() {
 }
 
 void FileDownloader::OnFetchSucceeded(engine::WebRequest& request) {
+    // The handler has flushed and renamed the checked file.
     auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
-    if (::rename(file.partPath().c_str(), m_SavePath.c_str()) != 0) {
-        const int code = errno;
+    if (const int result = file.commitResult(); result != 0) {
+        const int code = result > 0 ? result : EIO;
         DropPartial();
         ReportDownloadFailure(DownloadFileErrorType::IOError, code);
         return;

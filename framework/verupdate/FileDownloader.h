@@ -3,8 +3,11 @@
 // callback from the frame task) and stores it at a save path. The body streams
 // into a partial file beside the save path (PartialPathOf) while its CRC-32 is
 // computed, and is moved onto the save path only after the check of the whole
-// file passed, so a file that failed its check never reaches the save path and
-// a large file never sits in memory. A directory or file that cannot be
+// file passed and its data is flushed to the disk (both where the request's
+// handler completes: off the main thread with libcurl), so a file that failed
+// its check never reaches the save path, the save path never names data that
+// a crash can lose, and a large file never sits in memory. Flushing the save
+// directory after the rename is the caller's, once for many files. A directory or file that cannot be
 // written ends the download with IOError and the operating system's error code.
 //
 // Resuming: with the expected size known (SetExpectedSize), a partial file
@@ -42,7 +45,7 @@ public:
 
 protected:
     std::unique_ptr<engine::DownloadHandler> CreateDownloadHandler() override;
-    void PrepareAttempt(engine::WebRequest& request) override;
+    void PrepareAttempt(engine::WebRequest& request, const std::shared_ptr<const unsigned long>& bodyCrc32) override;
     int64_t WholeFileCrc32(engine::WebRequest& request, uint32_t bodyCrc32) override;
     bool DropResumeAndRestart(engine::WebRequest& request) override;
     void OnFetchSucceeded(engine::WebRequest& request) override;

@@ -117,6 +117,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     auto request = std::make_shared<engine::WebRequest>(engine::WebRequest::Get(m_Url));
     request->SetConnectTimeout(m_AttemptLimits.connectTimeoutSeconds);
     request->SetLowSpeedLimit(m_AttemptLimits.lowSpeedBytesPerSecond, m_AttemptLimits.lowSpeedSeconds);
+    // Kept by the chunk hook where the body moves (the network thread for libcurl).
     auto crc = std::make_shared<uLong>(::crc32(0L, Z_NULL, 0));
     auto handler = CreateDownloadHandler();
     handler->SetChunkHook([crc](const uint8_t* data, size_t size) {
@@ -130,7 +131,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     });
     if (m_MaxBodyBytes >= 0) handler->SetMaxBytes(static_cast<uint64_t>(m_MaxBodyBytes));
     request->SetDownloadHandler(std::move(handler));
-    PrepareAttempt(*request);
+    PrepareAttempt(*request, crc);
     m_Request = request;
     auto sent = request->Send();
     co_await sent;

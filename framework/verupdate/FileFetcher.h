@@ -72,6 +72,8 @@ public:
     void Cancel();
 
     const std::string& url() const { return m_Url; }
+    // The CRC-32 the body must have; 0 or less: none.
+    int64_t expectedCrc32() const { return m_Crc32; }
     int32_t retryTimes() const { return m_RetryTimes; }
     void SetAttemptLimits(const AttemptLimits& limits) { m_AttemptLimits = limits; }
     const AttemptLimits& attemptLimits() const { return m_AttemptLimits; }
@@ -82,8 +84,11 @@ public:
 protected:
     // The handler that takes the body of one attempt: memory by default.
     virtual std::unique_ptr<engine::DownloadHandler> CreateDownloadHandler();
-    // Last touches to an attempt's request before it is sent (headers).
-    virtual void PrepareAttempt(engine::WebRequest&) {}
+    // Last touches to an attempt's request before it is sent (headers). The
+    // CRC-32 of the attempt's body so far is in *bodyCrc32: the chunk hook
+    // keeps it where the handler runs, and it is whole once the handler
+    // completes.
+    virtual void PrepareAttempt(engine::WebRequest&, const std::shared_ptr<const unsigned long>& /*bodyCrc32*/) {}
     // The CRC-32 of the whole file that the attempt's body completes; by
     // default the body is the whole file.
     virtual int64_t WholeFileCrc32(engine::WebRequest& request, uint32_t bodyCrc32);

@@ -298,7 +298,41 @@ engine::FrameTask ResUpdater::SaveWorkList(List& list, const std::string& path, 
     }
 }
 
-int ResUpdater::RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount) {
+engine::FrameTask ResUpdater::FlushFiles(std::vector<std::string> paths, int& code) {
+    code = 0;
+    if (paths.empty()) co_return;
+    struct Pass {
+        int pending = 0;
+        int code = 0;
+    };
+    auto pass = std::make_shared<Pass>();
+    const size_t slices = std::min<size_t>(paths.size(), engine::FileWorkers::kWorkerCount);
+    auto shared = std::make_shared<const std::vector<std::string>>(std::move(paths));
+    for (size_t slice = 0; slice < slices; ++slice) {
+        ++pass->pending;
+        engine::FileWorkers::Run(
+            [shared, slice, slices] {
+                int first = 0;
+                for (size_t i = slice; i < shared->size(); i += slices) {
+                    const int fd = ::open((*shared)[i].c_str(), O_RDONLY | O_CLOEXEC);
+                    int result = fd < 0 ? errno : (::fdatasync(fd) == 0 ? 0 : errno);
+                    if (fd >= 0) ::close(fd);
+                    if (first == 0) first = result;
+                }
+                return first;
+            },
+            [pass](int result) {
+                if (pass->code == 0) pass->code = result;
+                --pass->pending;
+            });
+    }
+    engine::WaitUntil flushed{[pass] { return pass->pending == 0; }};
+    co_await flushed;
+    code = pass->code;
+}
+
+int ResUpdater::RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount,
+                                 const std::string& fileDir) {
     if (int code = journal.Append(name)) {
         engine::Debug::LogError("The work-list journal cannot be written, the resource update ends: " + journal.path() +
                                 " (" + std::strerror(code) + ")");
@@ -308,11 +342,21 @@ int ResUpdater::RecordCompletion(WorkListJournal& journal, const std::string& na
         return code;
     }
     if (completedCount % kSaveManifestEveryCompletedNum == 0) {
-        // Flushed on a worker through its own descriptor: a failure there costs
-        // at most a download again after a power cut, never the run.
+        // Flushed on a worker through its own descriptor, after the directory
+        // that holds the completed files (their data was flushed before their
+        // rename): a failure there costs at most a transfer again after a power
+        // cut, never the run.
         int fd = ::open(journal.path().c_str(), O_WRONLY | O_CLOEXEC);
         if (fd >= 0) {
-            engine::FileWorkers::Run([fd] { return ::fdatasync(fd) + ::close(fd); }, [](int) {});
+            engine::FileWorkers::Run(
+                [fd, fileDir] {
+                    try {
+                        if (engine::Directory::Exists(fileDir)) engine::Directory::Sync(fileDir);
+                    } catch (const engine::IOError&) {
+                    }
+                    return ::fdatasync(fd) + ::close(fd);
+                },
+                [](int) {});
         }
     }
     return 0;
@@ -588,7 +632,8 @@ void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& ite
     m_DownloadCompeletedSize += item->size();
     m_LastDownloadItemOKTime = static_cast<float>(engine::Time::time());
     item->MarkAsCompleted();
-    if (int code = RecordCompletion(*m_DownloadJournal, item->versionedFileName(), m_DownloadCompeletedCount)) {
+    if (int code = RecordCompletion(*m_DownloadJournal, item->versionedFileName(), m_DownloadCompeletedCount,
+                                    Config::tempCacheResDir())) {
         m_DownloadItemErrorType = DownloadFileErrorType::IOError;
         m_DownloadItemErrorCode = code;
     }
@@ -662,12 +707,30 @@ engine::FrameTask ResUpdater::DoCopyList() {
         for (auto& [name, copier] : inFlight) copier->Cancel();
         m_FileCopierDict.clear();
     }
-    // The copy list keeps what was copied, also when the phase failed; the
-    // copied files (each flushed by its copier) and their directory entries
-    // are durable before it, and so before a manifest that names them.
+    // The copy list keeps what was copied, also when the phase failed. The
+    // copies are not flushed one by one: one pass over every new file (also
+    // those copied by an earlier run that may have stopped before its pass)
+    // makes their data durable, then their directory entries, before the list
+    // names them as copied and so before a manifest that names them. (A
+    // journal line may name a copy that a power cut loses: a later run checks
+    // every copied file before it trusts it.)
     m_CopyJournal->Close();
-    if (needed > 0)
+    if (needed > 0) {
+        std::vector<std::string> copied;
+        for (const auto& [key, item] : *m_NewCopyListTxt.GetDict())
+            if (item->completed()) copied.push_back(HotUpdatePath(key));
+        int flushCode = 0;
+        co_await FlushFiles(std::move(copied), flushCode);
+        if (flushCode != 0) {
+            engine::Debug::LogError(std::string("The copied files cannot be flushed to the disk, the resource update ends: ") +
+                                    std::strerror(flushCode));
+            if (!m_WorkListWriteFailed) m_FailureReason = "the copied files cannot be flushed to the disk";
+            m_WorkListWriteFailed = true;
+            m_WorkListWriteCode = flushCode;
+            co_return;
+        }
         co_await SaveWorkList(m_NewCopyListTxt, VerUpdatePathUtility::copyListTxtPath(), Config::hotUpdateResDir());
+    }
 }
 
 void ResUpdater::CopyAndThenDoNext() {
@@ -699,7 +762,8 @@ void ResUpdater::OnCopyItemCompleted(const std::shared_ptr<CopyItem>& item) {
     ++m_CopyCompeletedCount;
     m_CopyCompeletedSize += item->size();
     item->MarkAsCompleted();
-    if (int code = RecordCompletion(*m_CopyJournal, item->versionedFileName(), m_CopyCompeletedCount)) {
+    if (int code = RecordCompletion(*m_CopyJournal, item->versionedFileName(), m_CopyCompeletedCount,
+                                    Config::hotUpdateResDir())) {
         m_CopyItemErrorType = CopyFileErrorType::IOError;
         m_CopyItemErrorCode = code;
     }

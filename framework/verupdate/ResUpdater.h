@@ -163,8 +163,16 @@ private:
     // records it (m_WorkListWriteFailed, m_WorkListWriteCode).
     template <class List>
     engine::FrameTask SaveWorkList(List& list, const std::string& path, std::string syncDir);
-    // Records a completion in a phase's journal; the OS code of a failed write, or 0.
-    int RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount);
+    // Records a completion in a phase's journal; the OS code of a failed write,
+    // or 0. Every kSaveManifestEveryCompletedNum completions the journal is
+    // flushed on a file worker, after `fileDir` (where the completed files were
+    // renamed into place).
+    int RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount,
+                         const std::string& fileDir);
+    // Flushes the data of the files at `paths` to the disk, spread over the
+    // file workers (concurrent flushes cost the disk far less than one after
+    // another); ends with the first OS error code in `code`, or 0.
+    engine::FrameTask FlushFiles(std::vector<std::string> paths, int& code);
     void CancelTransfers();
     // Body bytes received by this phase's downloads, ended and in flight.
     uint64_t DownloadProgressBytes() const;

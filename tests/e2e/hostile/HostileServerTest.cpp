@@ -178,7 +178,7 @@ protected:
         auto r = vela::test::RunCommand(cmd);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         server->ServeDirectory("/gp", dir->Sub("server/gp"));
-        Run clean = Player(Start{{"--offline"}});
+        Run clean = Player(Offline());
         ASSERT_NE(clean.log.find(kOld), std::string::npos) << clean.log;
         ASSERT_GT(clean.peakKiB, 0) << "the probe reports the peak memory";
         peakBoundKiB = clean.peakKiB + kPeakMarginKiB;
@@ -205,6 +205,16 @@ protected:
         std::string kill;               // VELA_PROBE_KILL of the probe (see PlayerProbe.c); "" for none
         std::string package = "package";
     };
+    static Start Offline() {
+        Start s;
+        s.args = {"--offline"};
+        return s;
+    }
+    static Start KilledAt(std::string kill) {
+        Start s;
+        s.kill = std::move(kill);
+        return s;
+    }
     static Run Player() { return Player(Start{}); }
     static Run Player(const Start& start) {
         std::vector<std::string> args{"--package", dir->Sub(start.package), "--data", dir->Sub("data/persistent"),
@@ -492,10 +502,10 @@ TEST_F(HostileServerTest, AKillDuringTheInstallLeavesOneWholeVersion) {
         HonestOffer();
         ASSERT_NE(Player().log.find(kNew), std::string::npos);
         OfferRollback();
-        Run killed = Player(Start{{}, c.kill});
+        Run killed = Player(KilledAt(c.kill));
         EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << "the kill point was reached\n" << killed.log;
         EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
-        Run offline = Player(Start{{"--offline"}});
+        Run offline = Player(Offline());
         EXPECT_EQ(offline.exitCode, 0) << offline.screen;
         EXPECT_NE(offline.log.find(c.afterKill), std::string::npos) << offline.log;
         Run online = Player();
@@ -532,7 +542,7 @@ TEST_F(HostileServerTest, AFileDamagedBetweenTwoRunsIsFetchedAgainNotInstalled) 
         SetUp();
         HonestOffer();
         const size_t before = server->RequestCount("/gp/" + module);
-        Run killed = Player(Start{{}, c.kill});
+        Run killed = Player(KilledAt(c.kill));
         EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << "the kill point was reached\n" << killed.log;
         FlipAByte(c.damaged);
         Run next = Player();

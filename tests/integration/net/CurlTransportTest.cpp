@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -108,34 +110,79 @@ TEST_F(CurlTransportTest, AbortAndDropEndTransfersAtOnce) {
     server.Stop(); // lets the held answers go
 }
 
-TEST_F(CurlTransportTest, ChunkHooksMayAbortTheirTransferOrStartOthers) {
-    server.Respond("/big", TestResponse::Ok(Pattern(2 * 1024 * 1024, 3)));
+// Bodies move on the network thread: a hook there sees every chunk; an abort
+// from the main thread in the middle of a body stops its chunks before it
+// returns, and requests started meanwhile run on undisturbed.
+TEST_F(CurlTransportTest, AbortInTheMiddleOfABodyStopsItsChunksAtOnce) {
+    server.Respond("/big", TestResponse::Ok(Pattern(512 * 1024, 3)).Throttled(256 * 1024));
     server.Respond("/small", TestResponse::Ok("small"));
     auto big = WebRequest::Get(server.Url("/big"));
-    int chunks = 0;
+    std::atomic<int> chunks{0};
+    std::atomic<bool> onMainThread{false};
+    const auto mainThread = std::this_thread::get_id();
     auto handler = std::make_unique<engine::DownloadHandlerBuffer>();
     handler->SetChunkHook([&](const uint8_t*, size_t) {
-        if (++chunks == 2) big.Abort(); // inside a libcurl callback
+        if (std::this_thread::get_id() == mainThread) onMainThread = true;
+        ++chunks;
     });
     big.SetDownloadHandler(std::move(handler));
-    auto starter = WebRequest::Get(server.Url("/big"));
-    std::optional<WebRequest> started;
-    auto starterHandler = std::make_unique<engine::DownloadHandlerBuffer>();
-    starterHandler->SetChunkHook([&](const uint8_t*, size_t) {
-        if (started) return;
-        started.emplace(WebRequest::Get(server.Url("/small"))); // also inside a libcurl callback
-        started->Send();
-    });
-    starter.SetDownloadHandler(std::move(starterHandler));
     big.Send();
-    starter.Send();
-    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return big.isDone() && starter.isDone() && started && started->isDone(); }));
-    EXPECT_EQ(chunks, 2) << "no chunk after the abort";
+    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return chunks.load() >= 2; }));
+    auto small = WebRequest::Get(server.Url("/small"));
+    small.Send();
+    big.Abort();
+    const int chunksAtAbort = chunks.load();
+    EXPECT_TRUE(big.isDone());
     EXPECT_EQ(big.error(), "Request aborted");
     EXPECT_TRUE(big.text().empty());
-    EXPECT_EQ(starter.result(), WebRequestResult::Success);
-    EXPECT_EQ(started->result(), WebRequestResult::Success) << started->error();
-    EXPECT_EQ(started->text(), "small");
+    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return small.isDone(); }));
+    vela::test::RunRealFramesFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(chunks.load(), chunksAtAbort) << "no chunk after the abort";
+    EXPECT_FALSE(onMainThread.load()) << "the body moves on the network thread";
+    EXPECT_EQ(small.result(), WebRequestResult::Success) << small.error();
+    EXPECT_EQ(small.text(), "small");
+    EXPECT_EQ(Active(), 0u);
+    server.Stop();
+}
+
+// Aborts that race the ends of their transfers (on the network thread and the
+// file workers) leave each request either whole or aborted: a file in place
+// and success, or no file and "Request aborted".
+TEST_F(CurlTransportTest, AbortsRacingTheEndsLeaveEachRequestWholeOrAborted) {
+    vela::test::TempDir dir;
+    const std::string content = Pattern(8192, 5);
+    server.Respond("/r", TestResponse::Ok(content));
+    constexpr int kRequests = 48;
+    std::vector<WebRequest> requests;
+    std::vector<std::string> targets;
+    for (int i = 0; i < kRequests; ++i) {
+        targets.push_back(dir.Sub("out/" + std::to_string(i) + "/f.bin"));
+        requests.push_back(WebRequest::Get(server.Url("/r")));
+        requests.back().SetDownloadHandler(std::make_unique<engine::DownloadHandlerFile>(targets.back()));
+        requests.back().Send();
+        if (i % 8 == 0) requests.back().Abort(); // before the network thread has taken it
+    }
+    int frame = 0;
+    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] {
+        // Request i is aborted in frame i / 4: some are running, some have
+        // ended where the main thread has not seen them yet, some are done.
+        for (int i = 0; i < kRequests; ++i)
+            if (i / 4 == frame) requests[i].Abort();
+        ++frame;
+        return std::all_of(requests.begin(), requests.end(), [](auto& r) { return r.isDone(); });
+    }));
+    for (int i = 0; i < kRequests; ++i) {
+        SCOPED_TRACE(i);
+        const bool whole = requests[i].result() == WebRequestResult::Success;
+        if (whole) {
+            EXPECT_EQ(engine::File::ReadAllText(targets[i]), content);
+        } else {
+            EXPECT_EQ(requests[i].error(), "Request aborted");
+            EXPECT_FALSE(engine::File::Exists(targets[i]));
+        }
+        const std::string d = engine::Path::GetDirectoryName(targets[i]);
+        if (engine::Directory::Exists(d)) EXPECT_EQ(engine::Directory::GetFiles(d).size(), whole ? 1u : 0u) << "no temporary file left";
+    }
     EXPECT_EQ(Active(), 0u);
 }
 

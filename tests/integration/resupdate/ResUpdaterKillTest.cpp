@@ -1,6 +1,6 @@
 // A run killed at any moment (SIGKILL, no clean-up) resumes with at most the
 // transfers that were in flight done again: each completion is in the
-// work-list journal before the next frame. The run is a forked child of the
+// work-list journal before the next frame after the main thread sees it. The run is a forked child of the
 // test, killed at several points of both phases; each next child resumes
 // what the last one left, and the parent finishes the update.
 #include "tests/integration/resupdate/ResUpdateFixture.h"
@@ -82,7 +82,9 @@ TEST_F(ResUpdaterKillTest, AKillAtAnyMomentResumesWithAtMostTheTransfersInFlight
         const int downloaded = CompleteFilesIn(files, cacheDir);
         const int savedDownloads = engine::File::Exists(downloadList) ? SavedDownloads() : 0;
         EXPECT_LE(savedDownloads, downloaded) << "nothing is recorded before its file is in place";
-        EXPECT_LE(downloaded - savedDownloads, 1) << "a completion is recorded in the frame its file lands";
+        // A file lands (renamed where its request ends, off the main thread)
+        // before the frame that sees its request done records it.
+        EXPECT_LE(downloaded - savedDownloads, vela::ResUpdater::kDownloadParallelLimit) << "at most the downloads in flight";
         if (engine::File::Exists(copyList)) {
             const int copied = CompleteFilesIn(files, hotDir);
             const int savedCopies = SavedCopies();

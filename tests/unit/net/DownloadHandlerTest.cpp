@@ -4,6 +4,7 @@
 
 #include "engine/core/File.h"
 #include "engine/net/DownloadHandlerFile.h"
+#include "engine/net/DownloadHandlerResumableFile.h"
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
@@ -53,6 +54,52 @@ TEST_F(DownloadHandlerTest, FileHandlerReplacesThePathOnlyOnSuccess) {
         EXPECT_EQ(request.result(), c.result) << request.error();
         EXPECT_EQ(engine::File::ReadAllText(target), c.fileAfter);
         EXPECT_EQ(engine::Directory::GetFiles(engine::Path::GetDirectoryName(target)).size(), 1u) << "no temporary file left";
+    }
+}
+
+// A partial file asked to commit moves onto its path only when the answer is a
+// success and the caller's check approves the whole file.
+TEST_F(DownloadHandlerTest, PartialFileCommitsOnlyWhatSucceededAndPassedTheCheck) {
+    struct Case {
+        const char* name;
+        std::string url;
+        bool approve;
+        bool pathIsADirectory;
+        int commitResult; // 0 committed, -1 nothing committed, otherwise the OS code
+        std::string pathAfter;
+        bool partLeft;
+    } cases[] = {
+        {"success, approved", "http://cdn.test/ok", true, false, 0, body, false},
+        {"success, refused by the check", "http://cdn.test/ok", false, false, -1, "old", true},
+        {"error page", "http://cdn.test/missing", true, false, -1, "old", false},
+        {"broken connection", "http://cdn.test/dropped", true, false, -1, "old", true},
+        {"the path cannot be replaced", "http://cdn.test/ok", true, true, EISDIR, "", true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = dir.Sub(std::string(c.name) + "/f.bin");
+        const std::string part = target + ".part";
+        engine::Directory::CreateDirectory(engine::Path::GetDirectoryName(target));
+        if (c.pathIsADirectory) {
+            engine::Directory::CreateDirectory(target + "/inside");
+        } else {
+            engine::File::WriteAllText(target, "old");
+        }
+        auto handler = std::make_unique<engine::DownloadHandlerResumableFile>(part, 0);
+        auto* file = handler.get();
+        size_t checkedBytes = 0;
+        handler->CommitTo(target, [&](const engine::DownloadHandlerResumableFile& f) {
+            checkedBytes = f.receivedBytes();
+            return c.approve;
+        });
+        auto request = WebRequest::Get(c.url);
+        request.SetDownloadHandler(std::move(handler));
+        request.Send();
+        TimeUntilDone(request);
+        EXPECT_EQ(file->commitResult(), c.commitResult) << request.error();
+        if (!c.pathIsADirectory) EXPECT_EQ(engine::File::ReadAllText(target), c.pathAfter);
+        EXPECT_EQ(engine::File::Exists(part), c.partLeft);
+        if (c.commitResult != -1 || !c.approve) EXPECT_EQ(checkedBytes, body.size()) << "the check saw the whole body";
     }
 }
 
