@@ -27,8 +27,8 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
 
 void AudioSource::SetVolume(float volume) { m_volume = std::clamp(volume, 0.0f, 1.0f); }
 
-void AudioSource::Start(State state) {
-    m_state = state;
+void AudioSource::StartPlaying() {
+    m_state = State::Playing;
     if (!m_inMixer) AudioMixer::Instance().Add(std::static_pointer_cast<AudioSource>(shared_from_this()));
 }
 
@@ -39,7 +39,7 @@ void AudioSource::Play() {
         m_state = State::Stopped; // nothing to play: it has already ended
         return;
     }
-    Start(State::Playing);
+    StartPlaying();
 }
 
 void AudioSource::Pause() {
@@ -47,7 +47,7 @@ void AudioSource::Pause() {
 }
 
 void AudioSource::UnPause() {
-    if (m_state == State::Paused) Start(State::Playing);
+    if (m_state == State::Paused) StartPlaying();
 }
 
 void AudioSource::Stop() {

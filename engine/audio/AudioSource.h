@@ -54,7 +54,7 @@ protected:
 private:
     friend class AudioMixer;
     enum class State { Stopped, Playing, Paused };
-    void Start(State state);
+    void StartPlaying(); // plays from the current position, in the mixer
 
     std::shared_ptr<AudioClip> m_clip;
     bool m_loop = false;

@@ -6,6 +6,7 @@
 // kept for the next raise, so raising a list every frame allocates nothing; a
 // raise from inside a raise of the same list takes a snapshot of its own.
 #include "engine/core/Delegate.h"
+#include "engine/core/detail/SnapshotBuffer.h"
 
 #include <algorithm>
 #include <vector>
@@ -40,21 +41,8 @@ public:
     bool Empty() const { return m_entries.empty(); }
 
     void Raise(Args... args) const {
-        if (m_scratch.raising) {
-            const std::vector<Entry> snapshot = m_entries;
-            RaiseOver(snapshot, args...);
-            return;
-        }
-        m_scratch.raising = true;
-        m_scratch.entries.assign(m_entries.begin(), m_entries.end());
-        struct Done {
-            Scratch& scratch;
-            ~Done() {
-                scratch.entries.clear(); // drops the delegates, keeps the storage
-                scratch.raising = false;
-            }
-        } done{m_scratch};
-        RaiseOver(m_scratch.entries, args...);
+        auto snapshot = m_raiseWalk.Take(m_entries);
+        RaiseOver(snapshot.items(), args...);
     }
 
     void operator()(Args... args) const { Raise(args...); }
@@ -63,15 +51,6 @@ private:
     struct Entry {
         Listener listener;
         unsigned long long serial;
-    };
-
-    // The snapshot storage of the outermost raise; a copied list starts with its own.
-    struct Scratch {
-        std::vector<Entry> entries;
-        bool raising = false;
-        Scratch() = default;
-        Scratch(const Scratch&) {}
-        Scratch& operator=(const Scratch&) { return *this; }
     };
 
     void RaiseOver(const std::vector<Entry>& snapshot, Args... args) const {
@@ -88,7 +67,7 @@ private:
 
     std::vector<Entry> m_entries;
     unsigned long long m_serial = 0;
-    mutable Scratch m_scratch;
+    mutable detail::SnapshotBuffer<Entry> m_raiseWalk; // a copied list starts with its own
 };
 
 } // namespace engine
