@@ -21,12 +21,18 @@ nginx=$(command -v nginx || echo /usr/sbin/nginx)
 echo "serving $root on http://127.0.0.1:$port (logs in $prefix)"
 # nginx runs as a child that a stop signal to this script reaches too (a
 # foreground child would be left running with the port), then its folder goes.
+# The stop is told by the trap, not by how nginx ended: the same Ctrl-C reaches
+# nginx itself (it is in the terminal's process group) and may end it first,
+# and the signal may come before nginx has been started or before $! is read.
+stopping=0
+nginx_pid=
+trap 'stopping=1; [ -z "$nginx_pid" ] || kill -TERM "$nginx_pid" 2>/dev/null || true' INT TERM
 "$nginx" -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
 nginx_pid=$!
-trap 'kill -TERM "$nginx_pid" 2>/dev/null || true' INT TERM
+if [ "$stopping" = 1 ]; then kill -TERM "$nginx_pid" 2>/dev/null || true; fi
 status=0
 wait "$nginx_pid" || status=$?
-if kill -0 "$nginx_pid" 2>/dev/null; then # stopped by a signal: nginx ends next
+if [ "$stopping" = 1 ]; then # stopped by a signal: nginx ends next, if it has not yet
   wait "$nginx_pid" 2>/dev/null || true
   status=0
 fi

@@ -10,6 +10,8 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace engine {
@@ -107,7 +109,7 @@ std::shared_ptr<AssetBundle> AssetBundle::Open(Bytes bytes, const std::string& p
                 throw InvalidDataException("asset \"" + e.name + "\" listed twice");
             if (a.contains("meta")) {
                 if (!a["meta"].is_object()) throw InvalidDataException("asset \"" + e.name + "\": meta is not an object");
-                e.meta = a["meta"];
+                e.meta = std::make_shared<const nlohmann::ordered_json>(a["meta"]);
             }
             auto at = zip->Locate(e.name);
             if (!at) throw InvalidDataException("asset \"" + e.name + "\" has no entry in the archive");
@@ -150,7 +152,8 @@ std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAssetObjects(const std::str
     std::vector<std::shared_ptr<Asset>> objects;
     try {
         Bytes stored = m_zip->Read(entry->zipIndex);
-        objects = detail::DecodeAsset(entry->type, entry->name, stored, entry->meta,
+        static const nlohmann::ordered_json kNoMeta;
+        objects = detail::DecodeAsset(entry->type, entry->name, stored, entry->meta ? *entry->meta : kNoMeta,
                                       [this](const std::string& sibling) { return LoadAsset<Asset>(sibling); });
     } catch (const Exception& e) {
         m_decoding.erase(at);

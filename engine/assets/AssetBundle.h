@@ -11,7 +11,7 @@
 #include "engine/assets/LoadedAssetCache.h"
 #include "engine/core/File.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -86,7 +86,7 @@ private:
     struct Entry {
         std::string name;
         std::string type;
-        nlohmann::ordered_json meta;
+        std::shared_ptr<const nlohmann::ordered_json> meta; // null when the index gives none
         int64_t zipIndex;
     };
 

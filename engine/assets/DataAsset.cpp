@@ -3,6 +3,8 @@
 #include "engine/assets/AssetJson.h"
 #include "engine/core/Errors.h"
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 
 namespace engine {
@@ -15,6 +17,9 @@ std::map<std::string, DataAsset::Factory>& Factories() {
 }
 
 } // namespace
+
+DataAsset::DataAsset(std::string name, std::string recordType, nlohmann::ordered_json data)
+    : Asset(std::move(name)), m_recordType(std::move(recordType)), m_data(std::make_shared<const nlohmann::ordered_json>(std::move(data))) {}
 
 void DataAsset::RegisterType(const std::string& recordType, Factory factory) {
     if (!factory) throw ArgumentNullException("factory");

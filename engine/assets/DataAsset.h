@@ -6,7 +6,7 @@
 // type loads as a plain DataAsset.
 #include "engine/assets/Asset.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <memory>
@@ -20,12 +20,11 @@ public:
     // when the fields are unusable.
     using Factory = std::function<std::shared_ptr<DataAsset>(std::string name, const nlohmann::ordered_json& data)>;
 
-    DataAsset(std::string name, std::string recordType, nlohmann::ordered_json data)
-        : Asset(std::move(name)), m_recordType(std::move(recordType)), m_data(std::move(data)) {}
+    DataAsset(std::string name, std::string recordType, nlohmann::ordered_json data);
 
     const char* typeName() const override { return "DataAsset"; }
     const std::string& recordType() const { return m_recordType; }
-    const nlohmann::ordered_json& data() const { return m_data; }
+    const nlohmann::ordered_json& data() const { return *m_data; }
 
     // A later registration of the same record type replaces the earlier one.
     static void RegisterType(const std::string& recordType, Factory factory);
@@ -35,7 +34,7 @@ public:
 
 private:
     std::string m_recordType;
-    nlohmann::ordered_json m_data;
+    std::shared_ptr<const nlohmann::ordered_json> m_data; // held apart: the header names JSON types only
 };
 
 } // namespace engine

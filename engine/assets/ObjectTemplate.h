@@ -4,7 +4,7 @@
 // scene tree from it.
 #include "engine/assets/Asset.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <string>
@@ -19,15 +19,14 @@ public:
     // `source` says where it was loaded from, for messages (a bundle's asset
     // name, a package path); the name stands in when it is empty.
     static std::shared_ptr<ObjectTemplate> FromJson(std::string name, const std::string& json, std::string source = "");
-    ObjectTemplate(std::string name, nlohmann::ordered_json document, std::string source = "")
-        : Asset(std::move(name)), m_document(std::move(document)), m_source(std::move(source)) {}
+    ObjectTemplate(std::string name, nlohmann::ordered_json document, std::string source = "");
 
     const char* typeName() const override { return "ObjectTemplate"; }
-    const nlohmann::ordered_json& document() const { return m_document; }
+    const nlohmann::ordered_json& document() const { return *m_document; }
     const std::string& source() const { return m_source.empty() ? name() : m_source; }
 
 private:
-    nlohmann::ordered_json m_document;
+    std::shared_ptr<const nlohmann::ordered_json> m_document; // held apart: the header names JSON types only
     std::string m_source;
 };
 

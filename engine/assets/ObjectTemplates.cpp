@@ -6,6 +6,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Errors.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cxxabi.h>
 
 #include <cstdlib>

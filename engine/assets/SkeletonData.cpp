@@ -3,9 +3,16 @@
 #include "engine/assets/AssetJson.h"
 #include "engine/core/Errors.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace engine {
+
+SkeletonData::SkeletonData(std::string name, nlohmann::ordered_json document, std::vector<std::string> animations)
+    : Asset(std::move(name)),
+      m_document(std::make_shared<const nlohmann::ordered_json>(std::move(document))),
+      m_animations(std::move(animations)) {}
 
 std::shared_ptr<SkeletonData> SkeletonData::FromJson(std::string name, const std::string& json) {
     const std::string what = "skeleton data \"" + name + "\"";

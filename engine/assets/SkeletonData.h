@@ -3,7 +3,7 @@
 // document and the names of its animations (in document order).
 #include "engine/assets/Asset.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <string>
@@ -16,16 +16,15 @@ public:
     // Throws InvalidDataException unless `json` is an object whose optional
     // "animations" member is an object.
     static std::shared_ptr<SkeletonData> FromJson(std::string name, const std::string& json);
-    SkeletonData(std::string name, nlohmann::ordered_json document, std::vector<std::string> animations)
-        : Asset(std::move(name)), m_document(std::move(document)), m_animations(std::move(animations)) {}
+    SkeletonData(std::string name, nlohmann::ordered_json document, std::vector<std::string> animations);
 
     const char* typeName() const override { return "SkeletonData"; }
-    const nlohmann::ordered_json& document() const { return m_document; }
+    const nlohmann::ordered_json& document() const { return *m_document; }
     const std::vector<std::string>& animationNames() const { return m_animations; }
     bool HasAnimation(const std::string& name) const;
 
 private:
-    nlohmann::ordered_json m_document;
+    std::shared_ptr<const nlohmann::ordered_json> m_document; // held apart: the header names JSON types only
     std::vector<std::string> m_animations;
 };
 

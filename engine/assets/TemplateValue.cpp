@@ -3,6 +3,8 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/TemplateContext.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <limits>
 
@@ -17,6 +19,8 @@ void TemplateValue::Fail(const std::string& why) const {
     throw detail::TemplateError(detail::TemplateMessage(m_context ? m_context->templateName : "", m_context ? m_context->location : "",
                                                         m_path, why));
 }
+
+bool TemplateValue::IsNull() const { return !m_node || m_node->is_null(); }
 
 bool TemplateValue::Has(const std::string& field) const { return m_node && m_node->is_object() && m_node->contains(field); }
 

@@ -21,7 +21,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -37,7 +37,7 @@ public:
     TemplateValue(const nlohmann::ordered_json* node, std::string path, const detail::TemplateReadContext* context);
 
     bool IsPresent() const { return m_node != nullptr; }
-    bool IsNull() const { return !m_node || m_node->is_null(); }
+    bool IsNull() const;
     bool Has(const std::string& field) const;
     // A field of an object value; absent when there is none.
     TemplateValue operator[](const std::string& field) const;

@@ -12,9 +12,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -24,65 +25,54 @@ namespace engine {
 
 namespace detail { struct TemplateWriteContext; }
 
+// Each Set writes the stored form of its value; the JSON itself is built out
+// of line, so that writers of fields need not compile the JSON library.
 class TemplateWriter {
 public:
     TemplateWriter(nlohmann::ordered_json* out, const detail::TemplateWriteContext* context);
 
-    // The stored form of a value or reference.
-    nlohmann::ordered_json ValueOf(bool v) const { return v; }
-    nlohmann::ordered_json ValueOf(int v) const { return v; }
-    nlohmann::ordered_json ValueOf(int64_t v) const { return v; }
-    nlohmann::ordered_json ValueOf(float v) const { return v; }
-    nlohmann::ordered_json ValueOf(double v) const { return v; }
-    nlohmann::ordered_json ValueOf(const char* v) const { return std::string(v); }
-    nlohmann::ordered_json ValueOf(const std::string& v) const { return v; }
-    nlohmann::ordered_json ValueOf(Vector2 v) const { return {v.x, v.y}; }
-    nlohmann::ordered_json ValueOf(Vector3 v) const { return {v.x, v.y, v.z}; }
-    nlohmann::ordered_json ValueOf(Vector4 v) const { return {v.x, v.y, v.z, v.w}; }
-    nlohmann::ordered_json ValueOf(Quaternion v) const { return {v.x, v.y, v.z, v.w}; }
-    nlohmann::ordered_json ValueOf(Color v) const { return {v.r, v.g, v.b, v.a}; }
-    nlohmann::ordered_json ValueOf(Rect v) const { return {v.x, v.y, v.width, v.height}; }
-    nlohmann::ordered_json ValueOf(const std::shared_ptr<GameObject>& object) const;
-    nlohmann::ordered_json ValueOf(const std::shared_ptr<Component>& component) const;
-    nlohmann::ordered_json ValueOf(const std::shared_ptr<Asset>& asset) const;
+    void Set(const std::string& field, bool v);
+    void Set(const std::string& field, int v);
+    void Set(const std::string& field, int64_t v);
+    void Set(const std::string& field, float v);
+    void Set(const std::string& field, double v);
+    void Set(const std::string& field, const char* v);
+    void Set(const std::string& field, const std::string& v);
+    void Set(const std::string& field, Vector2 v);
+    void Set(const std::string& field, Vector3 v);
+    void Set(const std::string& field, Vector4 v);
+    void Set(const std::string& field, Quaternion v);
+    void Set(const std::string& field, Color v);
+    void Set(const std::string& field, Rect v);
+    void Set(const std::string& field, const std::shared_ptr<GameObject>& object);
+    void Set(const std::string& field, const std::shared_ptr<Component>& component);
+    void Set(const std::string& field, const std::shared_ptr<Asset>& asset);
     template <class C, std::enable_if_t<std::is_base_of_v<Component, C> && !std::is_same_v<C, Component>, int> = 0>
-    nlohmann::ordered_json ValueOf(const std::shared_ptr<C>& component) const {
-        return ValueOf(std::static_pointer_cast<Component>(component));
+    void Set(const std::string& field, const std::shared_ptr<C>& component) {
+        Set(field, std::static_pointer_cast<Component>(component));
     }
     template <class A, std::enable_if_t<std::is_base_of_v<Asset, A> && !std::is_same_v<A, Asset>, int> = 0>
-    nlohmann::ordered_json ValueOf(const std::shared_ptr<A>& asset) const {
-        return ValueOf(std::static_pointer_cast<Asset>(asset));
+    void Set(const std::string& field, const std::shared_ptr<A>& asset) {
+        Set(field, std::static_pointer_cast<Asset>(asset));
     }
+    // A list: each element in the stored form of its type.
     template <class T>
-    nlohmann::ordered_json ValueOf(const std::vector<T>& list) const {
-        nlohmann::ordered_json out = nlohmann::ordered_json::array();
-        for (const auto& item : list) out.push_back(ValueOf(item));
-        return out;
+    void Set(const std::string& field, const std::vector<T>& list) {
+        SetEmptyList(field);
+        for (const auto& item : list) AppendValue(field, [&](TemplateWriter& element) { element.Set(kElement, item); });
     }
 
-    template <class T>
-    void Set(const std::string& field, const T& value) { (*m_out)[field] = ValueOf(value); }
-    void SetRaw(const std::string& field, nlohmann::ordered_json value) { (*m_out)[field] = std::move(value); }
-    // A nested record whose fields `write(TemplateWriter&)` sets.
-    template <class F>
-    void SetRecord(const std::string& field, F&& write) {
-        (*m_out)[field] = Record(std::forward<F>(write));
-    }
+    void SetRaw(const std::string& field, nlohmann::ordered_json value);
+    void SetEmptyList(const std::string& field);
+    // A nested record whose fields `write` sets.
+    void SetRecord(const std::string& field, const std::function<void(TemplateWriter&)>& write);
     // Appends such a record to the list `field` (made empty first if absent).
-    template <class F>
-    void AppendRecord(const std::string& field, F&& write) {
-        if (!m_out->contains(field)) (*m_out)[field] = nlohmann::ordered_json::array();
-        (*m_out)[field].push_back(Record(std::forward<F>(write)));
-    }
+    void AppendRecord(const std::string& field, const std::function<void(TemplateWriter&)>& write);
 
 private:
-    template <class F>
-    nlohmann::ordered_json Record(F&& write) const {
-        nlohmann::ordered_json record = nlohmann::ordered_json::object();
-        TemplateWriter child(&record, m_context);
-        write(child);
-        return record;
-    }
+    // The field under which `write` sets a list element, before it is moved into the list.
+    static constexpr const char* kElement = "";
+    void AppendValue(const std::string& field, const std::function<void(TemplateWriter&)>& write);
 
     nlohmann::ordered_json* m_out;
     const detail::TemplateWriteContext* m_context;

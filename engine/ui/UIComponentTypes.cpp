@@ -37,6 +37,8 @@
 #include "engine/ui/layout/HorizontalOrVerticalLayoutGroup.h"
 #include "engine/ui/layout/LayoutElement.h"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 
 using R = ComponentRegistry;

@@ -3,6 +3,8 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Errors.h"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 #include <mutex>
 

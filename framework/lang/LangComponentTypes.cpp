@@ -9,6 +9,8 @@
 
 #include "engine/assets/ComponentRegistry.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vela {
 
 namespace detail {

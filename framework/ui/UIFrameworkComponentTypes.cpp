@@ -9,6 +9,8 @@
 #include "framework/ui/UIViewBehaviour.h"
 #include "framework/ui/UISafeAreaSetter.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vela {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "engine/ui/controls/UIEventFields.h"
 
+#include <nlohmann/json.hpp>
+
 namespace engine::detail {
 
 std::shared_ptr<Object> ReadListenerTarget(const TemplateValue& target) {

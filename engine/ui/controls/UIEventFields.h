@@ -12,6 +12,8 @@
 #include "engine/ui/controls/PersistentMethods.h"
 #include "engine/ui/controls/UIEvent.h"
 
+#include <nlohmann/json.hpp> // the listener records are built here
+
 #include <string>
 
 namespace engine {

@@ -10,6 +10,8 @@
 #include "tests/support/SampleMedia.h"
 #include "tests/unit/assets/PackageFixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include "tests/support/TempDir.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace {
