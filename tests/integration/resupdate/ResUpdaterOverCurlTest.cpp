@@ -485,6 +485,50 @@ TEST_F(ResUpdaterOverCurlTest, ANewHotModuleMustCarryAGoodSignature) {
     }
 }
 
+// A new asset bundle is installed only when the engine would open its
+// archive: one it would refuse at every load is refused before the manifest.
+TEST_F(ResUpdaterOverCurlTest, ANewBundleMustBeAnArchiveTheEngineOpens) {
+    auto zip = [](bool withIndex, uint32_t claimedSize) {
+        engine::detail::ZipWriter writer;
+        if (withIndex) writer.Add("BundleIndex.json", engine::Bytes{'{', '}'}, engine::detail::ZipWriter::Compression::Store);
+        writer.Add("asset", engine::Bytes(4000, 'a'), engine::detail::ZipWriter::Compression::Store);
+        engine::Bytes bytes = writer.Finish();
+        // The last central record is the asset's: its uncompressed size sits 24 bytes in.
+        for (size_t i = bytes.size() - 4; i-- > 0;) {
+            if (bytes[i] == 0x50 && bytes[i + 1] == 0x4b && bytes[i + 2] == 0x01 && bytes[i + 3] == 0x02) {
+                for (int b = 0; b < 4; ++b) bytes[i + 24 + b] = static_cast<uint8_t>(claimedSize >> (8 * b));
+                break;
+            }
+        }
+        return std::string(bytes.begin(), bytes.end());
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason; // "" when installed
+    };
+    const Case cases[] = {
+        {"a bundle archive", zip(true, 4000), ""},
+        {"an index claiming 2 GiB of a stored entry", zip(true, 0x7fffffff), "its archive is refused: "},
+        {"an archive without a bundle index", zip(false, 4000), "its archive is refused: it has no BundleIndex.json"},
+        {"no archive at all", vela::test::Pattern(3000, 7), "its archive is refused: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TestRes bundle = Serve("AssetBundles/ui.vbundle", c.bytes);
+        Start(nullptr, ResListOf({bundle}));
+        ASSERT_TRUE(RunToEnd());
+        const bool installed = std::string(c.reason).empty();
+        EXPECT_EQ(updater->IsFinalSuccess(), installed);
+        EXPECT_EQ(engine::File::Exists(HotPath(bundle)), installed) << "a refused bundle is not left in place";
+        if (!installed) {
+            EXPECT_TRUE(log.Contains(c.reason));
+        }
+    }
+}
+
 } // namespace
 
 namespace {
