@@ -99,7 +99,7 @@ median() { sort -n | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]
 
 frames_of() { grep '^frames:' "$1" | sed 's/^/    /'; }
 
-workload() { # NAME COUNT MINKIB MAXKIB
+workload() { # NAME COUNT MINKIB MAXKIB [floor: print the paced design floor]
   local name=$1 dir="$work/$1"
   echo "== workload $name: $2 extra files of $3-$4 KiB"
   make_fixture "$dir" "$2" "$3" "$4"
@@ -134,15 +134,27 @@ workload() { # NAME COUNT MINKIB MAXKIB
   done
   use_resource_port "$dir" "$ngport"
   read -r s _ < <(run_player "$dir")
-  echo "  nginx paced at 60 fps: player ${s} s"
-  frames_of "$dir/last.out"
+  cp "$dir/last.out" "$dir/paced.out"
+  # The design's floor at 60 fps: the fixed part of a boot (the same boot with
+  # nothing new: --offline) plus one frame per wave of 10 downloads (a
+  # completion is seen in the frame after it and starts the next download
+  # there) and one per wave of 20 copies (a copy's success comes in the frame
+  # after the copy).
+  local n s0 floor
+  n=$(ls "$dir/files" | wc -l)
+  s0=0
+  [ "${5:-}" = floor ] && read -r s0 _ < <(run_player "$dir" --offline)
+  floor=$(awk -v z="$s0" -v n="$n" 'BEGIN { printf "%.3f", z + (int((n + 9) / 10) + int((n + 19) / 20)) / 60 }')
+  if [ "${5:-}" != floor ]; then echo "  nginx paced at 60 fps: player ${s} s"; else
+  echo "  nginx paced at 60 fps: player ${s} s; design floor ${floor} s (offline boot ${s0} s + $(( (n + 9) / 10 )) download and $(( (n + 19) / 20 )) copy frames), $(awk -v s="$s" -v f="$floor" 'BEGIN { printf "%.2f", s / f }') of the floor"; fi
+  frames_of "$dir/paced.out"
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   pids=()
 }
 
 for w in ${BENCH_WORKLOADS:-A B}; do
   case $w in
-    A) workload A "${BENCH_A_FILES:-2000}" 1 64 ;;
+    A) workload A "${BENCH_A_FILES:-2000}" 1 64 floor ;;
     B) workload B "${BENCH_B_FILES:-20}" 20480 20480 ;;
   esac
 done

@@ -81,6 +81,16 @@ bool DownloadHandlerResumableFile::OnReceive(const uint8_t* data, size_t size) {
         }
         done += static_cast<size_t>(n);
     }
+    m_written += size;
+    if (!m_commitPath.empty() && m_written - m_writebackFrom >= kWritebackBytes) {
+        // Starts writing what came to the disk now, while the rest arrives, so
+        // the flush before the commit finds little left to do. (Advice only: a
+        // failure here is found by that flush.)
+        const uint64_t base = m_mode == Mode::Append ? m_resumeFrom : 0;
+        ::sync_file_range(m_fd, static_cast<off64_t>(base + m_writebackFrom),
+                          static_cast<off64_t>(m_written - m_writebackFrom), SYNC_FILE_RANGE_WRITE);
+        m_writebackFrom = m_written;
+    }
     return true;
 }
 

@@ -62,6 +62,10 @@ private:
     Mode m_mode = Mode::Undecided;
     bool m_rangeUnusable = false;
     int m_fd = -1;
+    // Bytes written by this handler, and where the writeback started last.
+    static constexpr uint64_t kWritebackBytes = 4u << 20;
+    uint64_t m_written = 0;
+    uint64_t m_writebackFrom = 0;
     std::string m_commitPath;
     Accept m_accept;
     int m_commitResult = -1;

@@ -97,9 +97,13 @@ TEST_F(DownloadHandlerTest, PartialFileCommitsOnlyWhatSucceededAndPassedTheCheck
         request.Send();
         TimeUntilDone(request);
         EXPECT_EQ(file->commitResult(), c.commitResult) << request.error();
-        if (!c.pathIsADirectory) EXPECT_EQ(engine::File::ReadAllText(target), c.pathAfter);
+        if (!c.pathIsADirectory) {
+            EXPECT_EQ(engine::File::ReadAllText(target), c.pathAfter);
+        }
         EXPECT_EQ(engine::File::Exists(part), c.partLeft);
-        if (c.commitResult != -1 || !c.approve) EXPECT_EQ(checkedBytes, body.size()) << "the check saw the whole body";
+        if (c.commitResult != -1 || !c.approve) {
+            EXPECT_EQ(checkedBytes, body.size()) << "the check saw the whole body";
+        }
     }
 }
 
