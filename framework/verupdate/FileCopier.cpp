@@ -69,7 +69,8 @@ engine::FrameTask FileCopier::NormalCopy() {
         ReportFailure(CopyFileErrorType::IOError, outcome->code);
         co_return;
     }
-    co_await engine::NextFrame{};
+    // The frame that takes the copy's end is the frame after the copy: the
+    // success comes one frame after the copy, as when it ran in the first step.
     OnCopied callback = m_OnSuccess;
     if (callback) callback();
 }

@@ -2,8 +2,10 @@
 // FileCopier copies one file as a frame task on the FileMover host and reports
 // the outcome through one callback. The copy itself runs on a file worker
 // (engine::FileWorkers, in the kernel where it can); the task takes its end at
-// the start of a later frame and reports a failure there (with the operating
-// system's error code), or success one frame later. The destination is
+// the start of the next frame after it (on the manual clock, the frame after
+// Copy) and reports there the success or the failure (with the operating
+// system's error code): one frame after the copy, as for a copy made in the
+// task's first step. The destination is
 // replaced whole (written beside it, renamed), and its directory chain is made
 // first; flushing the copy and its directory to the disk is the caller's, in
 // one pass for all its copies (concurrent fdatasync, then Directory::Sync).

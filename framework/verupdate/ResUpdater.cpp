@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sys/stat.h>
@@ -85,6 +87,28 @@ std::unique_ptr<List> ReadPreviousWorkList(const std::string& path) {
     }
     WorkListJournal::Replay(*list, path);
     return list;
+}
+
+// Runs work(i) for every i below `count`, spread over the file workers (a disk
+// serves concurrent requests far better than one after another); resumes in
+// the frame after the last ended. `work` runs on the workers: it may touch
+// only what it owns, and each i only its own slot of a result.
+engine::FrameTask SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work) {
+    if (count == 0) co_return;
+    auto pending = std::make_shared<size_t>(0);
+    auto shared = std::make_shared<const std::function<void(size_t)>>(std::move(work));
+    const size_t slices = std::min<size_t>(count, engine::FileWorkers::kWorkerCount);
+    for (size_t slice = 0; slice < slices; ++slice) {
+        ++*pending;
+        engine::FileWorkers::Run(
+            [shared, slice, slices, count] {
+                for (size_t i = slice; i < count; i += slices) (*shared)(i);
+                return true;
+            },
+            [pending](bool) { --*pending; });
+    }
+    engine::WaitUntil ended{[pending] { return *pending == 0; }};
+    co_await ended;
 }
 
 // A file worker's part of a work-list save: 0, or the OS error code.
@@ -207,11 +231,27 @@ void ResUpdater::SetFailure(std::string reason) {
     m_FailureReason = std::move(reason);
 }
 
+std::string ResUpdater::ClearedPrefix() { return engine::Path::GetFileName(Config::tempCacheResDir()) + ".cleared-"; }
+
 void ResUpdater::Clear() {
     CancelTransfers();
     const std::string& dir = Config::tempCacheResDir();
     try {
-        if (engine::Directory::Exists(dir)) engine::Directory::Delete(dir, true);
+        if (engine::Directory::Exists(dir)) {
+            // Moved aside at once and deleted on a file worker: the directory is
+            // gone for everybody now, but its thousands of files do not hold up
+            // a frame. A process that stops first leaves the moved directory
+            // for the next run (RemoveStaleTempFiles).
+            static int cleared = 0;
+            const std::string aside = engine::Path::Combine(
+                engine::Path::GetDirectoryName(dir),
+                ClearedPrefix() + std::to_string(::getpid()) + "-" + std::to_string(++cleared));
+            if (::rename(dir.c_str(), aside.c_str()) == 0) {
+                DeleteOnFileWorker(aside);
+            } else {
+                engine::Directory::Delete(dir, true);
+            }
+        }
     } catch (const engine::IOError& e) {
         engine::Debug::LogWarning(std::string("The temporary cache directory cannot be deleted: ") + e.what());
     }
@@ -300,35 +340,21 @@ engine::FrameTask ResUpdater::SaveWorkList(List& list, const std::string& path, 
 
 engine::FrameTask ResUpdater::FlushFiles(std::vector<std::string> paths, int& code) {
     code = 0;
-    if (paths.empty()) co_return;
-    struct Pass {
-        int pending = 0;
-        int code = 0;
+    auto files = std::make_shared<const std::vector<std::string>>(std::move(paths));
+    auto codes = std::make_shared<std::vector<int>>(files->size());
+    // Named, not temporaries of the co_await: g++ 12 destroys those twice.
+    std::function<void(size_t)> flush = [files, codes](size_t i) {
+        const int fd = ::open((*files)[i].c_str(), O_RDONLY | O_CLOEXEC);
+        (*codes)[i] = fd < 0 ? errno : (::fdatasync(fd) == 0 ? 0 : errno);
+        if (fd >= 0) ::close(fd);
     };
-    auto pass = std::make_shared<Pass>();
-    const size_t slices = std::min<size_t>(paths.size(), engine::FileWorkers::kWorkerCount);
-    auto shared = std::make_shared<const std::vector<std::string>>(std::move(paths));
-    for (size_t slice = 0; slice < slices; ++slice) {
-        ++pass->pending;
-        engine::FileWorkers::Run(
-            [shared, slice, slices] {
-                int first = 0;
-                for (size_t i = slice; i < shared->size(); i += slices) {
-                    const int fd = ::open((*shared)[i].c_str(), O_RDONLY | O_CLOEXEC);
-                    int result = fd < 0 ? errno : (::fdatasync(fd) == 0 ? 0 : errno);
-                    if (fd >= 0) ::close(fd);
-                    if (first == 0) first = result;
-                }
-                return first;
-            },
-            [pass](int result) {
-                if (pass->code == 0) pass->code = result;
-                --pass->pending;
-            });
-    }
-    engine::WaitUntil flushed{[pass] { return pass->pending == 0; }};
+    engine::FrameTask flushed = SpreadOverFileWorkers(files->size(), std::move(flush));
     co_await flushed;
-    code = pass->code;
+    for (int c : *codes)
+        if (c != 0) {
+            code = c;
+            break;
+        }
 }
 
 int ResUpdater::RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount,
@@ -510,6 +536,29 @@ void ResUpdater::RemoveStaleTempFiles() {
     RemoveFilesIn(Config::hotUpdateResDir(), "hot-update directory",
                   [](const std::string& name) { return engine::File::IsTempSiblingName(name); },
                   "Removed a temporary file left by an earlier run: ");
+    // Cache directories that a Clear moved aside and a stopped process did not delete.
+    const std::string parent = engine::Path::GetDirectoryName(Config::tempCacheResDir());
+    const std::string prefix = ClearedPrefix();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && it->is_directory(ec)) DeleteOnFileWorker(it->path().string());
+    }
+}
+
+void ResUpdater::DeleteOnFileWorker(const std::string& dir) {
+    engine::FileWorkers::Run(
+        [dir] {
+            try {
+                engine::Directory::Delete(dir, true);
+                return std::string();
+            } catch (const engine::IOError& e) {
+                return std::string(e.what());
+            }
+        },
+        [](const std::string& error) {
+            if (!error.empty()) engine::Debug::LogWarning("A cleared cache directory cannot be deleted: " + error);
+        });
 }
 
 void ResUpdater::RemoveStaleCacheFiles() {
@@ -789,18 +838,40 @@ engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
     std::unordered_set<std::string> copiedNow;
     for (const auto& item : m_NeedCopyItemList) copiedNow.insert(item->versionedFileName());
 
+    // Every file copied now is read back for its size and CRC-32 on the file
+    // workers, all at once; the few checks that need the build's settings
+    // (hot modules, bundles) follow here, in list order.
+    struct Expected {
+        std::string path;
+        VersionedRes entry;
+    };
+    auto expected = std::make_shared<std::vector<Expected>>();
+    for (const auto& entry : m_NewList)
+        if (copiedNow.count(entry->versionedFileName())) expected->push_back({HotUpdatePath(entry->versionedFileName()), *entry});
+    auto matches = std::make_shared<std::vector<char>>(expected->size());
+    std::function<void(size_t)> check = [expected, matches](size_t i) {
+        (*matches)[i] = ResFileCheck::Matches((*expected)[i].path, (*expected)[i].entry) ? 1 : 0;
+    };
+    engine::FrameTask checked = SpreadOverFileWorkers(expected->size(), std::move(check));
+    co_await checked;
+
     bool allGood = true;
     int64_t bytesThisFrame = 0;
+    size_t next = 0;
     for (const auto& entry : m_NewList) {
         const std::string path = HotUpdatePath(entry->versionedFileName());
         std::optional<std::string> problem;
         // Files kept from an earlier run were checked when the copy list was read.
-        if (copiedNow.count(entry->versionedFileName()) && !ResFileCheck::Matches(path, *entry))
+        const bool copied = copiedNow.count(entry->versionedFileName()) > 0;
+        if (copied && !(*matches)[next++]) {
             problem = "it does not have the size and CRC-32 of its manifest entry";
-        else if (IsHotModuleManifestPath(entry->filePath()))
+        } else if (IsHotModuleManifestPath(entry->filePath())) {
             problem = ResFileCheck::HotModuleProblem(*entry, Config::hotUpdateResDir(), newByPath);
-        else if (engine::Path::GetExtension(entry->filePath()) == Config::kAssetBundleExtension)
+            bytesThisFrame += entry->size();
+        } else if (engine::Path::GetExtension(entry->filePath()) == Config::kAssetBundleExtension) {
             problem = ResFileCheck::BundleProblem(path);
+            bytesThisFrame += entry->size();
+        }
         if (problem) {
             engine::Debug::LogError("The resource update is not installed: the file " + path + " for \"" +
                                     engine::QuoteForLog(entry->filePath()) + "\" is refused, " + *problem);
@@ -811,7 +882,6 @@ engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
             }
         }
         // Large versions are checked over several frames.
-        bytesThisFrame += entry->size();
         if (bytesThisFrame >= kVerifyBytesPerFrame) {
             bytesThisFrame = 0;
             co_await engine::NextFrame{};

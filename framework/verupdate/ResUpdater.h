@@ -97,7 +97,8 @@ public:
     engine::FrameTask DoDeleteUnused();
     // Deletes the temporary cache directory with everything in it and drops the
     // lists and maps of the run. The version update calls it once the target
-    // manifest is installed.
+    // manifest is installed. The directory is gone when Clear returns; its
+    // files are deleted on a file worker.
     void Clear();
 
     // The stall time of the download phase (kDownloadWaitTimeout by default)
@@ -155,8 +156,13 @@ private:
     bool CheckWritable();
     // Removes what earlier runs left in the cache that this run does not need.
     void RemoveStaleCacheFiles();
-    // Deletes the temporary siblings that a killed run left in the hot-update directory.
+    // Deletes the temporary siblings that a killed run left in the hot-update
+    // directory, and cache directories that a Clear moved aside.
     void RemoveStaleTempFiles();
+    // The name start of a cache directory moved aside by Clear.
+    static std::string ClearedPrefix();
+    // Deletes a directory with everything in it on a file worker.
+    static void DeleteOnFileWorker(const std::string& dir);
     // Writes a work list whole on a file worker, flushed to the disk, and then
     // removes its journal; `syncDir` (when not empty) is flushed first, so the
     // files the list names are durable before it. On failure logs it and

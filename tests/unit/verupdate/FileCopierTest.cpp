@@ -46,7 +46,7 @@ protected:
     vela::test::TempDir dir;
 };
 
-TEST_F(FileCopierTest, CopiesOnAWorkerAndSucceedsOneFrameAfterTheCopyEnded) {
+TEST_F(FileCopierTest, CopiesOnAWorkerAndSucceedsInTheFrameAfterTheCopy) {
     engine::File::WriteAllText(dir.Sub("src"), "new content");
     engine::File::WriteAllText(dir.Sub("dest"), "old content that is longer");
     Outcome out;
@@ -55,9 +55,7 @@ TEST_F(FileCopierTest, CopiesOnAWorkerAndSucceedsOneFrameAfterTheCopyEnded) {
     EXPECT_EQ(engine::File::ReadAllText(dir.Sub("dest")), "new content") << "an existing destination is replaced";
     EXPECT_EQ(out.calls(), 0) << "never inside Copy or on the worker";
     Frames(1);
-    EXPECT_EQ(out.calls(), 0) << "the frame that takes the copy's end waits one more";
-    Frames(1);
-    EXPECT_EQ(out.successes, 1);
+    EXPECT_EQ(out.successes, 1) << "one frame after the copy, in the frame that takes its end";
     Frames(3);
     EXPECT_EQ(out.calls(), 1);
     EXPECT_EQ(engine::File::ReadAllText(dir.Sub("src")), "new content");
@@ -103,20 +101,30 @@ TEST_F(FileCopierTest, FileSystemRefusalsReportIOErrorWithTheOsCode) {
     EXPECT_FALSE(engine::File::Exists(dir.Sub("dest")));
 }
 
-TEST_F(FileCopierTest, CancelWhileCopyingOrDuringTheFrameWaitReportsCancelOnly) {
+// The one frame between the copy and its report is the worker's copy: a
+// Cancel then reports Cancel only; a Cancel after the report still reports it.
+TEST_F(FileCopierTest, CancelWhileTheWorkerCopiesReportsCancelOnly) {
     engine::File::WriteAllText(dir.Sub("src"), "x");
-    for (int framesBeforeCancel : {0, 1}) {
-        SCOPED_TRACE(framesBeforeCancel == 0 ? "while the worker copies" : "during the frame wait");
+    struct Case {
+        const char* name;
+        int framesBeforeCancel;
+        int successes;
+    } cases[] = {
+        {"while the worker copies", 0, 0},
+        {"after the success", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Outcome out;
         auto copier = Copy(dir.Sub("src"), dir.Sub("dest"), out);
-        Frames(framesBeforeCancel);
+        Frames(c.framesBeforeCancel);
         copier->Cancel();
         EXPECT_EQ(out.failures, 1);
         EXPECT_EQ(out.type, CopyFileErrorType::Cancel);
         EXPECT_EQ(out.code, 0);
         Frames(3);
-        EXPECT_EQ(out.successes, 0);
-        EXPECT_EQ(out.calls(), 1);
+        EXPECT_EQ(out.successes, c.successes);
+        EXPECT_EQ(out.calls(), 1 + c.successes);
     }
 }
 
