@@ -3,7 +3,9 @@
 // The sample app is packed as for the demo: 1.0.0 in the package, 1.0.1
 // published. Each case crafts one attack; the sound outcome is that the game
 // starts on 1.0.0 (what is in place), nothing outside the data and cache
-// directories changes, and no start needs much memory.
+// directories changes, and no start needs much memory. Further groups: kills
+// at exact moments of an install (through PlayerProbe.c), files damaged
+// between two runs, and both services behind https.
 #include "engine/core/File.h"
 #include "framework/assets/EncryptUtility.h"
 #include "framework/assets/IntegrityUtility.h"
@@ -19,9 +21,9 @@
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <csignal>
 #include <functional>
 #include <sstream>
 
