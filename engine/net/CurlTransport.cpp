@@ -169,11 +169,16 @@ CurlTransport::~CurlTransport() {
 
 void CurlTransport::Start(const Transfer& transfer) {
     m_running->insert(transfer.get());
+    bool wake = false;
     {
         std::lock_guard lock(m_inbox->mutex);
+        // A non-empty inbox has a wake-up on its way already (the network
+        // thread takes the whole inbox after it), so a frame that starts ten
+        // transfers wakes the thread about once.
+        wake = m_inbox->starts.empty() && m_inbox->aborts.empty();
         m_inbox->starts.push_back(transfer);
     }
-    curl_multi_wakeup(m_inbox->multi);
+    if (wake) curl_multi_wakeup(m_inbox->multi);
 }
 
 void CurlTransport::Abort(detail::WebTransfer& t) {
@@ -183,11 +188,13 @@ void CurlTransport::Abort(detail::WebTransfer& t) {
     case NetSide::Running: {
         t.netSide = NetSide::Abandoned; // the request finishes it as aborted
         lock.unlock();
+        bool wake = false;
         {
             std::lock_guard inboxLock(m_inbox->mutex);
+            wake = m_inbox->starts.empty() && m_inbox->aborts.empty();
             m_inbox->aborts.push_back(&t);
         }
-        curl_multi_wakeup(m_inbox->multi);
+        if (wake) curl_multi_wakeup(m_inbox->multi);
         return;
     }
     case NetSide::Ended:

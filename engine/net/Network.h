@@ -29,7 +29,8 @@ public:
     static ScriptedTransport& scriptedTransport();
 
     // Drives every transport once. The frame loop calls it; tools that run
-    // without a frame loop may call it themselves.
+    // without a frame loop call MainThreadQueue::RunPending and then this
+    // (the libcurl transport's ended transfers arrive through the queue).
     static void Poll();
     // Registers the frame hook if the engine does not have it (again after
     // Engine::Reset). Sending a request does this.

@@ -181,7 +181,9 @@ TEST_F(CurlTransportTest, AbortsRacingTheEndsLeaveEachRequestWholeOrAborted) {
             EXPECT_FALSE(engine::File::Exists(targets[i]));
         }
         const std::string d = engine::Path::GetDirectoryName(targets[i]);
-        if (engine::Directory::Exists(d)) EXPECT_EQ(engine::Directory::GetFiles(d).size(), whole ? 1u : 0u) << "no temporary file left";
+        if (engine::Directory::Exists(d)) {
+            EXPECT_EQ(engine::Directory::GetFiles(d).size(), whole ? 1u : 0u) << "no temporary file left";
+        }
     }
     EXPECT_EQ(Active(), 0u);
 }
