@@ -36,9 +36,13 @@ bool Crc32OfFile(const std::string& path, uint64_t length, uint32_t& crc) {
     return true;
 }
 
-// The CRC-32 of the whole file that an attempt's body completes.
-int64_t WholeCrc32(const engine::DownloadHandlerResumableFile& file, uint32_t partCrc32, uint32_t bodyCrc32) {
+// The CRC-32 of the whole file that an attempt's body completes: the body's
+// alone, or the partial file's first `resumeFrom` bytes combined with the
+// appended body; -1 when the partial file cannot be read.
+int64_t WholeCrc32(const engine::DownloadHandlerResumableFile& file, uint64_t resumeFrom, uint32_t bodyCrc32) {
     if (!file.appended()) return bodyCrc32;
+    uint32_t partCrc32 = 0;
+    if (!Crc32OfFile(file.partPath(), resumeFrom, partCrc32)) return -1;
     return static_cast<int64_t>(::crc32_combine(partCrc32, bodyCrc32, static_cast<z_off_t>(file.receivedBytes())));
 }
 
@@ -58,9 +62,10 @@ std::unique_ptr<engine::DownloadHandler> FileDownloader::CreateDownloadHandler()
     m_ResumeFrom = 0;
     struct stat st {};
     if (m_ExpectedSize > 0 && ::stat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        // What is on disk is checked with the whole file at the end; a part that
-        // is too long or cannot be read is no start.
-        if (st.st_size < m_ExpectedSize && Crc32OfFile(part, static_cast<uint64_t>(st.st_size), m_PartCrc32)) {
+        // What is on disk is checked with the whole file at the end, where the
+        // request ends (its CRC-32 is read there, off the main thread); a part
+        // that is too long is no start.
+        if (st.st_size < m_ExpectedSize) {
             m_ResumeFrom = static_cast<uint64_t>(st.st_size);
         } else {
             DropPartial();
@@ -74,10 +79,14 @@ void FileDownloader::PrepareAttempt(engine::WebRequest& request, const std::shar
     // The same check as the fetch makes on the main thread, where the handler
     // completes: only a file that passes it is flushed and renamed into place.
     // (By value: the handler may complete while this downloader goes away.)
+    // The whole file's CRC-32 is kept for the main thread's check (it reads it
+    // once the request is done).
     auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
-    file.CommitTo(m_SavePath, [bodyCrc32, partCrc32 = m_PartCrc32, expected = expectedCrc32()](
+    m_WholeCrc32 = std::make_shared<int64_t>(-1);
+    file.CommitTo(m_SavePath, [bodyCrc32, whole = m_WholeCrc32, resumeFrom = m_ResumeFrom, expected = expectedCrc32()](
                                   const engine::DownloadHandlerResumableFile& f) {
-        return expected <= 0 || WholeCrc32(f, partCrc32, static_cast<uint32_t>(*bodyCrc32)) == expected;
+        *whole = WholeCrc32(f, resumeFrom, static_cast<uint32_t>(*bodyCrc32));
+        return expected <= 0 || *whole == expected;
     });
     if (m_ResumeFrom == 0) return;
     request.SetRequestHeader("Range", "bytes=" + std::to_string(m_ResumeFrom) + "-");
@@ -85,8 +94,10 @@ void FileDownloader::PrepareAttempt(engine::WebRequest& request, const std::shar
 }
 
 int64_t FileDownloader::WholeFileCrc32(engine::WebRequest& request, uint32_t bodyCrc32) {
-    return WholeCrc32(static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler()), m_PartCrc32,
-                      bodyCrc32);
+    // Computed where the handler completed, for a body that was kept.
+    auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
+    if (!file.appended()) return bodyCrc32;
+    return m_WholeCrc32 ? *m_WholeCrc32 : -1;
 }
 
 bool FileDownloader::DropResumeAndRestart(engine::WebRequest& request) {

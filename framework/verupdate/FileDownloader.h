@@ -60,9 +60,10 @@ private:
 
     std::string m_SavePath;
     int64_t m_ExpectedSize = 0;
-    // The partial file the current attempt continues: its size and CRC-32.
+    // The partial file the current attempt continues: its size; and the whole
+    // file's CRC-32, found where the attempt's handler completes.
     uint64_t m_ResumeFrom = 0;
-    uint32_t m_PartCrc32 = 0;
+    std::shared_ptr<int64_t> m_WholeCrc32;
     OnDownloaded m_OnSuccess;
     OnDownloadFailure m_OnFailure;
 };
