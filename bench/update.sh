@@ -82,16 +82,19 @@ wall_and_rss() { # TIMEFILE -> "seconds rss_kib"
               /Maximum resident set size/ { rss = $2 } END { printf "%.3f %d\n", s, rss }' "$1"
 }
 
-# curl -Z --parallel-max 10 of the files the player fetched, then cp -r of them.
-run_baseline() { # FIXTURE PORT
-  local dir=$1 port=$2 list="$dir/urls.txt" out="$dir/baseline"
+# curl -Z --parallel-max 10 of the files the player fetched, then cp -r of them;
+# with "durable", each downloaded and each copied file is then fdatasync'ed
+# (sync -d), the durability the player's update pays before it names a file.
+run_baseline() { # FIXTURE PORT [durable]
+  local dir=$1 port=$2 list="$dir/urls.txt" out="$dir/baseline" flush=""
   rm -rf "$out" && mkdir -p "$out/dl"
   : >"$list"
   for f in "$dir/files/"*; do
     n=$(basename "$f")
     printf 'url = "http://127.0.0.1:%s/gp/%s"\noutput = "%s/dl/%s"\n' "$port" "$n" "$out" "$n" >>"$list"
   done
-  /usr/bin/time -v -o "$dir/time.txt" bash -c "curl -sS -Z --parallel-max 10 -K '$list' && cp -r '$out/dl' '$out/copy'"
+  [ "${3:-}" = durable ] && flush=" && sync -d '$out/dl/'* && sync -d '$out/copy/'*"
+  /usr/bin/time -v -o "$dir/time.txt" bash -c "curl -sS -Z --parallel-max 10 -K '$list' && cp -r '$out/dl' '$out/copy'$flush"
   wall_and_rss "$dir/time.txt"
 }
 
@@ -118,7 +121,7 @@ workload() { # NAME COUNT MINKIB MAXKIB [floor: print the paced design floor]
   for server in nginx devserver; do
     local port=$ngport
     [ "$server" = devserver ] && port=$devport
-    : >"$dir/$server.player" && : >"$dir/$server.base" && : >"$dir/$server.rss"
+    : >"$dir/$server.player" && : >"$dir/$server.base" && : >"$dir/$server.durable" && : >"$dir/$server.rss"
     for i in $(seq "$runs"); do
       use_resource_port "$dir" "$port"
       read -r s rss < <(run_player "$dir" --unpaced --frame-stats "$dir/$server.frames.csv")
@@ -126,10 +129,13 @@ workload() { # NAME COUNT MINKIB MAXKIB [floor: print the paced design floor]
       cp "$dir/last.out" "$dir/$server.out.$i"
       read -r bs _ < <(run_baseline "$dir" "$port")
       echo "$bs" >>"$dir/$server.base"
+      read -r ds _ < <(run_baseline "$dir" "$port" durable)
+      echo "$ds" >>"$dir/$server.durable"
     done
-    local p b r
-    p=$(median <"$dir/$server.player") && b=$(median <"$dir/$server.base") && r=$(median <"$dir/$server.rss")
+    local p b d r
+    p=$(median <"$dir/$server.player") && b=$(median <"$dir/$server.base") && d=$(median <"$dir/$server.durable") && r=$(median <"$dir/$server.rss")
     echo "  $server unpaced: player ${p} s, curl+cp ${b} s, ratio $(awk -v p="$p" -v b="$b" 'BEGIN { printf "%.2f", p / b }'), peak RSS $((r / 1024)) MiB (medians of $runs)"
+    echo "    with each file flushed as the player does: curl+cp+sync ${d} s, ratio $(awk -v p="$p" -v d="$d" 'BEGIN { printf "%.2f", p / d }')"
     frames_of "$dir/$server.out.$(( (runs + 1) / 2 ))"
   done
   use_resource_port "$dir" "$ngport"
