@@ -91,7 +91,9 @@ void WriteWhole(const std::string& path, const uint8_t* data, size_t size, Durab
         ::unlink(temp.c_str());
         ThrowIO("cannot write", path, EIO);
     }
-    if (durability != Durability::Cached && ::fdatasync(fd) != 0) {
+    if (durability == Durability::WritebackStarted) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const bool flush = durability == Durability::DataFlushed || durability == Durability::Flushed;
+    if (flush && ::fdatasync(fd) != 0) {
         int code = errno;
         ::close(fd);
         ::unlink(temp.c_str());
@@ -231,7 +233,11 @@ void File::Copy(const std::string& from, const std::string& to, bool overwrite, 
     }
     auto [code, reading] = CopyContent(in, out);
     ::close(in);
-    if (code == 0 && durability != Durability::Cached && ::fdatasync(out) != 0) code = errno;
+    if (durability == Durability::WritebackStarted) {
+        ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE); // advice: a later flush finds any failure
+    } else if (code == 0 && durability != Durability::Cached && ::fdatasync(out) != 0) { // DataFlushed, Flushed
+        code = errno;
+    }
     if (code != 0) {
         ::close(out);
         ::unlink(temp.c_str());

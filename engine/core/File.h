@@ -15,9 +15,11 @@ using Bytes = std::vector<uint8_t>;
 // into place. DataFlushed: the data is flushed (fdatasync) before the rename;
 // Flushed: also the directory after it, so the path names complete content
 // after a power cut. (Many files renamed into one directory: DataFlushed for
-// each, then Directory::Sync once.) Flushing blocks: do it off the main
-// thread (FileWorkers).
-enum class Durability { Cached, DataFlushed, Flushed };
+// each, then Directory::Sync once.) WritebackStarted waits for nothing: the
+// kernel starts writing the data to the disk (sync_file_range), so a later
+// flush of the file finds little left to wait for. Flushing blocks: do it off
+// the main thread (FileWorkers).
+enum class Durability { Cached, WritebackStarted, DataFlushed, Flushed };
 
 class File {
 public:

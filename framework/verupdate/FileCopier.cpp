@@ -6,8 +6,6 @@
 #include "engine/core/FileWorkers.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vela {
 
@@ -54,15 +52,9 @@ engine::FrameTask FileCopier::NormalCopy() {
                 const std::string dir = engine::Path::GetDirectoryName(dest);
                 if (!dir.empty() && !engine::Directory::Exists(dir)) engine::Directory::CreateDirectory(dir);
                 // Replaced whole by a rename; the caller flushes the copies, then
-                // their directory, in one pass before anything names them.
-                engine::File::Copy(src, dest, true, engine::Durability::Cached);
-                // Starts writing the copy to the disk now, so that the caller's
-                // flush pass finds little left to wait for. (Advice only: a
-                // failure is found by that pass.)
-                if (int fd = ::open(dest.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-                    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-                    ::close(fd);
-                }
+                // their directory, in one pass before anything names them. The
+                // writeback starts now, so that pass finds little left to wait for.
+                engine::File::Copy(src, dest, true, engine::Durability::WritebackStarted);
                 return 0;
             } catch (const engine::IOError& e) {
                 return e.code() != 0 ? e.code() : EIO;

@@ -152,15 +152,15 @@ bool ResUpdater::IsSafeVersionedFileName(const std::string& name) {
     // Names the updater gives its own files beside the resources: an entry so
     // named would be taken for a partial download, a work list's journal or a
     // temporary file of a killed run (and removed as one).
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto lowerCase = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    const std::string lower = lowerCase(name);
     const std::string part = FileDownloader::PartialPathOf("");
     if (lower.size() >= part.size() && lower.compare(lower.size() - part.size(), part.size(), part) == 0) return false;
-    for (const char* list : {Config::kDownloadListTxtName, Config::kCopyListTxtName}) {
-        std::string journal = WorkListJournal::PathFor(list);
-        std::transform(journal.begin(), journal.end(), journal.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower == journal) return false;
-    }
+    for (const char* list : {Config::kDownloadListTxtName, Config::kCopyListTxtName})
+        if (lower == lowerCase(WorkListJournal::PathFor(list))) return false;
     return !engine::File::IsTempSiblingName(lower);
 }
 

@@ -32,15 +32,15 @@
 //
 // Before anything is touched, a run refuses a manifest entry whose versioned
 // file name is not a plain file name (a separator, empty, "." or "..", a
-// leading ".", a name of the updater's own files), so a server cannot make it write or delete outside its
-// directories; and it checks that the bytes still to download and to copy fit
-// into the free space (IOError with ENOSPC when they do not) and that the cache
-// and hot-update directories can be written (IOError with the OS code, naming
-// the directory). Files in the cache that this run does not need (partial or
-// whole downloads of earlier runs toward other versions) are removed when the
-// download list is computed. A previous work
-// list that cannot be read is ignored with a warning; a work list that cannot
-// be written ends the run as failed. Failures end the run as a value
+// leading ".", a name of the updater's own files), so a server cannot make it
+// write or delete outside its directories; and it checks that the bytes still
+// to download and to copy fit into the free space (IOError with ENOSPC when
+// they do not) and that the cache and hot-update directories can be written
+// (IOError with the OS code, naming the directory). Files in the cache that
+// this run does not need (partial or whole downloads of earlier runs toward
+// other versions) are removed when the download list is computed. A previous
+// work list that cannot be read is ignored with a warning; a work list that
+// cannot be written ends the run as failed. Failures end the run as a value
 // (IsFinalSuccess false); no step raises an error or an alert.
 #include "framework/verupdate/CopyFileErrorType.h"
 #include "framework/verupdate/CopyListTxt.h"
