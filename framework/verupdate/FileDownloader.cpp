@@ -87,7 +87,7 @@ void FileDownloader::PrepareAttempt(engine::WebRequest& request, const std::shar
                                   const engine::DownloadHandlerResumableFile& f) {
         *whole = WholeCrc32(f, resumeFrom, static_cast<uint32_t>(*bodyCrc32));
         return expected <= 0 || *whole == expected;
-    });
+    }, m_FlushedBeforeRename ? engine::Durability::DataFlushed : engine::Durability::WritebackStarted);
     if (m_ResumeFrom == 0) return;
     request.SetRequestHeader("Range", "bytes=" + std::to_string(m_ResumeFrom) + "-");
     engine::Debug::Log("Resuming the download of " + url() + " from byte " + std::to_string(m_ResumeFrom));
@@ -114,7 +114,7 @@ void FileDownloader::DropPartial() {
 }
 
 void FileDownloader::OnFetchSucceeded(engine::WebRequest& request) {
-    // The handler has flushed and renamed the checked file.
+    // The handler has renamed the checked file (flushed first unless the caller flushes it).
     auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
     if (const int result = file.commitResult(); result != 0) {
         const int code = result > 0 ? result : EIO;
