@@ -23,9 +23,14 @@
 // outcome (on a file worker, flushed to the disk, after the files it names),
 // and every completion in between is appended to a journal beside it
 // (WorkListJournal), so a run killed at any moment is resumed with only its
-// transfers in flight done again. The journal is flushed after every
-// kSaveManifestEveryCompletedNum completions. A file an earlier run completed
-// is taken only while it still has its size and CRC-32.
+// transfers in flight done again. A download is recorded once a flush pass
+// has made it durable (see FlushCompletedDownloads); a copy at once, its
+// journal flushed after every kSaveManifestEveryCompletedNum completions. A
+// file an earlier run completed is taken only while it still has its size and
+// CRC-32, and so is a whole download in the cache that a stopped run had not
+// recorded yet. Copies are hard links to the cache's files where the two
+// directories share a file system (no data written twice), real copies
+// elsewhere.
 // The download phase gives up when a download fails or when no byte has
 // arrived for more than 10 seconds, counted from the start of the phase: a
 // slow link that keeps delivering is never cut.

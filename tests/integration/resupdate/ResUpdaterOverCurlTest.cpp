@@ -7,6 +7,7 @@
 #include "framework/core/Config.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,11 @@ TEST_F(ResUpdaterOverCurlTest, FirstInstallDownloadsAndCopiesEveryDistinctFile) 
     for (const TestRes* res : {&a, &b}) {
         SCOPED_TRACE(res->entry->filePath());
         EXPECT_EQ(engine::File::ReadAllText(HotPath(*res)), res->content);
+        // On one file system the copy is the cache's file under a second name.
+        struct stat cached {}, hot {};
+        ASSERT_EQ(::stat(CachePath(*res).c_str(), &cached), 0);
+        ASSERT_EQ(::stat(HotPath(*res).c_str(), &hot), 0);
+        EXPECT_EQ(hot.st_ino, cached.st_ino);
     }
     EXPECT_EQ(displayer->phases, (std::vector<VerUpdatePhase>{VerUpdatePhase::DownloadFileList, VerUpdatePhase::CopyFileList}));
     const int32_t bytes = static_cast<int32_t>(a.content.size() + b.content.size());
