@@ -251,6 +251,29 @@ void File::Copy(const std::string& from, const std::string& to, bool overwrite, 
     if (durability == Durability::Flushed) SyncDirectoryOf(to);
 }
 
+bool File::Link(const std::string& from, const std::string& to) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string temp = to + kTempMarker + RandomHex16();
+        if (::link(from.c_str(), temp.c_str()) != 0) {
+            const int code = errno;
+            if (code == EEXIST) continue;
+            if (code == EXDEV || code == EPERM || code == EMLINK || code == EOPNOTSUPP || code == ENOSYS) return false;
+            if (code == ENOENT && !Exists(from)) ThrowIO("cannot link", from, code);
+            ThrowIO("cannot link to", to, code);
+        }
+        if (::rename(temp.c_str(), to.c_str()) != 0) {
+            const int code = errno;
+            ::unlink(temp.c_str());
+            ThrowIO("cannot link to", to, code);
+        }
+        // A rename between two names of one file does nothing: when `to`
+        // already was that file, the temporary name is still there.
+        ::unlink(temp.c_str());
+        return true;
+    }
+    ThrowIO("cannot link to", to, EEXIST);
+}
+
 void File::Move(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) ThrowIO("cannot move", from, errno);
 }

@@ -33,6 +33,13 @@ public:
     // Copies in the kernel (copy_file_range) where the file systems allow it.
     static void Copy(const std::string& from, const std::string& to, bool overwrite,
                      Durability durability = Durability::Cached);
+    // Makes `to` a second name of the file at `from` (a hard link), replacing
+    // an existing file at `to` whole (the link is made beside it and renamed
+    // over it). Both names then share one content: only for a source that is
+    // never written in place again. False, with nothing changed, when the file
+    // system cannot link it there (another file system, no hard links, the
+    // link count at its limit); any other failure throws.
+    static bool Link(const std::string& from, const std::string& to);
     // Renames over an existing file.
     static void Move(const std::string& from, const std::string& to);
     // Deleting a file that does not exist is not an error.

@@ -94,9 +94,10 @@ bool DownloadHandlerResumableFile::OnReceive(const uint8_t* data, size_t size) {
     return true;
 }
 
-void DownloadHandlerResumableFile::CommitTo(std::string path, Accept accept) {
+void DownloadHandlerResumableFile::CommitTo(std::string path, Accept accept, Durability durability) {
     m_commitPath = std::move(path);
     m_accept = std::move(accept);
+    m_commitDurability = durability;
 }
 
 bool DownloadHandlerResumableFile::OnComplete(bool keep) {
@@ -105,7 +106,19 @@ bool DownloadHandlerResumableFile::OnComplete(bool keep) {
     m_fd = -1;
     const bool commit = keep && !m_commitPath.empty() && m_accept && m_accept(*this);
     int flushCode = 0;
-    if (commit && ::fdatasync(fd) != 0) flushCode = errno;
+    if (commit) {
+        switch (m_commitDurability) {
+        case Durability::Cached:
+            break;
+        case Durability::WritebackStarted:
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // advice: the caller's flush finds any failure
+            break;
+        case Durability::DataFlushed:
+        case Durability::Flushed:
+            if (::fdatasync(fd) != 0) flushCode = errno;
+            break;
+        }
+    }
     if (::close(fd) != 0 && keep) {
         const int code = errno;
         Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
@@ -113,6 +126,14 @@ bool DownloadHandlerResumableFile::OnComplete(bool keep) {
     }
     if (!commit) return true;
     if (flushCode == 0 && ::rename(m_partPath.c_str(), m_commitPath.c_str()) != 0) flushCode = errno;
+    if (flushCode == 0 && m_commitDurability == Durability::Flushed) {
+        try {
+            const std::string dir = Path::GetDirectoryName(m_commitPath);
+            Directory::Sync(dir.empty() ? "." : dir);
+        } catch (const IOError& e) {
+            flushCode = e.code() != 0 ? e.code() : EIO;
+        }
+    }
     m_commitResult = flushCode;
     return true;
 }

@@ -12,6 +12,7 @@
 // error code in ioErrorCode(). Nothing is deleted here, and nothing is renamed
 // unless the caller asks for it (CommitTo): the caller checks the whole file
 // and moves or removes it.
+#include "engine/core/File.h"
 #include "engine/net/DownloadHandler.h"
 
 #include <functional>
@@ -38,11 +39,14 @@ public:
     // When the request succeeds with a body for the file and `accept` (run
     // where the handler completes, which is off the main thread for libcurl;
     // it must not touch main-thread state) approves the whole file, the file is
-    // flushed to the disk (fdatasync) and renamed onto `path`, so the path
-    // only ever names whole, checked, durable files. Flushing the directory
-    // after the rename is the caller's, once for many files.
+    // renamed onto `path`, so the path only ever names whole, checked files.
+    // `durability` says what reaches the disk before the rename: DataFlushed
+    // (fdatasync) makes the path name durable content too; WritebackStarted
+    // only starts the writing, for a caller that flushes many committed files
+    // together later, before anything names them. Flushing the directory after
+    // the rename is the caller's, once for many files (Flushed does it here).
     using Accept = std::function<bool(const DownloadHandlerResumableFile&)>;
-    void CommitTo(std::string path, Accept accept);
+    void CommitTo(std::string path, Accept accept, Durability durability = Durability::DataFlushed);
     // 0 once committed; the OS error code of a flush or rename that failed
     // (the partial file is then left as it is); -1 when nothing was committed.
     int commitResult() const { return m_commitResult; }
@@ -68,6 +72,7 @@ private:
     uint64_t m_writebackFrom = 0;
     std::string m_commitPath;
     Accept m_accept;
+    Durability m_commitDurability = Durability::DataFlushed;
     int m_commitResult = -1;
 };
 

@@ -1,5 +1,6 @@
 #include "framework/assets/IntegrityUtility.h"
 
+#include "engine/core/Crc32.h"
 #include "engine/core/Errors.h"
 
 #include <mutex>
@@ -54,9 +55,7 @@ std::string IntegrityUtility::CalcMD5(const std::vector<uint8_t>& data) {
 }
 
 int64_t IntegrityUtility::CalcCrc32(const std::vector<uint8_t>& data) {
-    uLong crc = crc32_z(0L, Z_NULL, 0);
-    crc = crc32_z(crc, data.data(), data.size());
-    return static_cast<int64_t>(crc & 0xFFFFFFFFu);
+    return static_cast<int64_t>(engine::Crc32(0, data.data(), data.size()));
 }
 
 } // namespace vela

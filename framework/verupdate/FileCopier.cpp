@@ -44,24 +44,31 @@ engine::FrameTask FileCopier::NormalCopy() {
     struct Outcome {
         bool ended = false;
         int code = 0;
+        bool linked = false;
+    };
+    struct Done {
+        int code;
+        bool linked;
     };
     auto outcome = std::make_shared<Outcome>();
     engine::FileWorkers::Run(
-        [src = m_SrcPath, dest = m_DestPath] {
+        [src = m_SrcPath, dest = m_DestPath, link = m_LinkWhenPossible] {
             try {
                 const std::string dir = engine::Path::GetDirectoryName(dest);
                 if (!dir.empty() && !engine::Directory::Exists(dir)) engine::Directory::CreateDirectory(dir);
+                if (link && engine::File::Link(src, dest)) return Done{0, true};
                 // Replaced whole by a rename; the caller flushes the copies, then
                 // their directory, in one pass before anything names them. The
                 // writeback starts now, so that pass finds little left to wait for.
                 engine::File::Copy(src, dest, true, engine::Durability::WritebackStarted);
-                return 0;
+                return Done{0, false};
             } catch (const engine::IOError& e) {
-                return e.code() != 0 ? e.code() : EIO;
+                return Done{e.code() != 0 ? e.code() : EIO, false};
             }
         },
-        [outcome](int code) {
-            outcome->code = code;
+        [outcome](Done done) {
+            outcome->code = done.code;
+            outcome->linked = done.linked;
             outcome->ended = true;
         });
     engine::WaitUntil copied{[outcome] { return outcome->ended; }};
@@ -72,6 +79,7 @@ engine::FrameTask FileCopier::NormalCopy() {
     }
     // The frame that takes the copy's end is the frame after the copy: the
     // success comes one frame after the copy, as when it ran in the first step.
+    m_Linked = outcome->linked;
     OnCopied callback = m_OnSuccess;
     if (callback) callback();
 }

@@ -9,6 +9,10 @@
 // replaced whole (written beside it, renamed), and its directory chain is made
 // first; flushing the copy and its directory to the disk is the caller's, in
 // one pass for all its copies (concurrent fdatasync, then Directory::Sync).
+// With LinkWhenPossible the destination becomes a second name of the source's
+// file (a hard link) where the file system allows it, and a copy elsewhere:
+// no data is written, and what flushed the source made the destination
+// durable too. Only for a source that is never written in place again.
 //
 //   auto copier = std::make_shared<vela::FileCopier>(src, dest, false);
 //   copier->Copy([] { ... }, [](vela::CopyFileErrorType type, int64_t code) { ... });
@@ -40,6 +44,11 @@ public:
     // Stops the frame task and reports Cancel at once.
     void Cancel();
 
+    // Link instead of copying where the file system allows it (before Copy).
+    void LinkWhenPossible() { m_LinkWhenPossible = true; }
+    // After the success: the destination is a link to the source, not a copy.
+    bool linked() const { return m_Linked; }
+
     const std::string& srcPath() const { return m_SrcPath; }
     const std::string& destPath() const { return m_DestPath; }
 
@@ -51,6 +60,8 @@ private:
     std::string m_SrcPath;
     std::string m_DestPath;
     bool m_Decompress;
+    bool m_LinkWhenPossible = false;
+    bool m_Linked = false;
     OnCopied m_OnSuccess;
     OnCopyFailure m_OnFailure;
     engine::FrameTaskHandle m_FrameTask;

@@ -1,5 +1,6 @@
 #include "framework/verupdate/FileDownloader.h"
 
+#include "engine/core/Crc32.h"
 #include "engine/core/Debug.h"
 #include "engine/net/DownloadHandlerResumableFile.h"
 
@@ -18,7 +19,7 @@ namespace {
 bool Crc32OfFile(const std::string& path, uint64_t length, uint32_t& crc) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    uLong value = ::crc32(0L, Z_NULL, 0);
+    uint32_t value = 0;
     std::vector<unsigned char> buffer(1 << 20);
     uint64_t left = length;
     while (left > 0) {
@@ -28,11 +29,11 @@ bool Crc32OfFile(const std::string& path, uint64_t length, uint32_t& crc) {
             std::fclose(f);
             return false;
         }
-        value = ::crc32(value, buffer.data(), static_cast<uInt>(got));
+        value = engine::Crc32(value, buffer.data(), got);
         left -= got;
     }
     std::fclose(f);
-    crc = static_cast<uint32_t>(value);
+    crc = value;
     return true;
 }
 
@@ -102,7 +103,7 @@ void FileDownloader::PrepareAttempt(engine::WebRequest& request, const std::shar
                                   const engine::DownloadHandlerResumableFile& f) {
         *whole = WholeCrc32(f, resumeFrom, static_cast<uint32_t>(*bodyCrc32));
         return expected <= 0 || *whole == expected;
-    });
+    }, m_FlushedBeforeRename ? engine::Durability::DataFlushed : engine::Durability::WritebackStarted);
     if (m_ResumeFrom == 0) return;
     request.SetRequestHeader("Range", "bytes=" + std::to_string(m_ResumeFrom) + "-");
     engine::Debug::Log("Resuming the download of " + url() + " from byte " + std::to_string(m_ResumeFrom));
@@ -129,7 +130,7 @@ void FileDownloader::DropPartial() {
 }
 
 void FileDownloader::OnFetchSucceeded(engine::WebRequest& request) {
-    // The handler has flushed and renamed the checked file.
+    // The handler has renamed the checked file (flushed first unless the caller flushes it).
     auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
     if (const int result = file.commitResult(); result != 0) {
         const int code = result > 0 ? result : EIO;

@@ -7,8 +7,11 @@
 // handler completes: off the main thread with libcurl), so a file that failed
 // its check never reaches the save path, the save path never names data that
 // a crash can lose, and a large file never sits in memory. Flushing the save
-// directory after the rename is the caller's, once for many files. A directory or file that cannot be
-// written ends the download with IOError and the operating system's error code.
+// directory after the rename is the caller's, once for many files. A caller
+// that flushes many downloaded files together (SetFlushedBeforeRename(false))
+// gets the file renamed with its writeback started; it must flush it before
+// anything names it. A directory or file that cannot be written ends the
+// download with IOError and the operating system's error code.
 //
 // Resuming: with the expected size known (SetExpectedSize), a partial file
 // that an earlier attempt, run or process left (a broken link, a stall, a
@@ -47,6 +50,8 @@ public:
     void UsePartialDownloads(std::shared_ptr<const PartialDownloads> listed) { m_ListedPartials = std::move(listed); }
     // The name under which a partly received file waits beside its save path.
     static std::string PartialPathOf(const std::string& savePath) { return savePath + ".part"; }
+    // Whether the file's data is flushed to the disk before its rename onto the save path (default true).
+    void SetFlushedBeforeRename(bool flushed) { m_FlushedBeforeRename = flushed; }
 
 protected:
     std::unique_ptr<engine::DownloadHandler> CreateDownloadHandler() override;
@@ -68,6 +73,7 @@ private:
     std::string m_SavePath;
     int64_t m_ExpectedSize = 0;
     std::shared_ptr<const PartialDownloads> m_ListedPartials; // until the first attempt
+    bool m_FlushedBeforeRename = true;
     // The partial file the current attempt continues: its size; and the whole
     // file's CRC-32, found where the attempt's handler completes.
     uint64_t m_ResumeFrom = 0;

@@ -1,6 +1,7 @@
 #include "framework/verupdate/FileFetcher.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Crc32.h"
 #include "engine/core/Debug.h"
 #include "engine/core/LogText.h"
 #include "engine/core/Time.h"
@@ -118,17 +119,10 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     request->SetConnectTimeout(m_AttemptLimits.connectTimeoutSeconds);
     request->SetLowSpeedLimit(m_AttemptLimits.lowSpeedBytesPerSecond, m_AttemptLimits.lowSpeedSeconds);
     // Kept by the chunk hook where the body moves (the network thread for libcurl).
-    auto crc = std::make_shared<uLong>(::crc32(0L, Z_NULL, 0));
+    auto crc = std::make_shared<uLong>(0);
     auto handler = CreateDownloadHandler();
-    handler->SetChunkHook([crc](const uint8_t* data, size_t size) {
-        // zlib takes at most 4 GiB minus one per call.
-        while (size > 0) {
-            uInt n = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
-            *crc = ::crc32(*crc, data, n);
-            data += n;
-            size -= n;
-        }
-    });
+    handler->SetChunkHook(
+        [crc](const uint8_t* data, size_t size) { *crc = engine::Crc32(static_cast<uint32_t>(*crc), data, size); });
     if (m_MaxBodyBytes >= 0) handler->SetMaxBytes(static_cast<uint64_t>(m_MaxBodyBytes));
     request->SetDownloadHandler(std::move(handler));
     PrepareAttempt(*request, crc);

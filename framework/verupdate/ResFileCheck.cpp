@@ -1,6 +1,7 @@
 #include "framework/verupdate/ResFileCheck.h"
 
 #include "engine/assets/AssetBundle.h"
+#include "engine/core/Crc32.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
 #include "framework/assets/CodeSignature.h"
@@ -11,21 +12,20 @@
 
 #include <cstdio>
 #include <memory>
-#include <zlib.h>
 
 namespace vela {
 
 bool ResFileCheck::Matches(const std::string& path, const VersionedRes& entry) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
     if (!file) return false;
-    uLong crc = ::crc32(0L, Z_NULL, 0);
+    uint32_t crc = 0;
     int64_t total = 0;
     std::vector<unsigned char> buffer(1 << 16);
     size_t n = 0;
     while ((n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
         total += static_cast<int64_t>(n);
         if (total > entry.size()) return false;
-        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(n));
+        crc = engine::Crc32(crc, buffer.data(), n);
     }
     if (std::ferror(file.get()) || total != entry.size()) return false;
     return entry.crc32() <= 0 || static_cast<int64_t>(crc) == entry.crc32();

@@ -93,10 +93,14 @@ std::unique_ptr<List> ReadPreviousWorkList(const std::string& path) {
 // serves concurrent requests far better than one after another); resumes in
 // the frame after the last ended. `work` runs on the workers: it may touch
 // only what it owns, and each i only its own slot of a result.
-engine::FrameTask SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work) {
-    if (count == 0) co_return;
+void SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work, std::function<void()> ended) {
+    if (count == 0) {
+        ended();
+        return;
+    }
     auto pending = std::make_shared<size_t>(0);
     auto shared = std::make_shared<const std::function<void(size_t)>>(std::move(work));
+    auto last = std::make_shared<std::function<void()>>(std::move(ended));
     const size_t slices = std::min<size_t>(count, engine::FileWorkers::kWorkerCount);
     for (size_t slice = 0; slice < slices; ++slice) {
         ++*pending;
@@ -105,10 +109,44 @@ engine::FrameTask SpreadOverFileWorkers(size_t count, std::function<void(size_t)
                 for (size_t i = slice; i < count; i += slices) (*shared)(i);
                 return true;
             },
-            [pending](bool) { --*pending; });
+            [pending, last](bool) {
+                if (--*pending == 0) (*last)();
+            });
     }
-    engine::WaitUntil ended{[pending] { return *pending == 0; }};
-    co_await ended;
+}
+
+engine::FrameTask SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work) {
+    if (count == 0) co_return;
+    auto ended = std::make_shared<bool>(false);
+    SpreadOverFileWorkers(count, std::move(work), [ended] { *ended = true; });
+    engine::WaitUntil done{[ended] { return *ended; }};
+    co_await done;
+}
+
+// The full paths of the files in the temporary cache; none when it cannot be listed.
+std::vector<std::string> ListCacheFiles() {
+    try {
+        if (engine::Directory::Exists(Config::tempCacheResDir())) return engine::Directory::GetFiles(Config::tempCacheResDir());
+    } catch (const engine::IOError& e) {
+        engine::Debug::LogWarning(std::string("The temporary cache cannot be listed: ") + e.what());
+    }
+    return {};
+}
+
+// Flushes a file's data, or a directory's entries, to the disk: 0 or the OS error code.
+int FlushPath(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int code = ::fdatasync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return code;
+}
+
+// The first nonzero code of `codes`, or 0.
+int FirstError(const std::vector<int>& codes) {
+    for (int code : codes)
+        if (code != 0) return code;
+    return 0;
 }
 
 // A file worker's part of a work-list save: 0, or the OS error code.
@@ -174,6 +212,9 @@ engine::FrameTask ResUpdater::DoStart() {
     m_FailureReason.clear();
     m_DownloadListComputed = false;
     m_CopyListComputed = false;
+    m_DownloadsToFlush.clear();
+    m_FlushedDownloads.clear();
+    m_LinkedCopies.clear();
     if (!CheckVersionedFileNames()) {
         SetFailure("a manifest entry names no plain file");
         co_return;
@@ -343,22 +384,60 @@ engine::FrameTask ResUpdater::FlushFiles(std::vector<std::string> paths, int& co
     auto files = std::make_shared<const std::vector<std::string>>(std::move(paths));
     auto codes = std::make_shared<std::vector<int>>(files->size());
     // Named, not temporaries of the co_await: g++ 12 destroys those twice.
-    std::function<void(size_t)> flush = [files, codes](size_t i) {
-        const int fd = ::open((*files)[i].c_str(), O_RDONLY | O_CLOEXEC);
-        (*codes)[i] = fd < 0 ? errno : (::fdatasync(fd) == 0 ? 0 : errno);
-        if (fd >= 0) ::close(fd);
-    };
+    std::function<void(size_t)> flush = [files, codes](size_t i) { (*codes)[i] = FlushPath((*files)[i]); };
     engine::FrameTask flushed = SpreadOverFileWorkers(files->size(), std::move(flush));
     co_await flushed;
-    for (int c : *codes)
-        if (c != 0) {
-            code = c;
-            break;
-        }
+    code = FirstError(*codes);
 }
 
-int ResUpdater::RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount,
-                                 const std::string& fileDir) {
+void ResUpdater::FlushCompletedDownloads() {
+    if (m_DownloadFlushRunning || m_DownloadsToFlush.empty()) return;
+    m_DownloadFlushRunning = true;
+    auto items = std::make_shared<const std::vector<std::shared_ptr<DowloadItem>>>(std::move(m_DownloadsToFlush));
+    m_DownloadsToFlush.clear();
+    // The files and, last, the cache directory that holds their new names.
+    auto paths = std::make_shared<std::vector<std::string>>();
+    for (const auto& item : *items) paths->push_back(CachePath(item->versionedFileName()));
+    paths->push_back(Config::tempCacheResDir());
+    auto codes = std::make_shared<std::vector<int>>(paths->size());
+    std::weak_ptr<char> alive = m_Alive;
+    SpreadOverFileWorkers(
+        paths->size(), [paths, codes](size_t i) { (*codes)[i] = FlushPath((*paths)[i]); },
+        [this, alive, items, codes] {
+            if (!alive.expired()) OnDownloadsFlushed(*items, FirstError(*codes));
+        });
+}
+
+void ResUpdater::OnDownloadsFlushed(const std::vector<std::shared_ptr<DowloadItem>>& items, int code) {
+    m_DownloadFlushRunning = false;
+    if (code != 0) {
+        // Not recorded as completed: a later run downloads them again.
+        engine::Debug::LogError(std::string("The downloaded files cannot be flushed to the disk, the resource update ends: ") +
+                                std::strerror(code));
+        if (m_DownloadItemErrorType == DownloadFileErrorType::None) {
+            m_DownloadItemErrorType = DownloadFileErrorType::IOError;
+            m_DownloadItemErrorCode = code;
+            m_DownloadItemErrorName = items.front()->versionedFileName();
+        }
+        m_DownloadsToFlush.clear();
+        return;
+    }
+    for (const auto& item : items) {
+        item->MarkAsCompleted();
+        m_FlushedDownloads.insert(item->versionedFileName());
+        if (int failed = AppendToJournal(*m_DownloadJournal, item->versionedFileName())) {
+            if (m_DownloadItemErrorType == DownloadFileErrorType::None) {
+                m_DownloadItemErrorType = DownloadFileErrorType::IOError;
+                m_DownloadItemErrorCode = failed;
+            }
+            break;
+        }
+    }
+    FlushJournalOnWorker(*m_DownloadJournal, std::string());
+    FlushCompletedDownloads(); // what completed meanwhile
+}
+
+int ResUpdater::AppendToJournal(WorkListJournal& journal, const std::string& name) {
     if (int code = journal.Append(name)) {
         engine::Debug::LogError("The work-list journal cannot be written, the resource update ends: " + journal.path() +
                                 " (" + std::strerror(code) + ")");
@@ -367,24 +446,30 @@ int ResUpdater::RecordCompletion(WorkListJournal& journal, const std::string& na
         m_WorkListWriteCode = code;
         return code;
     }
-    if (completedCount % kSaveManifestEveryCompletedNum == 0) {
-        // Flushed on a worker through its own descriptor, after the directory
-        // that holds the completed files (their data was flushed before their
-        // rename): a failure there costs at most a transfer again after a power
-        // cut, never the run.
-        int fd = ::open(journal.path().c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            engine::FileWorkers::Run(
-                [fd, fileDir] {
-                    try {
-                        if (engine::Directory::Exists(fileDir)) engine::Directory::Sync(fileDir);
-                    } catch (const engine::IOError&) {
-                    }
-                    return ::fdatasync(fd) + ::close(fd);
-                },
-                [](int) {});
-        }
-    }
+    return 0;
+}
+
+void ResUpdater::FlushJournalOnWorker(const WorkListJournal& journal, const std::string& fileDir) {
+    // Through its own descriptor, after `fileDir` (where the completed files
+    // were renamed into place): a failure there costs at most a transfer
+    // again after a power cut, never the run.
+    int fd = ::open(journal.path().c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    engine::FileWorkers::Run(
+        [fd, fileDir] {
+            try {
+                if (!fileDir.empty() && engine::Directory::Exists(fileDir)) engine::Directory::Sync(fileDir);
+            } catch (const engine::IOError&) {
+            }
+            return ::fdatasync(fd) + ::close(fd);
+        },
+        [](int) {});
+}
+
+int ResUpdater::RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount,
+                                 const std::string& fileDir) {
+    if (int code = AppendToJournal(journal, name)) return code;
+    if (completedCount % kSaveManifestEveryCompletedNum == 0) FlushJournalOnWorker(journal, fileDir);
     return 0;
 }
 
@@ -396,16 +481,62 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
                  std::make_shared<DowloadItem>(entry->versionedFileName(), entry->size(), entry->crc32()));
     }
     const std::string& path = VerUpdatePathUtility::downloadListTxtPath();
+    // A completed download is trusted only while its file is still in the
+    // cache, unchanged. A whole file in the cache that no list recorded (a run
+    // stopped between its rename and the flush that records it) is taken too
+    // when it has its size and CRC-32, after a flush. The files are read on
+    // the file workers.
+    struct Candidate {
+        std::shared_ptr<DowloadItem> item;
+        VersionedRes entry;
+        bool recorded;
+    };
+    auto candidates = std::make_shared<std::vector<Candidate>>();
+    std::unordered_set<std::string> recorded;
     if (auto previous = ReadPreviousWorkList<DownloadListTxt>(path)) {
         for (const auto& [key, previousItem] : *previous->GetDict()) {
             auto* item = dict.Find(key);
             if (!item || !previousItem->completed()) continue;
-            // A completed download is trusted only while its file is still in the cache, unchanged.
-            std::string cached = CachePath(key);
-            if (ResFileCheck::Matches(cached, *NewEntry(key))) {
-                (*item)->MarkAsCompleted();
-            } else {
-                engine::Debug::Log("The downloaded file is missing or has changed, it is downloaded again: " + cached);
+            candidates->push_back({*item, *NewEntry(key), true});
+            recorded.insert(key);
+        }
+    }
+    for (const std::string& file : ListCacheFiles()) {
+        const std::string name = engine::Path::GetFileName(file);
+        auto* item = dict.Find(name);
+        if (item && !recorded.count(name)) candidates->push_back({*item, *NewEntry(name), false});
+    }
+    auto matches = std::make_shared<std::vector<char>>(candidates->size());
+    std::function<void(size_t)> check = [candidates, matches](size_t i) {
+        const Candidate& c = (*candidates)[i];
+        (*matches)[i] = ResFileCheck::Matches(CachePath(c.item->versionedFileName()), c.entry) ? 1 : 0;
+    };
+    engine::FrameTask checked = SpreadOverFileWorkers(candidates->size(), std::move(check));
+    co_await checked;
+    std::vector<std::string> unrecorded;
+    for (size_t i = 0; i < candidates->size(); ++i) {
+        const Candidate& c = (*candidates)[i];
+        const std::string cached = CachePath(c.item->versionedFileName());
+        if ((*matches)[i]) {
+            c.item->MarkAsCompleted();
+            if (!c.recorded) unrecorded.push_back(cached);
+        } else if (c.recorded) {
+            engine::Debug::Log("The downloaded file is missing or has changed, it is downloaded again: " + cached);
+        }
+    }
+    if (!unrecorded.empty()) {
+        engine::Debug::Log("Downloaded files found whole in the cache: " + std::to_string(unrecorded.size()));
+        for (const std::string& file : unrecorded) m_FlushedDownloads.insert(engine::Path::GetFileName(file));
+        int flushCode = 0;
+        unrecorded.push_back(Config::tempCacheResDir());
+        co_await FlushFiles(std::move(unrecorded), flushCode);
+        if (flushCode != 0) {
+            // Then they are not taken: the list below must name durable files only.
+            for (size_t i = 0; i < candidates->size(); ++i) {
+                const Candidate& c = (*candidates)[i];
+                if (c.recorded || !(*matches)[i]) continue;
+                c.item->MarkAsDownloading();
+                m_FlushedDownloads.erase(c.item->versionedFileName());
             }
         }
     }
@@ -629,6 +760,11 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     }
     // The list keeps what was downloaded, also when the phase failed; the
     // downloaded files are durable before it.
+    FlushCompletedDownloads();
+    if (m_DownloadFlushRunning) {
+        engine::WaitUntil flushed{[this] { return !m_DownloadFlushRunning && m_DownloadsToFlush.empty(); }};
+        co_await flushed;
+    }
     m_DownloadJournal->Close();
     if (needed > 0) {
         co_await SaveWorkList(m_NewDownloadListTxt, VerUpdatePathUtility::downloadListTxtPath(), Config::tempCacheResDir());
@@ -658,6 +794,7 @@ void ResUpdater::DowloadAndThenDoNext() {
     downloader->SetExpectedSize(item->size());
     downloader->UsePartialDownloads(m_PartialDownloads);
     downloader->SetMaxBodyBytes(item->size()); // a body longer than its entry stops at once
+    downloader->SetFlushedBeforeRename(false);  // flushed in groups, before the journal names it
     m_FileDownloaderDict[name] = downloader;
     std::weak_ptr<char> alive = m_Alive;
     downloader->Download(
@@ -682,12 +819,11 @@ void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& ite
     ++m_DownloadCompeletedCount;
     m_DownloadCompeletedSize += item->size();
     m_LastDownloadItemOKTime = static_cast<float>(engine::Time::time());
-    item->MarkAsCompleted();
-    if (int code = RecordCompletion(*m_DownloadJournal, item->versionedFileName(), m_DownloadCompeletedCount,
-                                    Config::tempCacheResDir())) {
-        m_DownloadItemErrorType = DownloadFileErrorType::IOError;
-        m_DownloadItemErrorCode = code;
-    }
+    // Recorded as completed (in the list and its journal) once its data is
+    // flushed: at once when no flush pass runs, else in the next pass, with
+    // the others that completed meanwhile.
+    m_DownloadsToFlush.push_back(item);
+    FlushCompletedDownloads();
     const int32_t needed = static_cast<int32_t>(m_NeedDowloadItemList.size());
     if (m_StateDisplayer) {
         m_StateDisplayer->RefreshResUpdateDownloadFilesProgress(needed, m_DownloadCompeletedCount,
@@ -762,14 +898,16 @@ engine::FrameTask ResUpdater::DoCopyList() {
     // copies are not flushed one by one: one pass over every new file (also
     // those copied by an earlier run that may have stopped before its pass)
     // makes their data durable, then their directory entries, before the list
-    // names them as copied and so before a manifest that names them. (A
-    // journal line may name a copy that a power cut loses: a later run checks
-    // every copied file before it trusts it.)
+    // names them as copied and so before a manifest that names them. A link
+    // to a download this run flushed is durable already but for its name.
+    // (A journal line may name a copy that a power cut loses: a later run
+    // checks every copied file before it trusts it.)
     m_CopyJournal->Close();
     if (needed > 0) {
         std::vector<std::string> copied;
         for (const auto& [key, item] : *m_NewCopyListTxt.GetDict())
-            if (item->completed()) copied.push_back(HotUpdatePath(key));
+            if (item->completed() && !(m_LinkedCopies.count(key) && m_FlushedDownloads.count(key)))
+                copied.push_back(HotUpdatePath(key));
         int flushCode = 0;
         co_await FlushFiles(std::move(copied), flushCode);
         if (flushCode != 0) {
@@ -793,11 +931,16 @@ void ResUpdater::CopyAndThenDoNext() {
     const std::string dest = HotUpdatePath(name);
     engine::Debug::Log("【→→→】Copying item... : " + src + " => " + dest);
     auto copier = std::make_shared<FileCopier>(src, dest, false);
+    // The cache's files are replaced only by a rename, never written in
+    // place, so the hot-update directory may share them.
+    copier->LinkWhenPossible();
     m_FileCopierDict[name] = copier;
     std::weak_ptr<char> alive = m_Alive;
     copier->Copy(
-        [this, alive, item] {
-            if (!alive.expired()) OnCopyItemCompleted(item);
+        [this, alive, item, linked = copier.get()] {
+            if (alive.expired()) return;
+            if (linked->linked()) m_LinkedCopies.insert(item->versionedFileName());
+            OnCopyItemCompleted(item);
         },
         [this, alive, name, dest](CopyFileErrorType type, int64_t code) {
             if (alive.expired() || type == CopyFileErrorType::Cancel) return;

@@ -23,9 +23,14 @@
 // outcome (on a file worker, flushed to the disk, after the files it names),
 // and every completion in between is appended to a journal beside it
 // (WorkListJournal), so a run killed at any moment is resumed with only its
-// transfers in flight done again. The journal is flushed after every
-// kSaveManifestEveryCompletedNum completions. A file an earlier run completed
-// is taken only while it still has its size and CRC-32.
+// transfers in flight done again. A download is recorded once a flush pass
+// has made it durable (see FlushCompletedDownloads); a copy at once, its
+// journal flushed after every kSaveManifestEveryCompletedNum completions. A
+// file an earlier run completed is taken only while it still has its size and
+// CRC-32, and so is a whole download in the cache that a stopped run had not
+// recorded yet. Copies are hard links to the cache's files where the two
+// directories share a file system (no data written twice), real copies
+// elsewhere.
 // The download phase gives up when a download fails or when no byte has
 // arrived for more than 10 seconds, counted from the start of the phase: a
 // slow link that keeps delivering is never cut.
@@ -58,6 +63,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -175,6 +181,19 @@ private:
     // renamed into place).
     int RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount,
                          const std::string& fileDir);
+    // Appends a name to a journal; the OS code of a failed write (recorded as a work-list failure), or 0.
+    int AppendToJournal(WorkListJournal& journal, const std::string& name);
+    // Flushes a journal on a file worker, after `fileDir` when not empty.
+    void FlushJournalOnWorker(const WorkListJournal& journal, const std::string& fileDir);
+    // Downloads are renamed into the cache with their writeback started, not
+    // flushed by their transfer: a pass flushes every download that completed
+    // since the last one, and the cache directory, concurrently on the file
+    // workers (at most one pass runs; the next takes what completed
+    // meanwhile), and only then marks them completed and records them in the
+    // journal. So the list and its journal name only durable files, and no
+    // transfer waits for the disk.
+    void FlushCompletedDownloads();
+    void OnDownloadsFlushed(const std::vector<std::shared_ptr<DowloadItem>>& items, int code);
     // Flushes the data of the files at `paths` to the disk, spread over the
     // file workers (concurrent flushes cost the disk far less than one after
     // another); ends with the first OS error code in `code`, or 0.
@@ -208,6 +227,11 @@ private:
     uint64_t m_LastDownloadProgressBytes = 0;
     uint64_t m_EndedDownloadsBytes = 0;
     std::string m_DownloadItemErrorName;
+    // Completed downloads waiting for their flush pass, whether one runs, and
+    // the names whose data this run flushed (a link to one is durable).
+    std::vector<std::shared_ptr<DowloadItem>> m_DownloadsToFlush;
+    bool m_DownloadFlushRunning = false;
+    std::unordered_set<std::string> m_FlushedDownloads;
     float m_DownloadWaitTimeout = kDownloadWaitTimeout;
     FileFetcher::AttemptLimits m_AttemptLimits;
     std::string m_FailureReason;
@@ -222,6 +246,8 @@ private:
     CopyFileErrorType m_CopyItemErrorType = CopyFileErrorType::None;
     int64_t m_CopyItemErrorCode = 0;
     std::string m_CopyItemErrorName;
+    // Copies that became links to their cache file rather than copies.
+    std::unordered_set<std::string> m_LinkedCopies;
 
     IResUpdateErrorAlerter* m_ErrorAlerter = nullptr;
     std::shared_ptr<IVerUpdateStateDisplayer> m_StateDisplayer;

@@ -1,8 +1,10 @@
 // A run killed at any moment (SIGKILL, no clean-up) resumes with at most the
-// transfers that were in flight done again: each completion is in the
-// work-list journal before the next frame after the main thread sees it. The run is a forked child of the
-// test, killed at several points of both phases; each next child resumes
-// what the last one left, and the parent finishes the update.
+// transfers that were in flight done again: a copy is in the work-list
+// journal before the next frame after the main thread sees it, a download once
+// the pass that flushes it ends, and a whole download that no list recorded
+// yet is taken after its check. The run is a forked child of the test, killed
+// at several points of both phases; each next child resumes what the last one
+// left, and the parent finishes the update.
 #include "tests/integration/resupdate/ResUpdateFixture.h"
 
 #include <chrono>
@@ -82,9 +84,6 @@ TEST_F(ResUpdaterKillTest, AKillAtAnyMomentResumesWithAtMostTheTransfersInFlight
         const int downloaded = CompleteFilesIn(files, cacheDir);
         const int savedDownloads = engine::File::Exists(downloadList) ? SavedDownloads() : 0;
         EXPECT_LE(savedDownloads, downloaded) << "nothing is recorded before its file is in place";
-        // A file lands (renamed where its request ends, off the main thread)
-        // before the frame that sees its request done records it.
-        EXPECT_LE(downloaded - savedDownloads, vela::ResUpdater::kDownloadParallelLimit) << "at most the downloads in flight";
         if (engine::File::Exists(copyList)) {
             const int copied = CompleteFilesIn(files, hotDir);
             const int savedCopies = SavedCopies();
@@ -95,13 +94,15 @@ TEST_F(ResUpdaterKillTest, AKillAtAnyMomentResumesWithAtMostTheTransfersInFlight
 
     std::vector<size_t> before;
     for (const auto& f : files) before.push_back(server.RequestCount(ServedPath(f)));
-    const int savedDownloads = SavedDownloads();
+    // Whole files in the cache, recorded or not, are taken; what was in
+    // flight (partial, or not started) is fetched.
+    const int downloaded = CompleteFilesIn(files, cacheDir);
     Start(nullptr, ResListOf(files));
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(updater->IsFinalSuccess()) << updater->failureReason();
     size_t again = 0;
     for (size_t i = 0; i < files.size(); ++i) again += server.RequestCount(ServedPath(files[i])) - before[i];
-    EXPECT_EQ(again, files.size() - static_cast<size_t>(savedDownloads)) << "only what no list recorded is fetched";
+    EXPECT_EQ(again, files.size() - static_cast<size_t>(downloaded)) << "only what is not whole in the cache is fetched";
     for (const auto& f : files) EXPECT_EQ(engine::File::ReadAllText(HotPath(f)), f.content) << f.name();
 }
 

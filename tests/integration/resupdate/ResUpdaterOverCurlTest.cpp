@@ -7,6 +7,7 @@
 #include "framework/core/Config.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,11 @@ TEST_F(ResUpdaterOverCurlTest, FirstInstallDownloadsAndCopiesEveryDistinctFile) 
     for (const TestRes* res : {&a, &b}) {
         SCOPED_TRACE(res->entry->filePath());
         EXPECT_EQ(engine::File::ReadAllText(HotPath(*res)), res->content);
+        // On one file system the copy is the cache's file under a second name.
+        struct stat cached {}, hot {};
+        ASSERT_EQ(::stat(CachePath(*res).c_str(), &cached), 0);
+        ASSERT_EQ(::stat(HotPath(*res).c_str(), &hot), 0);
+        EXPECT_EQ(hot.st_ino, cached.st_ino);
     }
     EXPECT_EQ(displayer->phases, (std::vector<VerUpdatePhase>{VerUpdatePhase::DownloadFileList, VerUpdatePhase::CopyFileList}));
     const int32_t bytes = static_cast<int32_t>(a.content.size() + b.content.size());
@@ -105,9 +111,12 @@ TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndEveryCompletio
         SCOPED_TRACE(testing::Message() << "completion " << i + 1);
         server.OpenGate(Gate(i));
         ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return displayer->downloadsCompleted() == i + 1; }));
-        EXPECT_EQ(SavedDownloads(), i + 1) << "the list with its journal, as a resumed run reads it";
-        EXPECT_EQ(CompletedIn<vela::DownloadListTxt>(vela::VerUpdatePathUtility::downloadListTxtPath()), 0)
-            << "the list itself is written only when the phase starts and ends";
+        // Recorded (the list with its journal, as a resumed run reads it) once
+        // the pass that flushes it ends, a few frames later.
+        ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return SavedDownloads() == i + 1; }));
+        if (i + 1 < 25) // (the last one ends the phase)
+            EXPECT_EQ(CompletedIn<vela::DownloadListTxt>(vela::VerUpdatePathUtility::downloadListTxtPath()), 0)
+                << "the list itself is written only when the phase starts and ends";
         EXPECT_LE(server.requests().size(), static_cast<size_t>(std::min(25, i + 1 + 10)));
     }
     ASSERT_TRUE(RunToEnd());
@@ -164,6 +173,7 @@ TEST_F(ResUpdaterOverCurlTest, AnInterruptedRunIsResumedFromTheSavedList) {
         server.OpenGate(Gate(i));
         ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return displayer->downloadsCompleted() == i + 1; }));
     }
+    ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return SavedDownloads() == 15; }));
     Abandon();
     EXPECT_EQ(SavedDownloads(), 15);
 
@@ -182,6 +192,10 @@ TEST_F(ResUpdaterOverCurlTest, ACompletedDownloadWhoseCachedFileIsGoneOrChangedI
     TestRes present = Serve("RawFiles/present.txt", "still in the cache");
     TestRes missing = Serve("RawFiles/missing.txt", "removed from the cache");
     TestRes changed = Serve("RawFiles/changed.txt", "cut short in the cache");
+    // Whole or cut short in the cache but in no list: a run stopped between
+    // the download's rename and the flush that records it.
+    TestRes unrecorded = Serve("RawFiles/unrecorded.txt", "renamed, not yet recorded");
+    TestRes unrecordedCut = Serve("RawFiles/unrecorded-cut.txt", "renamed, then cut short");
     vela::DownloadListTxt previous;
     previous.Init();
     for (const TestRes* res : {&present, &missing, &changed}) {
@@ -192,14 +206,19 @@ TEST_F(ResUpdaterOverCurlTest, ACompletedDownloadWhoseCachedFileIsGoneOrChangedI
     previous.WriteToPath(vela::VerUpdatePathUtility::downloadListTxtPath());
     engine::File::WriteAllText(CachePath(present), present.content);
     engine::File::WriteAllText(CachePath(changed), "cut");
+    engine::File::WriteAllText(CachePath(unrecorded), unrecorded.content);
+    engine::File::WriteAllText(CachePath(unrecordedCut), "renamed");
 
-    Start(nullptr, ResListOf({present, missing, changed}));
+    Start(nullptr, ResListOf({present, missing, changed, unrecorded, unrecordedCut}));
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(updater->IsFinalSuccess());
     EXPECT_EQ(server.RequestCount(ServedPath(present)), 0u);
     EXPECT_EQ(server.RequestCount(ServedPath(missing)), 1u);
     EXPECT_EQ(server.RequestCount(ServedPath(changed)), 1u);
-    for (const TestRes* res : {&present, &missing, &changed})
+    EXPECT_EQ(server.RequestCount(ServedPath(unrecorded)), 0u) << "a whole file is taken after its check";
+    EXPECT_EQ(server.RequestCount(ServedPath(unrecordedCut)), 1u);
+    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 3);
+    for (const TestRes* res : {&present, &missing, &changed, &unrecorded, &unrecordedCut})
         EXPECT_EQ(engine::File::ReadAllText(HotPath(*res)), res->content) << res->entry->filePath();
     EXPECT_TRUE(log.Contains("downloaded again: " + CachePath(missing)));
 }

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +55,47 @@ TEST(File, CopyRespectsOverwriteAndDirectoriesChain) {
     File::Delete(dir.Sub("dst"));
     File::Delete(dir.Sub("dst")); // deleting a missing file is fine
     EXPECT_FALSE(File::Exists(dir.Sub("dst")));
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(File, LinkReplacesTheDestinationWithTheSourcesFile) {
+    vela::test::TempDir dir;
+    File::WriteAllText(dir.Sub("src"), "new");
+    File::WriteAllText(dir.Sub("dst"), "old");
+    ASSERT_TRUE(File::Link(dir.Sub("src"), dir.Sub("dst")));
+    EXPECT_EQ(File::ReadAllText(dir.Sub("dst")), "new");
+    EXPECT_EQ(InodeOf(dir.Sub("dst")), InodeOf(dir.Sub("src")));
+    // Linking again onto the same file changes nothing and leaves no temporary name.
+    ASSERT_TRUE(File::Link(dir.Sub("src"), dir.Sub("dst")));
+    EXPECT_EQ(engine::Directory::GetFiles(dir.path()).size(), 2u);
+    // A source that is gone is an error, and the destination stays as it was.
+    try {
+        File::Link(dir.Sub("absent"), dir.Sub("dst"));
+        FAIL() << "a missing source should throw";
+    } catch (const engine::IOError& e) {
+        EXPECT_EQ(e.code(), ENOENT);
+    }
+    EXPECT_EQ(File::ReadAllText(dir.Sub("dst")), "new");
+    EXPECT_EQ(engine::Directory::GetFiles(dir.path()).size(), 2u);
+}
+
+TEST(File, LinkAcrossFileSystemsChangesNothing) {
+    vela::test::TempDir dir;
+    const std::string shm = "/dev/shm";
+    struct stat here {}, there {};
+    if (::stat(dir.path().c_str(), &here) != 0 || ::stat(shm.c_str(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system to link across";
+    File::WriteAllText(dir.Sub("dst"), "old");
+    const std::string src = shm + "/vela-link-test-" + std::to_string(::getpid());
+    File::WriteAllText(src, "new");
+    EXPECT_FALSE(File::Link(src, dir.Sub("dst")));
+    File::Delete(src);
+    EXPECT_EQ(File::ReadAllText(dir.Sub("dst")), "old");
+    EXPECT_EQ(engine::Directory::GetFiles(dir.path()).size(), 1u);
 }
 
 } // namespace

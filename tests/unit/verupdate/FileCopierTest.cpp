@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +61,42 @@ TEST_F(FileCopierTest, CopiesOnAWorkerAndSucceedsInTheFrameAfterTheCopy) {
     Frames(3);
     EXPECT_EQ(out.calls(), 1);
     EXPECT_EQ(engine::File::ReadAllText(dir.Sub("src")), "new content");
+}
+
+TEST_F(FileCopierTest, ALinkingCopierLinksWhereItCanAndCopiesElsewhere) {
+    struct stat here {}, shm {};
+    const bool otherFileSystem = ::stat(dir.path().c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 &&
+                                 here.st_dev != shm.st_dev;
+    const std::string elsewhere = "/dev/shm/vela-copier-test-" + std::to_string(::getpid());
+    struct Row {
+        const char* what;
+        std::string src;
+        bool linked;
+    } rows[] = {{"same file system", dir.Sub("src"), true}, {"another file system", elsewhere, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.linked && !otherFileSystem) continue;
+        engine::File::WriteAllText(row.src, "new content");
+        engine::Directory::CreateDirectory(dir.Sub("hot"));
+        engine::File::WriteAllText(dir.Sub("hot/dest"), "old content");
+        Outcome out;
+        auto copier = std::make_shared<FileCopier>(row.src, dir.Sub("hot/dest"), false);
+        copier->LinkWhenPossible();
+        copier->Copy(FileCopier::OnCopied([&out] { ++out.successes; }),
+                     FileCopier::OnCopyFailure([&out](CopyFileErrorType, int64_t) { ++out.failures; }));
+        engine::FileWorkers::WaitIdle();
+        EXPECT_EQ(out.calls(), 0);
+        Frames(1);
+        EXPECT_EQ(out.successes, 1) << "the same rhythm as a copy";
+        EXPECT_EQ(copier->linked(), row.linked);
+        EXPECT_EQ(engine::File::ReadAllText(dir.Sub("hot/dest")), "new content");
+        struct stat src {}, dest {};
+        ASSERT_EQ(::stat(row.src.c_str(), &src), 0);
+        ASSERT_EQ(::stat(dir.Sub("hot/dest").c_str(), &dest), 0);
+        EXPECT_EQ(src.st_ino == dest.st_ino && src.st_dev == dest.st_dev, row.linked);
+        EXPECT_EQ(engine::Directory::GetFiles(dir.Sub("hot")).size(), 1u) << "no temporary name is left";
+        engine::File::Delete(row.src);
+    }
 }
 
 TEST_F(FileCopierTest, CreatesTheDestinationDirectoryChain) {
