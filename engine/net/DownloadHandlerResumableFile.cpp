@@ -4,8 +4,10 @@
 #include "engine/core/File.h"
 #include "engine/net/WebRequest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,6 +35,7 @@ DownloadHandlerResumableFile::~DownloadHandlerResumableFile() { Close(); }
 
 void DownloadHandlerResumableFile::Close() {
     if (m_fd >= 0) {
+        WritePending(); // what came stays for a later request to continue
         ::close(m_fd);
         m_fd = -1;
     }
@@ -69,6 +72,26 @@ bool DownloadHandlerResumableFile::OnBegin() {
 
 bool DownloadHandlerResumableFile::OnReceive(const uint8_t* data, size_t size) {
     if (m_mode == Mode::Discard) return true;
+    if (m_pending.size() + size > kWriteBytes && !WritePending()) return false;
+    if (size >= kWriteBytes) return WriteOut(data, size);
+    if (m_pending.capacity() == 0) {
+        // A small body is written once, whole; a large one in kWriteBytes writes.
+        const std::string length = AnswerHeader("Content-Length");
+        const unsigned long long expected = length.empty() ? kWriteBytes : std::strtoull(length.c_str(), nullptr, 10);
+        m_pending.reserve(static_cast<size_t>(std::clamp<unsigned long long>(expected, size, kWriteBytes)));
+    }
+    m_pending.insert(m_pending.end(), data, data + size);
+    return true;
+}
+
+bool DownloadHandlerResumableFile::WritePending() {
+    if (m_pending.empty() || m_fd < 0) return true;
+    const bool written = WriteOut(m_pending.data(), m_pending.size());
+    m_pending.clear();
+    return written;
+}
+
+bool DownloadHandlerResumableFile::WriteOut(const uint8_t* data, size_t size) {
     size_t done = 0;
     while (done < size) {
         ssize_t n = ::write(m_fd, data + done, size - done);
@@ -76,7 +99,9 @@ bool DownloadHandlerResumableFile::OnReceive(const uint8_t* data, size_t size) {
             if (errno == EINTR) continue;
             const int code = errno;
             Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
-            Close();
+            m_pending.clear();
+            ::close(m_fd);
+            m_fd = -1;
             return false;
         }
         done += static_cast<size_t>(n);
@@ -102,6 +127,7 @@ void DownloadHandlerResumableFile::CommitTo(std::string path, Accept accept, Dur
 
 bool DownloadHandlerResumableFile::OnComplete(bool keep) {
     if (m_fd < 0) return true;
+    if (!WritePending()) return !keep;
     const int fd = m_fd;
     m_fd = -1;
     const bool commit = keep && !m_commitPath.empty() && m_accept && m_accept(*this);

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -59,13 +60,23 @@ protected:
 
 private:
     enum class Mode { Undecided, Append, Replace, Discard };
+    // Writes what is gathered, then closes the file.
     void Close();
+    // Writes bytes to the file (and starts their writeback now and then);
+    // false, after Fail, when the file refuses them.
+    bool WriteOut(const uint8_t* data, size_t size);
+    bool WritePending();
 
     std::string m_partPath;
     uint64_t m_resumeFrom;
     Mode m_mode = Mode::Undecided;
     bool m_rangeUnusable = false;
     int m_fd = -1;
+    // Body bytes gathered for one write: libcurl hands a body over in pieces
+    // of at most 16 KiB, and a write per piece costs the network thread more
+    // than gathering them.
+    static constexpr size_t kWriteBytes = 256u << 10;
+    std::vector<uint8_t> m_pending;
     // Bytes written by this handler, and where the writeback started last.
     static constexpr uint64_t kWritebackBytes = 4u << 20;
     uint64_t m_written = 0;

@@ -68,12 +68,13 @@ TEST_F(DownloadHandlerTest, PartialFileCommitsOnlyWhatSucceededAndPassedTheCheck
         int commitResult; // 0 committed, -1 nothing committed, otherwise the OS code
         std::string pathAfter;
         bool partLeft;
+        size_t partBytes; // what the partial file keeps, when left
     } cases[] = {
-        {"success, approved", "http://cdn.test/ok", true, false, 0, body, false},
-        {"success, refused by the check", "http://cdn.test/ok", false, false, -1, "old", true},
-        {"error page", "http://cdn.test/missing", true, false, -1, "old", false},
-        {"broken connection", "http://cdn.test/dropped", true, false, -1, "old", true},
-        {"the path cannot be replaced", "http://cdn.test/ok", true, true, EISDIR, "", true},
+        {"success, approved", "http://cdn.test/ok", true, false, 0, body, false, 0},
+        {"success, refused by the check", "http://cdn.test/ok", false, false, -1, "old", true, body.size()},
+        {"error page", "http://cdn.test/missing", true, false, -1, "old", false, 0},
+        {"broken connection", "http://cdn.test/dropped", true, false, -1, "old", true, 20000},
+        {"the path cannot be replaced", "http://cdn.test/ok", true, true, EISDIR, "", true, body.size()},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,6 +102,7 @@ TEST_F(DownloadHandlerTest, PartialFileCommitsOnlyWhatSucceededAndPassedTheCheck
             EXPECT_EQ(engine::File::ReadAllText(target), c.pathAfter);
         }
         EXPECT_EQ(engine::File::Exists(part), c.partLeft);
+        if (c.partLeft) EXPECT_EQ(engine::File::Length(part), static_cast<int64_t>(c.partBytes)) << "what came is kept";
         if (c.commitResult != -1 || !c.approve) {
             EXPECT_EQ(checkedBytes, body.size()) << "the check saw the whole body";
         }
