@@ -1,62 +1,156 @@
 #include "app/player/PlayerLog.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/LogText.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace vela::player {
 
+namespace {
+
+struct WallTime {
+    std::time_t seconds;
+    int millis;
+};
+
+WallTime Now() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    return {system_clock::to_time_t(now), static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000)};
+}
+
+// "2026-12-24T18:01:49" of a UTC second.
+void FormatSecond(std::time_t seconds, char (&text)[64]) {
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec);
+}
+
+// ".123Z"
+void AppendMillis(std::string& out, int millis) {
+    const char text[] = {'.', static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
+                         static_cast<char>('0' + millis % 10), 'Z'};
+    out.append(text, sizeof text);
+}
+
+// As std::ofstream opens for appending (or truncating), and not inherited by child processes.
+int OpenLog(const std::string& path, bool truncate) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0666);
+}
+
+} // namespace
+
 PlayerLog::PlayerLog(std::string path, bool verbose, int64_t maxBytes)
-    : m_path(std::move(path)), m_verbose(verbose), m_maxBytes(maxBytes > 0 ? maxBytes : kDefaultMaxBytes) {
+    : m_path(std::move(path)), m_verbose(verbose), m_maxBytes(maxBytes > 0 ? maxBytes : kDefaultMaxBytes),
+      m_mainThread(std::this_thread::get_id()) {
     std::error_code ec;
     auto size = std::filesystem::file_size(m_path, ec);
     m_size = ec ? 0 : static_cast<int64_t>(size);
-    m_out.open(m_path, std::ios::app);
-    RotateIfFull();
+    m_fd = OpenLog(m_path, false);
+    {
+        std::lock_guard lock(m_mutex);
+        RotateIfFullLocked();
+    }
+    m_hookId = engine::Engine::Instance().AddFrameHook(engine::FramePhase::EndOfFrame, [this] { Flush(); });
     engine::Debug::SetSink([this](engine::LogType type, const std::string& message) {
-        Write(Timestamp() + " [" + engine::LogTypeName(type) + "] " + engine::AsLogLines(message));
+        Add(type, message);
         if (m_verbose || type == engine::LogType::Error || type == engine::LogType::Exception)
             engine::Debug::StderrSink(type, message);
     });
 }
 
-PlayerLog::~PlayerLog() { engine::Debug::SetSink(nullptr); }
+PlayerLog::~PlayerLog() {
+    engine::Debug::SetSink(nullptr);
+    engine::Engine::Instance().RemoveFrameHook(m_hookId);
+    std::lock_guard lock(m_mutex);
+    WriteOutLocked();
+    if (m_fd >= 0) ::close(m_fd);
+}
 
 std::string PlayerLog::Timestamp() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    ::gmtime_r(&seconds, &utc);
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                  utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
-    return text;
+    const WallTime now = Now();
+    char text[64];
+    FormatSecond(now.seconds, text);
+    std::string stamp = text;
+    AppendMillis(stamp, now.millis);
+    return stamp;
 }
 
 void PlayerLog::WriteHeader(const std::string& appVersion, const std::string& resVersion, const std::string& arguments) {
-    Write("===== player run " + Timestamp() + " | app " + appVersion + " | res " + resVersion + " | args: " + arguments);
-}
-
-void PlayerLog::Write(const std::string& line) {
+    const std::string line = "===== player run " + Timestamp() + " | app " + appVersion + " | res " + resVersion + " | args: " + arguments;
     std::lock_guard lock(m_mutex);
-    m_out << line << "\n";
-    m_out.flush();
-    m_size += static_cast<int64_t>(line.size()) + 1;
-    RotateIfFull();
+    const size_t start = m_pending.size();
+    m_pending += line;
+    EndLineLocked(start, true);
 }
 
-void PlayerLog::RotateIfFull() {
+void PlayerLog::Flush() {
+    std::lock_guard lock(m_mutex);
+    WriteOutLocked();
+}
+
+void PlayerLog::Add(engine::LogType type, const std::string& message) {
+    // Only the main thread runs frames; its lines from outside one (before
+    // and after the frame loop) have no frame end to wait for.
+    const bool waits = std::this_thread::get_id() != m_mainThread || engine::Engine::Instance().inFrame();
+    std::lock_guard lock(m_mutex);
+    const size_t start = m_pending.size();
+    AppendTimestampLocked();
+    m_pending += " [";
+    m_pending += engine::LogTypeName(type);
+    m_pending += "] ";
+    engine::AppendLogLines(m_pending, message);
+    EndLineLocked(start, !waits);
+}
+
+void PlayerLog::AppendTimestampLocked() {
+    // Formatting the date once a second instead of once a line.
+    const WallTime now = Now();
+    if (now.seconds != m_stampSecond) {
+        m_stampSecond = now.seconds;
+        FormatSecond(now.seconds, m_stampText);
+    }
+    m_pending += m_stampText;
+    AppendMillis(m_pending, now.millis);
+}
+
+void PlayerLog::EndLineLocked(size_t lineStart, bool writeNow) {
+    m_pending += '\n';
+    m_size += static_cast<int64_t>(m_pending.size() - lineStart);
+    // A full file is rotated after the line that filled it, as when every line was written at once.
+    if (writeNow || m_pending.size() >= kBufferBytes || m_size >= m_maxBytes) WriteOutLocked();
+    RotateIfFullLocked();
+}
+
+void PlayerLog::WriteOutLocked() {
+    if (m_fd >= 0) {
+        const char* data = m_pending.data();
+        size_t left = m_pending.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, data, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break; // a log that cannot be written loses these lines, not the run
+            data += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+    m_pending.clear(); // keeps its capacity: the next frame's lines need no allocation
+}
+
+void PlayerLog::RotateIfFullLocked() {
     if (m_size < m_maxBytes) return;
-    m_out.close();
+    if (m_fd >= 0) ::close(m_fd);
     std::error_code ec;
     std::filesystem::rename(m_path, m_path + ".1", ec); // replaces an older player.log.1
-    m_out.open(m_path, ec ? std::ios::app : std::ios::trunc);
+    m_fd = OpenLog(m_path, !ec);
     m_size = 0;
     if (ec) {
         // Cannot move it aside: keep writing rather than lose the lines.

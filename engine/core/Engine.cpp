@@ -79,6 +79,7 @@ void Engine::Tick() {
         load();
         RunDestroyPhase();
     }
+    RunHooks(FramePhase::EndOfFrame);
     m_inFrame = false;
 }
 

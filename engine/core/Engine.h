@@ -11,6 +11,8 @@
 //   7. LateUpdate
 //   8. FramePhase::Layout hooks (dirty layouts, post-layout, graphics)
 //   9. deferred destruction, then a pending scene load
+//  10. FramePhase::EndOfFrame hooks (what must see the whole frame's work,
+//      such as writing out the lines the frame logged)
 // Tests switch to a manual clock and step frames with RunFrames/RunUntil; on
 // it, file work (FileWorkers) ends before the next frame starts.
 #include "engine/core/Clock.h"
@@ -31,7 +33,7 @@ class Component;
 class Object;
 namespace detail { struct FrameTaskState; }
 
-enum class FramePhase { Network, Input, Layout };
+enum class FramePhase { Network, Input, Layout, EndOfFrame };
 
 class Engine {
 public:

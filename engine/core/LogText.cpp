@@ -41,9 +41,24 @@ std::string QuoteForLog(std::string_view text, size_t maxBytes) {
 }
 
 std::string AsLogLines(std::string_view message) {
-    std::string out = EscapeControlBytes(message);
-    for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) out.insert(at + 1, kLogContinuation);
+    std::string out;
+    AppendLogLines(out, message);
     return out;
+}
+
+void AppendLogLines(std::string& out, std::string_view message) {
+    // Most messages hold no control byte: their runs of plain bytes are copied whole.
+    out.reserve(out.size() + message.size());
+    size_t plainFrom = 0;
+    for (size_t i = 0; i < message.size(); ++i) {
+        const auto c = static_cast<unsigned char>(message[i]);
+        if (c >= 0x20 && c != 0x7f) continue;
+        out.append(message, plainFrom, i - plainFrom);
+        AppendEscaped(out, c, true);
+        if (c == '\n') out += kLogContinuation;
+        plainFrom = i + 1;
+    }
+    out.append(message, plainFrom, message.size() - plainFrom);
 }
 
 std::string EscapeControlBytes(std::string_view text) {

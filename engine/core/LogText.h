@@ -27,5 +27,7 @@ std::string EscapeControlBytes(std::string_view text);
 // pass for a line of its own.
 inline constexpr const char* kLogContinuation = "    ";
 std::string AsLogLines(std::string_view message);
+// AsLogLines(message) appended to `out`: for a sink that gathers many lines in one buffer.
+void AppendLogLines(std::string& out, std::string_view message);
 
 } // namespace engine

@@ -39,9 +39,13 @@ bool Crc32OfFile(const std::string& path, uint64_t length, uint32_t& crc) {
 
 // The CRC-32 of the whole file that an attempt's body completes: the body's
 // alone, or the partial file's first `resumeFrom` bytes combined with the
-// appended body; -1 when the partial file cannot be read.
+// appended body; -1 when the partial file cannot be read, or holds more or
+// less than those bytes and the body (it changed after its size was taken).
 int64_t WholeCrc32(const engine::DownloadHandlerResumableFile& file, uint64_t resumeFrom, uint32_t bodyCrc32) {
     if (!file.appended()) return bodyCrc32;
+    struct stat st {};
+    if (::stat(file.partPath().c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != resumeFrom + file.receivedBytes())
+        return -1;
     uint32_t partCrc32 = 0;
     if (!Crc32OfFile(file.partPath(), resumeFrom, partCrc32)) return -1;
     return static_cast<int64_t>(::crc32_combine(partCrc32, bodyCrc32, static_cast<z_off_t>(file.receivedBytes())));
@@ -61,19 +65,30 @@ void FileDownloader::Download(OnDownloaded onSuccess, OnDownloadFailure onFailur
 std::unique_ptr<engine::DownloadHandler> FileDownloader::CreateDownloadHandler() {
     const std::string part = PartialPathOf(m_SavePath);
     m_ResumeFrom = 0;
-    struct stat st {};
-    if (m_ExpectedSize > 0 && ::stat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const uint64_t partSize = m_ExpectedSize > 0 ? PartialSize() : 0;
+    if (partSize > 0) {
         // What is on disk is checked with the whole file at the end, where the
-        // request ends (its CRC-32 is read there, off the main thread); a part
-        // that is too long is no start.
-        if (st.st_size < m_ExpectedSize) {
-            m_ResumeFrom = static_cast<uint64_t>(st.st_size);
+        // request ends (its size and CRC-32 are read there, off the main
+        // thread); a part that is too long is no start.
+        if (partSize < static_cast<uint64_t>(m_ExpectedSize)) {
+            m_ResumeFrom = partSize;
         } else {
             DropPartial();
         }
     }
     // The body is moved onto the save path only after the whole file's CRC-32 has been checked.
     return std::make_unique<engine::DownloadHandlerResumableFile>(part, m_ResumeFrom);
+}
+
+uint64_t FileDownloader::PartialSize() {
+    const std::string part = PartialPathOf(m_SavePath);
+    const auto listed = std::move(m_ListedPartials); // for the first attempt only
+    if (listed) {
+        if (auto size = listed->SizeOf(part)) return *size;
+    }
+    struct stat st {};
+    if (::stat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return static_cast<uint64_t>(st.st_size);
+    return 0;
 }
 
 void FileDownloader::PrepareAttempt(engine::WebRequest& request, const std::shared_ptr<const unsigned long>& bodyCrc32) {

@@ -25,6 +25,7 @@
 //                        [](vela::DownloadFileErrorType type, int64_t code) { ... });
 #include "framework/verupdate/DownloadFileErrorType.h"
 #include "framework/verupdate/FileFetcher.h"
+#include "framework/verupdate/PartialDownloads.h"
 
 #include <cstdint>
 #include <string>
@@ -43,6 +44,10 @@ public:
     const std::string& savePath() const { return m_SavePath; }
     // The file's size from its manifest; enables resuming a partial file (0: unknown).
     void SetExpectedSize(int64_t bytes) { m_ExpectedSize = bytes; }
+    // The partial files of the save path's directory as listed before the
+    // download: its first attempt looks its part up there instead of on the
+    // disk (later attempts, which may follow a part of their own, ask the disk).
+    void UsePartialDownloads(std::shared_ptr<const PartialDownloads> listed) { m_ListedPartials = std::move(listed); }
     // The name under which a partly received file waits beside its save path.
     static std::string PartialPathOf(const std::string& savePath) { return savePath + ".part"; }
     // Whether the file's data is flushed to the disk before its rename onto the save path (default true).
@@ -62,9 +67,12 @@ private:
     void ReportDownloadFailure(DownloadFileErrorType type, int64_t code);
 
     void DropPartial();
+    // The size of the partial file on disk (0: none).
+    uint64_t PartialSize();
 
     std::string m_SavePath;
     int64_t m_ExpectedSize = 0;
+    std::shared_ptr<const PartialDownloads> m_ListedPartials; // until the first attempt
     bool m_FlushedBeforeRename = true;
     // The partial file the current attempt continues: its size; and the whole
     // file's CRC-32, found where the attempt's handler completes.

@@ -721,6 +721,7 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     m_DownloadItemErrorName.clear();
     m_NeedDowloadItemList.clear();
     m_FileDownloaderDict.clear();
+    m_PartialDownloads = PartialDownloads::List(Config::tempCacheResDir());
     m_DownloadJournal = std::make_unique<WorkListJournal>(
         WorkListJournal::PathFor(VerUpdatePathUtility::downloadListTxtPath()));
     for (const auto& [key, item] : *m_NewDownloadListTxt.GetDict()) {
@@ -791,6 +792,7 @@ void ResUpdater::DowloadAndThenDoNext() {
     auto downloader = std::make_shared<FileDownloader>(url, savePath, item->crc32(), kDownloadMaxRetryTimes);
     downloader->SetAttemptLimits(m_AttemptLimits);
     downloader->SetExpectedSize(item->size());
+    downloader->UsePartialDownloads(m_PartialDownloads);
     downloader->SetMaxBodyBytes(item->size()); // a body longer than its entry stops at once
     downloader->SetFlushedBeforeRename(false);  // flushed in groups, before the journal names it
     m_FileDownloaderDict[name] = downloader;

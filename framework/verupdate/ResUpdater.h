@@ -212,6 +212,7 @@ private:
     DownloadListTxt m_NewDownloadListTxt;
     std::vector<std::shared_ptr<DowloadItem>> m_NeedDowloadItemList;
     std::unordered_map<std::string, std::shared_ptr<FileDownloader>> m_FileDownloaderDict;
+    std::shared_ptr<const PartialDownloads> m_PartialDownloads; // the cache's, as the download phase starts
     // Byte counts are summed in 64 bits and reported clamped to 32 bits, so a
     // version of more than 2 GiB never shows negative progress.
     int64_t m_DownloadTotalSize = 0;

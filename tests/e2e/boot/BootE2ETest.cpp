@@ -436,6 +436,13 @@ TEST_F(BootE2ETest, PlayerKilledDuringTheDownloadsCompletesTheUpdateOnTheNextSta
         player.Kill(SIGKILL);
         EXPECT_EQ(player.Wait(std::chrono::seconds(10)), 128 + SIGKILL);
     }
+    // The killed run's log holds whole lines, up to those of the frames
+    // before the downloads showed (the manifest's answer came frames earlier).
+    const std::string killedLog = engine::File::ReadAllText(dir.Sub("data/persistent/player.log"));
+    ASSERT_FALSE(killedLog.empty());
+    EXPECT_EQ(killedLog.rfind("===== player run ", 0), 0u) << killedLog;
+    EXPECT_NE(killedLog.find("DownloadTargetVersionedResManifestTxt, responsed: True"), std::string::npos) << killedLog;
+    EXPECT_EQ(killedLog.back(), '\n') << killedLog;
     EXPECT_FALSE(engine::File::Exists(Persistent()));
     auto resumed = Player();
     ASSERT_EQ(resumed.exitCode, 0) << resumed.screen;

@@ -6,6 +6,7 @@
 #include "engine/core/FrameTask.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThreadQueue.h"
+#include "engine/core/SceneManager.h"
 
 #include <gtest/gtest.h>
 
@@ -85,12 +86,13 @@ protected:
 
 TEST_F(FramePhasesTest, OneFrameRunsThePhasesInOrder) {
     auto& engine = Engine::Instance();
+    engine.AddFrameHook(FramePhase::EndOfFrame, [] { Note("EndOfFrame"); });
     engine.AddFrameHook(FramePhase::Layout, [] { Note("Layout"); });
     engine.AddFrameHook(FramePhase::Input, [] { Note("Input"); });
     engine.AddFrameHook(FramePhase::Network, [] { Note("Network"); });
     auto recorder = GameObject::Create("Recorder")->AddComponent<PhaseRecorder>();
     engine.RunFrames(1);
-    EXPECT_EQ(journal, (Strings{"Network", "Input", "Start", "Update", "LateUpdate", "Layout"}));
+    EXPECT_EQ(journal, (Strings{"Network", "Input", "Start", "Update", "LateUpdate", "Layout", "EndOfFrame"}));
     journal.clear();
 
     recorder->StartFrameTask([]() -> engine::FrameTask {
@@ -98,10 +100,18 @@ TEST_F(FramePhasesTest, OneFrameRunsThePhasesInOrder) {
         Note("frame task");
     }());
     engine::MainThreadQueue::Post([] { Note("posted work"); });
-    engine.AddFrameHook(FramePhase::Layout, [recorder] { engine::Object::Destroy(recorder->gameObject()); });
+    const int destroyer = engine.AddFrameHook(FramePhase::Layout, [recorder] { engine::Object::Destroy(recorder->gameObject()); });
     engine.RunFrames(1);
     EXPECT_EQ(journal, (Strings{"posted work", "Network", "Input", "Update", "frame task", "LateUpdate", "Layout",
-                                "destruction"}));
+                                "destruction", "EndOfFrame"}));
+    journal.clear();
+    engine.RemoveFrameHook(destroyer);
+
+    // A scene load asked for inside the frame is the frame's work too.
+    engine::SceneManager::RegisterScene("Next", [] { Note("scene built"); });
+    engine.AddFrameHook(FramePhase::Layout, [] { engine::SceneManager::LoadScene("Next"); });
+    engine.RunFrames(1);
+    EXPECT_EQ(journal, (Strings{"Network", "Input", "Layout", "scene built", "EndOfFrame"}));
 }
 
 TEST_F(FramePhasesTest, AnObjectDestroyedFromInsideEachPassIsFinishedOnceAndThePassGoesOn) {

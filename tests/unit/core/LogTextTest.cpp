@@ -30,6 +30,13 @@ TEST(LogText, AMessageSpansLinesOnlyAsIndentedContinuations) {
     EXPECT_EQ(engine::AsLogLines("one line"), "one line");
     EXPECT_EQ(engine::AsLogLines("summary: {\n  \"a\": 1\n}"), "summary: {\n      \"a\": 1\n    }");
     EXPECT_EQ(engine::AsLogLines("x\r\n2026-01-01 [Error] forged\x1b[31m"), "x\\r\n    2026-01-01 [Error] forged\\x1b[31m");
+    EXPECT_EQ(engine::AsLogLines("\n\n\t\x01" "end\n"), "\n    \n    \\t\\x01end\n    ");
+    // Appended after what a sink's buffer holds already.
+    std::string buffer = "head ";
+    engine::AppendLogLines(buffer, "a\nb\x7f\\");
+    engine::AppendLogLines(buffer, "");
+    engine::AppendLogLines(buffer, " tail");
+    EXPECT_EQ(buffer, "head a\n    b\\x7f\\ tail");
 }
 
 } // namespace

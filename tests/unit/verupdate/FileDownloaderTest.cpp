@@ -4,11 +4,13 @@
 #include "engine/core/File.h"
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/verupdate/FileDownloader.h"
+#include "framework/verupdate/PartialDownloads.h"
 #include "tests/support/TestResources.h"
 #include "tests/unit/verupdate/TransferTestFixture.h"
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -30,9 +32,10 @@ struct Outcome {
 };
 
 std::shared_ptr<FileDownloader> Download(const std::string& savePath, int64_t crc, Outcome& out, int32_t bound = 0,
-                                         int64_t expectedSize = 0) {
+                                         int64_t expectedSize = 0, std::shared_ptr<const vela::PartialDownloads> listed = nullptr) {
     auto downloader = std::make_shared<FileDownloader>(kUrl, savePath, crc, bound);
     downloader->SetExpectedSize(expectedSize);
+    downloader->UsePartialDownloads(std::move(listed));
     downloader->Download(FileDownloader::OnDownloaded([&out] { ++out.successes; }),
                          FileDownloader::OnDownloadFailure([&out](DownloadFileErrorType type, int64_t code) {
                              ++out.failures;
@@ -208,8 +211,9 @@ TEST_F(FileDownloaderTest, APartialFileIsContinuedWithARangeAndCheckedWhole) {
         {"a damaged part fails the whole check and is fetched whole", "X" + body.substr(1, 19999), true, "bytes=20000-", 2},
         {"a part as long as the file is no start", body, true, "", 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Case& c : cases)
+    for (bool listed : {false, true}) { // found on the disk, or in a listing of the directory
+        SCOPED_TRACE(std::string(c.name) + (listed ? ", listed" : ", on the disk"));
         SetUp();
         const std::string savePath = dir.Sub("MyRes/file.bin");
         engine::Directory::CreateDirectory(dir.Sub("MyRes"));
@@ -217,7 +221,8 @@ TEST_F(FileDownloaderTest, APartialFileIsContinuedWithARangeAndCheckedWhole) {
         if (c.serverHonoursRanges) net->SetFallback(RangeServer(body));
         else net->Respond(kUrl, ScriptedResponse::Ok(body));
         Outcome out;
-        auto downloader = Download(savePath, Crc(body), out, 0, static_cast<int64_t>(body.size()));
+        auto downloader = Download(savePath, Crc(body), out, 0, static_cast<int64_t>(body.size()),
+                                   listed ? vela::PartialDownloads::List(dir.Sub("MyRes")) : nullptr);
         RunUntil([&] { return out.calls() > 0; });
         EXPECT_EQ(out.successes, 1);
         EXPECT_EQ(engine::File::ReadAllText(savePath), body);
@@ -229,6 +234,68 @@ TEST_F(FileDownloaderTest, APartialFileIsContinuedWithARangeAndCheckedWhole) {
         }
         TearDown();
     }
+}
+
+// A listing is only as good as the moment it was made: a part that came,
+// shrank or grew after it is never joined to a body at the wrong place (a
+// part that grew would pass the CRC-32 of its first bytes and the body).
+TEST_F(FileDownloaderTest, APartThatChangedAfterTheListingIsFetchedWholeNeverJoinedAmiss) {
+    const std::string body = vela::test::Pattern(50000, 5);
+    struct Case {
+        const char* name;
+        std::string listedPart; // on the disk when the directory is listed ("" none)
+        std::string part;       // on the disk when the download starts
+        const char* firstRange;
+        size_t requests;
+    } cases[] = {
+        {"came after", "", body.substr(0, 20000), "", 1},
+        {"shrank", body.substr(0, 20000), body.substr(0, 10000), "bytes=20000-", 2},
+        {"grew", body.substr(0, 20000), body.substr(0, 25000), "bytes=20000-", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string savePath = dir.Sub("file.bin");
+        const std::string part = FileDownloader::PartialPathOf(savePath);
+        if (!c.listedPart.empty()) engine::File::WriteAllText(part, c.listedPart);
+        auto listed = vela::PartialDownloads::List(dir.path());
+        engine::File::WriteAllText(part, c.part);
+        net->SetFallback(RangeServer(body));
+        Outcome out;
+        auto downloader = Download(savePath, Crc(body), out, 0, static_cast<int64_t>(body.size()), listed);
+        RunUntil([&] { return out.calls() > 0; });
+        EXPECT_EQ(out.successes, 1);
+        EXPECT_EQ(engine::File::ReadAllText(savePath), body);
+        EXPECT_FALSE(engine::File::Exists(part));
+        ASSERT_EQ(net->requests().size(), c.requests);
+        EXPECT_EQ(net->requests()[0].Header("Range").value_or(""), c.firstRange);
+        EXPECT_FALSE(net->requests().back().Header("Range")) << "the whole file in the end";
+        TearDown();
+    }
+}
+
+TEST_F(FileDownloaderTest, AListingHoldsThePartsOfItsDirectoryOnly) {
+    engine::Directory::CreateDirectory(dir.Sub("cache/sub.part"));
+    engine::File::WriteAllText(dir.Sub("cache/a.bin.part"), "12345");
+    engine::File::WriteAllText(dir.Sub("cache/empty.bin.part"), "");
+    engine::File::WriteAllText(dir.Sub("cache/b.bin"), "whole");
+    auto listed = vela::PartialDownloads::List(dir.Sub("cache"));
+    struct Case {
+        std::string path;
+        std::optional<uint64_t> size;
+    } cases[] = {
+        {dir.Sub("cache/a.bin.part"), 5},
+        {dir.Sub("cache/empty.bin.part"), 0},
+        {dir.Sub("cache/b.bin.part"), 0},
+        {dir.Sub("cache/sub.part"), 0}, // a directory is no part
+        {dir.Sub("elsewhere/a.bin.part"), std::nullopt},
+        {dir.Sub("cache/sub.part/a.bin.part"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(listed->SizeOf(c.path), c.size);
+    }
+    EXPECT_EQ(vela::PartialDownloads::List(dir.Sub("missing"))->SizeOf(dir.Sub("missing/a.bin.part")), 0u);
 }
 
 TEST_F(FileDownloaderTest, ABrokenTransferKeepsWhatCameAndTheRetryAsksOnlyForTheRest) {
