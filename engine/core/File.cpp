@@ -251,13 +251,29 @@ void File::Copy(const std::string& from, const std::string& to, bool overwrite, 
     if (durability == Durability::Flushed) SyncDirectoryOf(to);
 }
 
+namespace {
+
+bool CannotLinkThere(int code) {
+    return code == EXDEV || code == EPERM || code == EMLINK || code == EOPNOTSUPP || code == ENOSYS;
+}
+
+} // namespace
+
 bool File::Link(const std::string& from, const std::string& to) {
+    // Where nothing is at `to` yet, the link is made there at once.
+    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    if (errno != EEXIST) {
+        const int code = errno;
+        if (CannotLinkThere(code)) return false;
+        if (code == ENOENT && !Exists(from)) ThrowIO("cannot link", from, code);
+        ThrowIO("cannot link to", to, code);
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string temp = to + kTempMarker + RandomHex16();
         if (::link(from.c_str(), temp.c_str()) != 0) {
             const int code = errno;
             if (code == EEXIST) continue;
-            if (code == EXDEV || code == EPERM || code == EMLINK || code == EOPNOTSUPP || code == ENOSYS) return false;
+            if (CannotLinkThere(code)) return false;
             if (code == ENOENT && !Exists(from)) ThrowIO("cannot link", from, code);
             ThrowIO("cannot link to", to, code);
         }
