@@ -57,14 +57,19 @@ Pool& P() {
 
 void FileWorkers::Submit(std::function<std::function<void()>()> job) {
     auto& p = P();
-    std::lock_guard lock(p.mutex);
-    if (p.threads.empty()) {
-        for (int i = 0; i < kWorkerCount; ++i) {
-            p.threads.emplace_back([&p] { p.Work(); });
-            p.threads.back().detach();
+    {
+        std::lock_guard lock(p.mutex);
+        if (p.threads.empty()) {
+            for (int i = 0; i < kWorkerCount; ++i) {
+                p.threads.emplace_back([&p] { p.Work(); });
+                p.threads.back().detach();
+            }
         }
+        p.jobs.push_back(std::move(job));
     }
-    p.jobs.push_back(std::move(job));
+    // Woken after the unlock: a worker woken under the lock would only wait
+    // for it, and the submitting (main) thread would pay a second system
+    // call to hand it over. (The pool is never destroyed, so this is safe.)
     p.wake.notify_one();
 }
 
