@@ -14,6 +14,7 @@
 #include <csignal>
 #include <functional>
 #include <filesystem>
+#include <system_error>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -357,8 +358,12 @@ TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartRes
         // Stopped once part of a file has come.
         auto partlyThere = [&] {
             if (!engine::Directory::Exists(dir.Sub("data/cache/MyRes"))) return false;
-            for (const auto& f : engine::Directory::GetFiles(dir.Sub("data/cache/MyRes")))
-                if (f.size() > 5 && f.compare(f.size() - 5, 5, ".part") == 0 && engine::File::Length(f) > 0) return true;
+            for (const auto& f : engine::Directory::GetFiles(dir.Sub("data/cache/MyRes"))) {
+                if (f.size() <= 5 || f.compare(f.size() - 5, 5, ".part") != 0) continue;
+                std::error_code gone; // a part may be renamed into place between the listing and this look
+                const auto size = std::filesystem::file_size(f, gone);
+                if (!gone && size > 0) return true;
+            }
             return false;
         };
         for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
