@@ -570,9 +570,22 @@ bool ResUpdater::CheckFreeSpace() {
     int64_t downloadBytes = 0;
     for (const auto& [key, item] : *m_NewDownloadListTxt.GetDict())
         if (!item->completed()) downloadBytes += item->size();
+    // One pass over the hot-update directory instead of a look-up per new
+    // file: as an update begins most are not there, and a look-up of a
+    // missing name reads the directory (thousands of them took milliseconds).
+    std::optional<std::unordered_set<std::string>> present{std::in_place}; // none when the directory cannot be listed
+    try {
+        if (engine::Directory::Exists(Config::hotUpdateResDir())) // (a first update makes it)
+            for (const std::string& path : engine::Directory::GetFiles(Config::hotUpdateResDir()))
+                present->insert(engine::Path::GetFileName(path));
+    } catch (const engine::Exception&) {
+        present.reset(); // asked file by file below
+    }
     int64_t copyBytes = 0;
-    for (const auto& entry : m_NewList)
-        if (!FileHasSize(HotUpdatePath(entry->versionedFileName()), entry->size())) copyBytes += entry->size();
+    for (const auto& entry : m_NewList) {
+        const std::string& name = entry->versionedFileName();
+        if ((present && present->count(name) == 0) || !FileHasSize(HotUpdatePath(name), entry->size())) copyBytes += entry->size();
+    }
     if (downloadBytes == 0 && copyBytes == 0) return true;
 
     struct Need {

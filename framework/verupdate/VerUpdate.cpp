@@ -4,6 +4,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
+#include "engine/core/FileWorkers.h"
 #include "engine/core/LogText.h"
 #include "framework/core/AppConfig.h"
 #include "framework/verupdate/ResUpdater.h"
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace vela {
@@ -48,6 +51,20 @@ void SyncToDisk(const std::string& path) {
     };
     sync(path, O_RDONLY);
     sync(engine::Path::GetDirectoryName(path), O_RDONLY | O_DIRECTORY);
+}
+
+// Writes the manifest's text into place and makes it durable (on a file
+// worker: the flushes wait for the disk); what went wrong, or "".
+std::string InstallManifest(const std::string& path, const std::string& text) {
+    try {
+        const std::string dir = engine::Path::GetDirectoryName(path);
+        if (!dir.empty() && !engine::Directory::Exists(dir)) engine::Directory::CreateDirectory(dir);
+        engine::File::WriteAllText(path, text);
+        SyncToDisk(path);
+        return std::string();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
 }
 
 } // namespace
@@ -216,13 +233,19 @@ engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
                                                               : updater->failureReason());
         co_return;
     }
+    auto installError = std::make_shared<std::optional<std::string>>(); // "" once installed
     try {
-        const std::string& path = VerUpdatePathUtility::persistentVersionedResManifestPath();
-        m_TargetVersionedResManifestTxt->WriteToPath(path);
-        SyncToDisk(path);
+        const std::string path = VerUpdatePathUtility::persistentVersionedResManifestPath();
+        engine::FileWorkers::Run([path, text = m_TargetVersionedResManifestTxt->ComposeText(path)] { return InstallManifest(path, text); },
+                                 [installError](std::string error) { *installError = std::move(error); });
     } catch (const engine::Exception& e) {
+        *installError = e.what();
+    }
+    engine::WaitUntil untilInstalled{[installError] { return installError->has_value(); }};
+    co_await untilInstalled;
+    if (!installError->value().empty()) {
         // Without its manifest the update is not installed; the next run resumes from the work lists.
-        engine::Debug::LogError(std::string("The target manifest cannot be installed: ") + e.what());
+        engine::Debug::LogError("The target manifest cannot be installed: " + installError->value());
         EndResUpdateAsFailed("the target manifest cannot be installed");
         co_return;
     }

@@ -201,6 +201,23 @@ TEST_F(VerUpdateOverCurlTest, AFailedUpdateLeavesThePersistentManifestAsItWas) {
     EXPECT_EQ(vela::VerUpdate::GetInstance().resUpdateFailureReason(), "HttpError 404 for " + newFile.name());
 }
 
+// The copies are in place but the manifest cannot take its place (here a
+// directory holds its name, which no rename replaces): the update ends as
+// failed with the reason, and the boot goes on, as for any other failure.
+TEST_F(VerUpdateOverCurlTest, AManifestThatCannotBeInstalledEndsTheUpdateAsFailed) {
+    InstallBuiltIn("1.0.5");
+    const std::string manifest = vela::VerUpdatePathUtility::persistentVersionedResManifestPath();
+    engine::Directory::CreateDirectory(manifest);
+    engine::File::WriteAllText(manifest + "/keep", "x");
+    Answer(false, ServeTarget("1.0.6"));
+    ASSERT_TRUE(RunVerUpdate());
+
+    EXPECT_EQ(listener->events, (std::vector<std::string>{"start", "end 0"}));
+    EXPECT_EQ(vela::VerUpdate::GetInstance().resUpdateFailureReason(), "the target manifest cannot be installed");
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "The target manifest cannot be installed: ")) << testing::PrintToString(log.Messages());
+    EXPECT_EQ(engine::File::ReadAllText(HotPath(newFile)), newFile.content) << "the copies stay for the next start";
+}
+
 TEST_F(VerUpdateOverCurlTest, AManifestNamingPathsOutsideItsDirectoriesIsRefused) {
     InstallBuiltIn("1.0.5");
     for (const char* md5 : {"../../escaped", "sub/dir", "..\\up"}) {
