@@ -98,6 +98,18 @@ run_baseline() { # FIXTURE PORT [durable]
   wall_and_rss "$dir/time.txt"
 }
 
+# The median time of one 16-21 KiB file fetched again and again on one kept-alive connection.
+one_file_ms() { # FIXTURE PORT
+  local dir=$1 port=$2 name="" size cfg="$1/one-file.cfg"
+  for f in "$dir/files/"*; do
+    size=$(stat -c %s "$f")
+    if [ "$size" -ge 16384 ] && [ "$size" -le 21504 ]; then name=$(basename "$f"); break; fi
+  done
+  [ -n "$name" ] || { echo "-"; return; }
+  for _ in $(seq 300); do printf 'url = "http://127.0.0.1:%s/gp/%s"\noutput = "/dev/null"\n' "$port" "$name"; done >"$cfg"
+  curl -sS -K "$cfg" -w '%{time_total}\n' | sort -n | awk '{ a[NR] = $1 } END { printf "%.3f", a[int((NR + 1) / 2)] * 1000 }'
+}
+
 median() { sort -n | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else printf "%.3f\n", (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
 frames_of() { grep '^frames:' "$1" | sed 's/^/    /'; }
@@ -118,6 +130,7 @@ workload() { # NAME COUNT MINKIB MAXKIB [floor: print the paced design floor]
     [ -f "$dir/server/gp/$n" ] && cp "$f" "$dir/files/$n"
   done
   echo "  files fetched by an update: $(ls "$dir/files" | wc -l), $(du -sm "$dir/files" | cut -f1) MiB"
+  echo "  one 16-21 KiB file on a kept-alive connection (median of 300): nginx $(one_file_ms "$dir" "$ngport") ms, devserver $(one_file_ms "$dir" "$devport") ms"
   for server in nginx devserver; do
     local port=$ngport
     [ "$server" = devserver ] && port=$devport

@@ -93,7 +93,8 @@ std::unique_ptr<List> ReadPreviousWorkList(const std::string& path) {
 // serves concurrent requests far better than one after another); resumes in
 // the frame after the last ended. `work` runs on the workers: it may touch
 // only what it owns, and each i only its own slot of a result.
-void SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work, std::function<void()> ended) {
+void SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work, std::function<void()> ended,
+                           size_t workers = engine::FileWorkers::kWorkerCount) {
     if (count == 0) {
         ended();
         return;
@@ -101,7 +102,7 @@ void SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work, std::
     auto pending = std::make_shared<size_t>(0);
     auto shared = std::make_shared<const std::function<void(size_t)>>(std::move(work));
     auto last = std::make_shared<std::function<void()>>(std::move(ended));
-    const size_t slices = std::min<size_t>(count, engine::FileWorkers::kWorkerCount);
+    const size_t slices = std::min<size_t>(count, workers);
     for (size_t slice = 0; slice < slices; ++slice) {
         ++*pending;
         engine::FileWorkers::Run(
@@ -401,11 +402,14 @@ void ResUpdater::FlushCompletedDownloads() {
     paths->push_back(Config::tempCacheResDir());
     auto codes = std::make_shared<std::vector<int>>(paths->size());
     std::weak_ptr<char> alive = m_Alive;
+    // On half the workers: the others stay free for the transfers' own
+    // completions, which must not wait behind a slow flush.
     SpreadOverFileWorkers(
         paths->size(), [paths, codes](size_t i) { (*codes)[i] = FlushPath((*paths)[i]); },
         [this, alive, items, codes] {
             if (!alive.expired()) OnDownloadsFlushed(*items, FirstError(*codes));
-        });
+        },
+        engine::FileWorkers::kWorkerCount / 2);
 }
 
 void ResUpdater::OnDownloadsFlushed(const std::vector<std::shared_ptr<DowloadItem>>& items, int code) {
