@@ -198,8 +198,10 @@ bool ResUpdater::IsSafeVersionedFileName(const std::string& name) {
     const std::string lower = lowerCase(name);
     const std::string part = FileDownloader::PartialPathOf("");
     if (lower.size() >= part.size() && lower.compare(lower.size() - part.size(), part.size(), part) == 0) return false;
-    for (const char* list : {Config::kDownloadListTxtName, Config::kCopyListTxtName})
-        if (lower == lowerCase(WorkListJournal::PathFor(list))) return false;
+    static const std::string journals[] = {lowerCase(WorkListJournal::PathFor(Config::kDownloadListTxtName)),
+                                           lowerCase(WorkListJournal::PathFor(Config::kCopyListTxtName))};
+    for (const std::string& journal : journals)
+        if (lower == journal) return false;
     return !engine::File::IsTempSiblingName(lower);
 }
 
@@ -426,23 +428,24 @@ void ResUpdater::OnDownloadsFlushed(const std::vector<std::shared_ptr<DowloadIte
         m_DownloadsToFlush.clear();
         return;
     }
+    std::vector<std::string> names;
     for (const auto& item : items) {
         item->MarkAsCompleted();
         m_FlushedDownloads.insert(item->versionedFileName());
-        if (int failed = AppendToJournal(*m_DownloadJournal, item->versionedFileName())) {
-            if (m_DownloadItemErrorType == DownloadFileErrorType::None) {
-                m_DownloadItemErrorType = DownloadFileErrorType::IOError;
-                m_DownloadItemErrorCode = failed;
-            }
-            break;
+        names.push_back(item->versionedFileName());
+    }
+    if (int failed = AppendToJournal(*m_DownloadJournal, names)) {
+        if (m_DownloadItemErrorType == DownloadFileErrorType::None) {
+            m_DownloadItemErrorType = DownloadFileErrorType::IOError;
+            m_DownloadItemErrorCode = failed;
         }
     }
     FlushJournalOnWorker(*m_DownloadJournal, std::string());
     FlushCompletedDownloads(); // what completed meanwhile
 }
 
-int ResUpdater::AppendToJournal(WorkListJournal& journal, const std::string& name) {
-    if (int code = journal.Append(name)) {
+int ResUpdater::AppendToJournal(WorkListJournal& journal, const std::vector<std::string>& names) {
+    if (int code = journal.Append(names)) {
         engine::Debug::LogError("The work-list journal cannot be written, the resource update ends: " + journal.path() +
                                 " (" + std::strerror(code) + ")");
         if (!m_WorkListWriteFailed) m_FailureReason = "the work-list journal cannot be written: " + journal.path();
@@ -472,7 +475,7 @@ void ResUpdater::FlushJournalOnWorker(const WorkListJournal& journal, const std:
 
 int ResUpdater::RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount,
                                  const std::string& fileDir) {
-    if (int code = AppendToJournal(journal, name)) return code;
+    if (int code = AppendToJournal(journal, {name})) return code;
     if (completedCount % kSaveManifestEveryCompletedNum == 0) FlushJournalOnWorker(journal, fileDir);
     return 0;
 }

@@ -181,8 +181,9 @@ private:
     // renamed into place).
     int RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount,
                          const std::string& fileDir);
-    // Appends a name to a journal; the OS code of a failed write (recorded as a work-list failure), or 0.
-    int AppendToJournal(WorkListJournal& journal, const std::string& name);
+    // Appends names to a journal in one write; the OS code of a failed write
+    // (recorded as a work-list failure), or 0.
+    int AppendToJournal(WorkListJournal& journal, const std::vector<std::string>& names);
     // Flushes a journal on a file worker, after `fileDir` when not empty.
     void FlushJournalOnWorker(const WorkListJournal& journal, const std::string& fileDir);
     // Downloads are renamed into the cache with their writeback started, not

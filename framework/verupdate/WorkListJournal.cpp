@@ -30,18 +30,25 @@ void WorkListJournal::Close() {
     m_Fd = -1;
 }
 
-int WorkListJournal::Append(const std::string& name) {
-    if (!IsPlainName(name)) return EINVAL;
+int WorkListJournal::Append(const std::string& name) { return Append(std::vector<std::string>{name}); }
+
+int WorkListJournal::Append(const std::vector<std::string>& names) {
+    std::string lines;
+    for (const std::string& name : names) {
+        if (!IsPlainName(name)) return EINVAL;
+        lines += name;
+        lines += '\n';
+    }
+    if (lines.empty()) return 0;
     if (m_Fd < 0) {
         m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (m_Fd < 0) return errno;
     }
-    // One write per line: a process killed mid-way leaves at most a torn last
+    // One write for all: a process killed mid-way leaves at most a torn last
     // line, which reading skips.
-    const std::string line = name + "\n";
     size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = ::write(m_Fd, line.data() + done, line.size() - done);
+    while (done < lines.size()) {
+        ssize_t n = ::write(m_Fd, lines.data() + done, lines.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         done += static_cast<size_t>(n);

@@ -29,6 +29,8 @@ public:
 
     // Appends one name (opening the file on first use). 0, or the OS error code.
     int Append(const std::string& name);
+    // Appends several names in one write (none when one of them is no plain name).
+    int Append(const std::vector<std::string>& names);
     // Closes the file (a later Append opens it again).
     void Close();
     const std::string& path() const { return m_Path; }

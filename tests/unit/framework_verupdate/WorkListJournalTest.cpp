@@ -23,8 +23,7 @@ TEST(WorkListJournal, AppendsNamesThatAReplayMarksCompletedOverTheList) {
     engine::File::WriteAllText(listPath, "a;1;1;0\nb;2;2;2\nc;3;3;1");
     {
         WorkListJournal journal(WorkListJournal::PathFor(listPath));
-        EXPECT_EQ(journal.Append("c"), 0);
-        EXPECT_EQ(journal.Append("gone-from-the-list"), 0);
+        EXPECT_EQ(journal.Append(std::vector<std::string>{"c", "gone-from-the-list"}), 0); // one write for both
     }
     WorkListJournal again(WorkListJournal::PathFor(listPath)); // a later run appends to what is there
     EXPECT_EQ(again.Append("a"), 0);
@@ -63,6 +62,8 @@ TEST(WorkListJournal, RefusesToRecordANameThatWouldNotReadBack) {
     WorkListJournal journal(dir.Sub("x.journal"));
     EXPECT_EQ(journal.Append("a/b"), EINVAL);
     EXPECT_EQ(journal.Append("line\nbreak"), EINVAL);
+    EXPECT_EQ(journal.Append(std::vector<std::string>{"fine", "a/b"}), EINVAL) << "all or nothing";
+    EXPECT_TRUE(WorkListJournal::Read(journal.path()).empty());
     WorkListJournal blocked(dir.Sub("missing-dir/x.journal"));
     EXPECT_EQ(blocked.Append("a"), ENOENT);
 }
