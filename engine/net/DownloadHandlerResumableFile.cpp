@@ -34,8 +34,8 @@ DownloadHandlerResumableFile::DownloadHandlerResumableFile(std::string partPath,
 DownloadHandlerResumableFile::~DownloadHandlerResumableFile() { Close(); }
 
 void DownloadHandlerResumableFile::Close() {
+    WritePending(); // what came stays for a later request to continue
     if (m_fd >= 0) {
-        WritePending(); // what came stays for a later request to continue
         ::close(m_fd);
         m_fd = -1;
     }
@@ -51,8 +51,16 @@ bool DownloadHandlerResumableFile::OnBegin() {
     } else {
         m_mode = Mode::Discard;
         m_rangeUnusable = m_resumeFrom > 0 && (status == 206 || status == 416);
-        return true;
     }
+    // The file is opened with the first write: a small body is gathered
+    // whole and written where the request ends, so creating the file (which
+    // waits for the directory and the file system's journal) holds up no
+    // other transfer.
+    return true;
+}
+
+bool DownloadHandlerResumableFile::OpenFile() {
+    m_opened = true;
     const std::string dir = Path::GetDirectoryName(m_partPath);
     try {
         if (!dir.empty()) Directory::CreateDirectory(dir);
@@ -85,13 +93,15 @@ bool DownloadHandlerResumableFile::OnReceive(const uint8_t* data, size_t size) {
 }
 
 bool DownloadHandlerResumableFile::WritePending() {
-    if (m_pending.empty() || m_fd < 0) return true;
+    if (m_pending.empty()) return true;
     const bool written = WriteOut(m_pending.data(), m_pending.size());
     m_pending.clear();
     return written;
 }
 
 bool DownloadHandlerResumableFile::WriteOut(const uint8_t* data, size_t size) {
+    if (!m_opened && !OpenFile()) return false;
+    if (m_fd < 0) return false; // a write failed before
     size_t done = 0;
     while (done < size) {
         ssize_t n = ::write(m_fd, data + done, size - done);
@@ -126,8 +136,11 @@ void DownloadHandlerResumableFile::CommitTo(std::string path, Accept accept, Dur
 }
 
 bool DownloadHandlerResumableFile::OnComplete(bool keep) {
-    if (m_fd < 0) return true;
+    if (m_mode != Mode::Append && m_mode != Mode::Replace) return true;
     if (!WritePending()) return !keep;
+    // A kept body that was empty still makes its (empty) file.
+    if (keep && !m_opened && !OpenFile()) return false;
+    if (m_fd < 0) return !keep;
     const int fd = m_fd;
     m_fd = -1;
     const bool commit = keep && !m_commitPath.empty() && m_accept && m_accept(*this);

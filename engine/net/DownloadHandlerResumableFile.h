@@ -9,7 +9,9 @@
 //   left as it was and the body goes nowhere (rangeUnusable() tells a 206 or
 //   416 that did not fit from a plain error).
 // A failed write ends the request as a data-processing error with the OS
-// error code in ioErrorCode(). Nothing is deleted here, and nothing is renamed
+// error code in ioErrorCode(). The file is opened with its first write, and a
+// body of up to 256 KiB is gathered and written whole where the request ends
+// (a file worker for libcurl), so the network thread creates no file for it. Nothing is deleted here, and nothing is renamed
 // unless the caller asks for it (CommitTo): the caller checks the whole file
 // and moves or removes it.
 #include "engine/core/File.h"
@@ -62,6 +64,9 @@ private:
     enum class Mode { Undecided, Append, Replace, Discard };
     // Writes what is gathered, then closes the file.
     void Close();
+    // Creates the directory chain and opens the file for the answer's mode
+    // (once: m_opened); false, after Fail, when it cannot be written.
+    bool OpenFile();
     // Writes bytes to the file (and starts their writeback now and then);
     // false, after Fail, when the file refuses them.
     bool WriteOut(const uint8_t* data, size_t size);
@@ -72,6 +77,7 @@ private:
     Mode m_mode = Mode::Undecided;
     bool m_rangeUnusable = false;
     int m_fd = -1;
+    bool m_opened = false;
     // Body bytes gathered for one write: libcurl hands a body over in pieces
     // of at most 16 KiB, and a write per piece costs the network thread more
     // than gathering them.
