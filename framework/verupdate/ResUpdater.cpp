@@ -1,6 +1,7 @@
 #include "framework/verupdate/ResUpdater.h"
 
 #include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
 #include "engine/core/FileWorkers.h"
@@ -175,7 +176,14 @@ ResUpdater::ResUpdater() : m_Alive(std::make_shared<char>()) {
 
 ResUpdater::~ResUpdater() {
     m_Alive.reset();
+    RemoveCopyRecordHook();
     CancelTransfers();
+}
+
+void ResUpdater::RemoveCopyRecordHook() {
+    if (m_CopyRecordHook < 0) return;
+    engine::Engine::Instance().RemoveFrameHook(m_CopyRecordHook);
+    m_CopyRecordHook = -1;
 }
 
 void ResUpdater::Init(std::shared_ptr<ResList> curVersionedResList, std::shared_ptr<ResList> targetVersionedResList,
@@ -473,11 +481,19 @@ void ResUpdater::FlushJournalOnWorker(const WorkListJournal& journal, const std:
         [](int) {});
 }
 
-int ResUpdater::RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount,
-                                 const std::string& fileDir) {
-    if (int code = AppendToJournal(journal, {name})) return code;
-    if (completedCount % kSaveManifestEveryCompletedNum == 0) FlushJournalOnWorker(journal, fileDir);
-    return 0;
+void ResUpdater::RecordCopies() {
+    if (m_CopiesToRecord.empty()) return;
+    const int32_t recordedBefore = m_CopiesRecorded;
+    m_CopiesRecorded += static_cast<int32_t>(m_CopiesToRecord.size());
+    const int code = AppendToJournal(*m_CopyJournal, m_CopiesToRecord);
+    m_CopiesToRecord.clear();
+    if (code != 0) {
+        m_CopyItemErrorType = CopyFileErrorType::IOError;
+        m_CopyItemErrorCode = code;
+        return;
+    }
+    if (m_CopiesRecorded / kSaveManifestEveryCompletedNum > recordedBefore / kSaveManifestEveryCompletedNum)
+        FlushJournalOnWorker(*m_CopyJournal, Config::hotUpdateResDir());
 }
 
 engine::FrameTask ResUpdater::CalcDownloadList() {
@@ -895,6 +911,13 @@ engine::FrameTask ResUpdater::DoCopyList() {
     m_NeedCopyItemList.clear();
     m_FileCopierDict.clear();
     m_CopyJournal = std::make_unique<WorkListJournal>(WorkListJournal::PathFor(VerUpdatePathUtility::copyListTxtPath()));
+    m_CopiesToRecord.clear();
+    m_CopiesRecorded = 0;
+    // The copies a frame saw end are journaled at its end, in one write.
+    std::weak_ptr<char> alive = m_Alive;
+    m_CopyRecordHook = engine::Engine::Instance().AddFrameHook(engine::FramePhase::EndOfFrame, [this, alive] {
+        if (!alive.expired()) RecordCopies();
+    });
     for (const auto& [key, item] : *m_NewCopyListTxt.GetDict()) {
         if (item->completed()) continue;
         m_NeedCopyItemList.push_back(item);
@@ -909,6 +932,8 @@ engine::FrameTask ResUpdater::DoCopyList() {
         return m_CopyCompeletedCount >= needed || m_CopyItemErrorType != CopyFileErrorType::None;
     }};
     co_await copiesEnded;
+    RemoveCopyRecordHook();
+    RecordCopies();
     if (m_CopyItemErrorType != CopyFileErrorType::None) {
         auto inFlight = m_FileCopierDict;
         for (auto& [name, copier] : inFlight) copier->Cancel();
@@ -976,11 +1001,7 @@ void ResUpdater::OnCopyItemCompleted(const std::shared_ptr<CopyItem>& item) {
     ++m_CopyCompeletedCount;
     m_CopyCompeletedSize += item->size();
     item->MarkAsCompleted();
-    if (int code = RecordCompletion(*m_CopyJournal, item->versionedFileName(), m_CopyCompeletedCount,
-                                    Config::hotUpdateResDir())) {
-        m_CopyItemErrorType = CopyFileErrorType::IOError;
-        m_CopyItemErrorCode = code;
-    }
+    m_CopiesToRecord.push_back(item->versionedFileName()); // in the journal at the end of this frame
     const int32_t needed = static_cast<int32_t>(m_NeedCopyItemList.size());
     if (m_StateDisplayer) {
         m_StateDisplayer->RefreshResUpdateCopyFilesProgress(needed, m_CopyCompeletedCount, Clamp32(m_CopyTotalSize),

@@ -23,9 +23,11 @@
 // outcome (on a file worker, flushed to the disk, after the files it names),
 // and every completion in between is appended to a journal beside it
 // (WorkListJournal), so a run killed at any moment is resumed with only its
-// transfers in flight done again. A download is recorded once a flush pass
-// has made it durable (see FlushCompletedDownloads); a copy at once, its
-// journal flushed after every kSaveManifestEveryCompletedNum completions. A
+// transfers in flight (and the copies of the frame it stopped in) done again.
+// A download is recorded once a flush pass
+// has made it durable (see FlushCompletedDownloads); a copy at the end of the
+// frame that saw it end, the journal flushed after every
+// kSaveManifestEveryCompletedNum completions. A
 // file an earlier run completed is taken only while it still has its size and
 // CRC-32, and so is a whole download in the cache that a stopped run had not
 // recorded yet. Copies are hard links to the cache's files where the two
@@ -175,12 +177,13 @@ private:
     // records it (m_WorkListWriteFailed, m_WorkListWriteCode).
     template <class List>
     engine::FrameTask SaveWorkList(List& list, const std::string& path, std::string syncDir);
-    // Records a completion in a phase's journal; the OS code of a failed write,
-    // or 0. Every kSaveManifestEveryCompletedNum completions the journal is
-    // flushed on a file worker, after `fileDir` (where the completed files were
-    // renamed into place).
-    int RecordCompletion(WorkListJournal& journal, const std::string& name, int32_t completedCount,
-                         const std::string& fileDir);
+    // Appends the copies completed since the last call to the copy journal in
+    // one write (at the end of every frame of the copy phase, and as it ends);
+    // a failed write ends the phase as an IOError. Every
+    // kSaveManifestEveryCompletedNum copies the journal is flushed on a file
+    // worker, after the hot-update directory.
+    void RecordCopies();
+    void RemoveCopyRecordHook();
     // Appends names to a journal in one write; the OS code of a failed write
     // (recorded as a work-list failure), or 0.
     int AppendToJournal(WorkListJournal& journal, const std::vector<std::string>& names);
@@ -249,6 +252,11 @@ private:
     std::string m_CopyItemErrorName;
     // Copies that became links to their cache file rather than copies.
     std::unordered_set<std::string> m_LinkedCopies;
+    // Completed copies not yet in the journal, the count recorded, and the
+    // end-of-frame hook that records them (-1: none).
+    std::vector<std::string> m_CopiesToRecord;
+    int32_t m_CopiesRecorded = 0;
+    int m_CopyRecordHook = -1;
 
     IResUpdateErrorAlerter* m_ErrorAlerter = nullptr;
     std::shared_ptr<IVerUpdateStateDisplayer> m_StateDisplayer;

@@ -88,7 +88,8 @@ TEST_F(ResUpdaterKillTest, AKillAtAnyMomentResumesWithAtMostTheTransfersInFlight
             const int copied = CompleteFilesIn(files, hotDir);
             const int savedCopies = SavedCopies();
             EXPECT_LE(savedCopies, copied);
-            EXPECT_LE(copied - savedCopies, vela::ResUpdater::kCopyParallelLimit) << "at most the copies in flight";
+            // The copies in flight, and those the frame in progress saw end (journaled at its end).
+            EXPECT_LE(copied - savedCopies, 2 * vela::ResUpdater::kCopyParallelLimit) << "at most the copies of about a frame";
         }
     }
 
