@@ -331,7 +331,7 @@ void TestHttpServer::Stop() {
 }
 
 int ClosedLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("socket failed");
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -341,9 +341,10 @@ int ClosedLoopbackPort() {
         ::close(fd);
         throw std::runtime_error("bind failed");
     }
-    int port = LocalPort(fd);
-    ::close(fd); // nothing listens there now
-    return port;
+    // The socket stays bound, never listening, until the process ends: a
+    // connection there is refused, and no server of a test running beside
+    // this one can take the port meanwhile (a closed port could be).
+    return LocalPort(fd);
 }
 
 } // namespace vela::test

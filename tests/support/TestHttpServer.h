@@ -118,7 +118,8 @@ private:
     std::thread m_thread;
 };
 
-// A loopback port where nothing listens: connecting is refused.
+// A loopback port where nothing listens: connecting is refused (the port
+// stays reserved for this process, so no other server takes it).
 int ClosedLoopbackPort();
 
 // A loopback port that takes connections (the kernel completes them) and
