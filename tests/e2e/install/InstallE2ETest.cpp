@@ -126,9 +126,11 @@ TEST(InstallE2ETest, AModuleBuiltAgainstTheInstalledPackageLoadsAndTheToolsRunFr
     ASSERT_EQ(laid.exitCode, 0) << laid.output;
     auto boot = RunWithoutTheTrees(ShellQuote(bin + "player") + " --package " + ShellQuote(dir.Sub("package")) + " --data " +
                                    ShellQuote(dir.Sub("data/persistent")) + " --cache " + ShellQuote(dir.Sub("data/cache")) +
-                                   " --offline");
+                                   " --offline 2>&1 >/dev/null");
     EXPECT_EQ(boot.exitCode, 3) << boot.output;
-    EXPECT_NE(boot.output.find("player: the boot failed in TryLoadHotDlls: "), std::string::npos) << boot.output;
+    // stderr alone: the one line the player promises for a failed boot.
+    EXPECT_EQ(boot.output.rfind("player: the boot failed in TryLoadHotDlls: ", 0), 0u) << boot.output;
+    EXPECT_EQ(std::count(boot.output.begin(), boot.output.end(), '\n'), 1) << boot.output;
 
     auto pc = RunCommand("PKG_CONFIG_PATH=" + ShellQuote(moved + "/lib/pkgconfig") + " pkg-config --cflags --libs vela 2>&1");
     EXPECT_EQ(pc.exitCode, 0) << pc.output;
