@@ -155,9 +155,8 @@ std::optional<bool> DownloadHandlerResumableFile::CommitGathered() {
         if (n >= 0) done += static_cast<size_t>(n);
         else if (errno != EINTR) code = errno;
     }
-    m_written += done;
-    m_pending.clear();
     if (code != 0) {
+        m_pending.clear();
         ::close(fd);
         Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
         return false;
@@ -180,10 +179,27 @@ std::optional<bool> DownloadHandlerResumableFile::CommitGathered() {
     }
     if (accepted && code == 0) code = File::NameUnnamed(fd, m_commitPath);
     // What came stays in the partial file when the check or the path refuses
-    // it, as a body that streamed there would.
-    if (!accepted || code != 0) File::NameUnnamed(fd, m_partPath);
+    // it, as a body that streamed there would. (A file without a name can be
+    // named only once: after a failed attempt it is written out again.)
+    if (!accepted) File::NameUnnamed(fd, m_partPath);
     if (::close(fd) != 0 && accepted && code == 0) code = errno;
+    if (accepted && code != 0) {
+        m_opened = false;
+        if (!WritePending()) return false;
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    m_pending.clear();
+    m_written = done;
     if (!accepted) return true;
+    // A partial file that came after the request was made is replaced by the
+    // whole file, as when the body went there and was renamed.
+    if (code == 0 && ::access(m_partPath.c_str(), F_OK) == 0) {
+        auto held = DirectoryLock::Hold(dir);
+        ::unlink(m_partPath.c_str());
+    }
     if (code == 0 && m_commitDurability == Durability::Flushed) {
         try {
             Directory::Sync(dir.empty() ? "." : dir);
@@ -197,7 +213,9 @@ std::optional<bool> DownloadHandlerResumableFile::CommitGathered() {
 
 bool DownloadHandlerResumableFile::OnComplete(bool keep) {
     if (m_mode != Mode::Append && m_mode != Mode::Replace) return true;
-    if (keep && !m_opened && m_mode == Mode::Replace && !m_commitPath.empty() && m_accept) {
+    // (Not for a request that continued a partial file: the whole file that
+    // came instead replaces that file, and is renamed from there.)
+    if (keep && !m_opened && m_mode == Mode::Replace && m_resumeFrom == 0 && !m_commitPath.empty() && m_accept) {
         if (auto result = CommitGathered()) return *result;
     }
     if (!WritePending()) return !keep;
