@@ -16,6 +16,7 @@ PACKAGES=(
   libcli11-dev
   libsdl2-dev xvfb xdotool x11-apps
   nginx curl gzip python3 time
+  strace
 )
 if [ "${1:-}" = bench ]; then
   PACKAGES+=(wrk)
