@@ -7,13 +7,13 @@ namespace engine {
 TransferRateWatch::TransferRateWatch(double windowSeconds, int64_t minBytesPerSecond)
     : m_windowSeconds(windowSeconds), m_minBytesPerSecond(std::max<int64_t>(minBytesPerSecond, 0)) {}
 
-void TransferRateWatch::Start(double now, uint64_t bytes) {
+void TransferRateWatch::Start(double now, uint64_t bytes, std::optional<uint64_t> remaining) {
     m_samples.clear();
-    m_samples.push_back({now, bytes, std::nullopt});
+    m_samples.push_back({now, bytes, remaining});
 }
 
 bool TransferRateWatch::Stalled(double now, uint64_t bytes, std::optional<uint64_t> remaining) {
-    if (m_samples.empty()) Start(now, bytes);
+    if (m_samples.empty()) Start(now, bytes, remaining);
     m_samples.push_back({now, bytes, remaining});
     const double windowStart = now - m_windowSeconds;
     // The base is the latest sample at or before the window's start.

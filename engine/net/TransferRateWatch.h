@@ -26,8 +26,8 @@ public:
 
     TransferRateWatch(double windowSeconds, int64_t minBytesPerSecond);
 
-    // Begins a window at `now` with `bytes` received.
-    void Start(double now, uint64_t bytes = 0);
+    // Begins a window at `now` with `bytes` received (and `remaining` still to come, when known).
+    void Start(double now, uint64_t bytes = 0, std::optional<uint64_t> remaining = std::nullopt);
     // Records `bytes` received so far at `now` (with the bytes still to come,
     // when known); true when the last full window saw too few.
     bool Stalled(double now, uint64_t bytes, std::optional<uint64_t> remaining = std::nullopt);
