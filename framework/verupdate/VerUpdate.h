@@ -98,6 +98,10 @@ private:
     // of NamesToKeep names; false when it does not start. `ended` runs when
     // the sweep has ended.
     bool SweepObsoleteFiles(std::function<void()> ended = {});
+    // Why a downloaded, correctly signed target manifest is still not taken
+    // (another channel, platform or a newer app; entries that cannot be
+    // installed together); none when it may be.
+    std::optional<std::string> TargetManifestProblem(const VersionedResManifestTxt& manifest) const;
     void RefreshPhase(VerUpdatePhase phase);
 
     std::shared_ptr<IVerUpdateCurInfoFetcher> m_VerUpdateCurInfoFetcher;
