@@ -25,6 +25,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/InputScript.h"
 #include "framework/core/AppConfig.h"
+#include "framework/verupdate/BackgroundDeletes.h"
 #include "framework/verupdate/VerUpdate.h"
 #include "framework/verupdate/VerUpdateCurInfoFetcher.h"
 #include "tools/cli/CommandLine.h"
@@ -226,6 +227,10 @@ int main(int argc, char** argv) {
         speakers.reset();
         window.reset();
 #endif
+        // A deletion the update started (its emptied cache, obsolete files)
+        // ends before the process does, for a bounded time.
+        if (!vela::BackgroundDeletes::WaitUntilIdle(std::chrono::seconds(10)))
+            engine::Debug::LogWarning("player: old update files are still being deleted at the exit; the next start goes on");
         if (audioOut) {
             engine::AudioMixer::Instance().SetSink(nullptr);
             audioOut->Close();
