@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vela {
@@ -59,6 +60,15 @@ public:
     void Fetch(OnBytes onSuccess, OnFetchFailure onFailure);
     // The body is passed as UTF-8 text.
     void Fetch(OnText onSuccess, OnFetchFailure onFailure);
+
+    // With a window (seconds, more than 0), connection failures and time-out
+    // answers are retried beyond the retry bound for as long as less than
+    // the window has passed since an attempt last received a byte (or since
+    // the fetch began), after a pause that starts at kFirstRetryBackoff and
+    // doubles up to kRetryCD: a server that goes away for a moment is waited
+    // for. Without one (the default) the retry bound alone decides.
+    void SetRetryWindow(float seconds) { m_RetryWindow = seconds; }
+    static constexpr float kFirstRetryBackoff = 0.25f;
 
     // A body that passes `maxBytes` is refused as soon as it does, like one
     // that fails its CRC-32 check; no bound by default (negative).
@@ -96,6 +106,10 @@ protected:
     // continued from, which is now dropped: a fresh attempt starts at once,
     // not counted as a retry.
     virtual bool DropResumeAndRestart(engine::WebRequest&) { return false; }
+    // Why the attempt's body, which came whole, is not the file asked for
+    // (found where the request's handler completed); none when it is. Such a
+    // body is refused like one that fails its CRC-32 check.
+    virtual std::optional<std::string> BodyProblem(engine::WebRequest&) { return std::nullopt; }
     // The attempt's body passed its check. The default hands the bytes to the
     // success callback.
     virtual void OnFetchSucceeded(engine::WebRequest& request);
@@ -116,6 +130,10 @@ private:
     void RetryOrFail(FetchFileErrorType type, int64_t code);
     // The connection-failure rule: fail, or wait for the cool-down and retry.
     engine::FrameTask RetryAfterConnectionFailure();
+    // Whether the retry window is set and has not passed since the last byte.
+    bool WithinRetryWindow() const;
+    // Waits the next pause of the backoff, then retries.
+    engine::FrameTask RetryAfterBackoff();
 
     std::string m_Url;
     int64_t m_Crc32;
@@ -129,6 +147,9 @@ private:
     float m_LastRetryTime = -1;
     AttemptLimits m_AttemptLimits;
     uint64_t m_EndedAttemptsBytes = 0;
+    float m_RetryWindow = 0;
+    double m_LastByteTime = 0;  // when the fetch began or an attempt last received bytes
+    float m_NextBackoff = kFirstRetryBackoff;
 };
 
 } // namespace vela

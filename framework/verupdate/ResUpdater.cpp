@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "framework/core/Config.h"
 #include "framework/assets/HotModuleSignature.h"
+#include "framework/verupdate/BackgroundDeletes.h"
 #include "framework/verupdate/ResFileCheck.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
 
@@ -233,6 +234,7 @@ engine::FrameTask ResUpdater::DoStart() {
 
     RemoveStaleTempFiles();
     co_await CalcDifference();
+    co_await CheckKeptFiles();
     co_await CalcDownloadList();
     if (m_WorkListWriteFailed) co_return;
     if (!CheckFreeSpace()) {
@@ -287,13 +289,23 @@ std::string ResUpdater::ClearedPrefix() { return engine::Path::GetFileName(Confi
 
 void ResUpdater::Clear() {
     CancelTransfers();
+    DeleteCacheDirectory();
+    m_NewList.clear();
+    m_ObsoleteList.clear();
+    m_NewDownloadListTxt.Init();
+    m_NeedDowloadItemList.clear();
+    m_NewCopyListTxt.Init();
+    m_NeedCopyItemList.clear();
+}
+
+void ResUpdater::DeleteCacheDirectory() {
     const std::string& dir = Config::tempCacheResDir();
     try {
         if (engine::Directory::Exists(dir)) {
             // Moved aside at once and deleted on a file worker: the directory is
             // gone for everybody now, but its thousands of files do not hold up
             // a frame. A process that stops first leaves the moved directory
-            // for the next run (RemoveStaleTempFiles).
+            // for the next start (RemoveClearedCaches).
             static int cleared = 0;
             const std::string aside = engine::Path::Combine(
                 engine::Path::GetDirectoryName(dir),
@@ -307,12 +319,6 @@ void ResUpdater::Clear() {
     } catch (const engine::IOError& e) {
         engine::Debug::LogWarning(std::string("The temporary cache directory cannot be deleted: ") + e.what());
     }
-    m_NewList.clear();
-    m_ObsoleteList.clear();
-    m_NewDownloadListTxt.Init();
-    m_NeedDowloadItemList.clear();
-    m_NewCopyListTxt.Init();
-    m_NeedCopyItemList.clear();
 }
 
 bool ResUpdater::CheckVersionedFileNames() const {
@@ -354,6 +360,54 @@ engine::FrameTask ResUpdater::CalcDifference() {
     m_NewByName.clear();
     for (const auto& entry : m_NewList) m_NewByName.emplace(entry->versionedFileName(), entry);
     co_await engine::NextFrame{};
+}
+
+engine::FrameTask ResUpdater::CheckKeptFiles() {
+    if (!m_CurVersionedResList || !m_TargetVersionedResList) co_return;
+    // The installed files that the target keeps under their names, except
+    // those read from the package: each must still be the file its name
+    // gives (an earlier build installed files on their CRC-32 alone, which
+    // anyone can match). Read on the file workers.
+    std::unordered_map<std::string, std::shared_ptr<VersionedRes>> targetByName;
+    for (const auto& entry : *m_TargetVersionedResList)
+        if (entry) targetByName.emplace(entry->versionedFileName(), entry);
+    struct Kept {
+        std::shared_ptr<VersionedRes> entry;
+        std::string path;
+    };
+    auto kept = std::make_shared<std::vector<Kept>>();
+    std::unordered_set<std::string> seen;
+    int64_t bytes = 0;
+    for (const auto& cur : *m_CurVersionedResList) {
+        if (!cur || cur->isBuiltIn() || !seen.insert(cur->versionedFileName()).second) continue;
+        auto target = targetByName.find(cur->versionedFileName());
+        if (target == targetByName.end() || m_NewByName.count(cur->versionedFileName())) continue;
+        kept->push_back({target->second, HotUpdatePath(cur->versionedFileName())});
+        bytes += target->second->size();
+    }
+    if (kept->empty()) co_return;
+    auto problems = std::make_shared<std::vector<std::optional<std::string>>>(kept->size());
+    std::function<void(size_t)> check = [kept, problems](size_t i) {
+        // A kept file that is not there is left as it is, as the version in force has it.
+        struct stat st {};
+        if (::lstat((*kept)[i].path.c_str(), &st) != 0 && errno == ENOENT) return;
+        (*problems)[i] = ResFileCheck::ContentProblem((*kept)[i].path, *(*kept)[i].entry);
+    };
+    engine::FrameTask checked = SpreadOverFileWorkers(kept->size(), std::move(check));
+    co_await checked;
+    int refused = 0;
+    for (size_t i = 0; i < kept->size(); ++i) {
+        if (!(*problems)[i]) continue;
+        // Fetched and copied over again like a new file; until then the installed version is as it was.
+        const auto& entry = (*kept)[i].entry;
+        engine::Debug::LogWarning("The installed file " + (*kept)[i].path + " for \"" + engine::QuoteForLog(entry->filePath()) +
+                                  "\" is fetched again: " + *(*problems)[i]);
+        m_NewList.push_back(entry);
+        m_NewByName.emplace(entry->versionedFileName(), entry);
+        ++refused;
+    }
+    engine::Debug::Log(engine::Format("Installed files kept by the update checked: {0} ({1} bytes), {2} to fetch again",
+                                      kept->size(), bytes, refused));
 }
 
 template <class List>
@@ -527,7 +581,7 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
     // A completed download is trusted only while its file is still in the
     // cache, unchanged. A whole file in the cache that no list recorded (a run
     // stopped between its rename and the flush that records it) is taken too
-    // when it has its size and CRC-32, after a flush. The files are read on
+    // when it passes the content check, after a flush. The files are read on
     // the file workers.
     struct Candidate {
         std::shared_ptr<DowloadItem> item;
@@ -639,7 +693,9 @@ bool ResUpdater::CheckFreeSpace() {
         bool sameFileSystem = ::stat(cacheDir.c_str(), &cacheStat) == 0 && ::stat(hotDir.c_str(), &hotStat) == 0 &&
                               cacheStat.st_dev == hotStat.st_dev;
         if (sameFileSystem) {
-            needs.push_back({cacheDir, downloadBytes + copyBytes});
+            // A copy is a hard link to its cache file where the file system
+            // makes them (see CopyAndThenDoNext): it takes no data blocks.
+            needs.push_back({cacheDir, downloadBytes + (copyBytes > 0 && CopiesAreLinks() ? 0 : copyBytes)});
         } else {
             needs.push_back({cacheDir, downloadBytes});
             needs.push_back({hotDir, copyBytes});
@@ -663,6 +719,29 @@ bool ResUpdater::CheckFreeSpace() {
         engine::Debug::LogWarning(std::string("The free space cannot be checked: ") + e.what());
         return true;
     }
+}
+
+bool ResUpdater::CopiesAreLinks() {
+    // Asked of the file systems themselves: a probe file in the cache, linked
+    // into the hot-update directory, as the copies will be.
+    const std::string probe = CachePath(".link-check");
+    const std::string link = HotUpdatePath(".link-check");
+    bool linked = false;
+    try {
+        engine::Directory::CreateDirectory(Config::tempCacheResDir());
+        engine::Directory::CreateDirectory(Config::hotUpdateResDir());
+        engine::File::WriteAllBytes(probe, nullptr, 0);
+        linked = engine::File::Link(probe, link);
+    } catch (const engine::IOError&) {
+        linked = false; // then the copies are counted as copies
+    }
+    for (const std::string& path : {link, probe}) {
+        try {
+            engine::File::Delete(path);
+        } catch (const engine::IOError&) {
+        }
+    }
+    return linked;
 }
 
 bool ResUpdater::CheckWritable() {
@@ -723,18 +802,30 @@ void ResUpdater::RemoveStaleTempFiles() {
     RemoveFilesIn(Config::hotUpdateResDir(), "hot-update directory",
                   [](const std::string& name) { return engine::File::IsTempSiblingName(name); },
                   "Removed a temporary file left by an earlier run: ");
-    // Cache directories that a Clear moved aside and a stopped process did not delete.
+    RemoveClearedCaches();
+}
+
+void ResUpdater::RemoveClearedCaches() {
+    // Cache directories that a Clear moved aside and a stopped process did not
+    // delete; one being deleted by this process is left to its worker.
     const std::string parent = engine::Path::GetDirectoryName(Config::tempCacheResDir());
     const std::string prefix = ClearedPrefix();
     std::error_code ec;
     for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && it->is_directory(ec)) DeleteOnFileWorker(it->path().string());
+        if (name.rfind(prefix, 0) == 0 && it->is_directory(ec) && DeletesInProgress().insert(name).second)
+            DeleteOnFileWorker(it->path().string());
     }
 }
 
+std::unordered_set<std::string>& ResUpdater::DeletesInProgress() {
+    static std::unordered_set<std::string> names; // main thread only
+    return names;
+}
+
 void ResUpdater::DeleteOnFileWorker(const std::string& dir) {
-    engine::FileWorkers::Run(
+    DeletesInProgress().insert(engine::Path::GetFileName(dir));
+    BackgroundDeletes::Run(
         [dir] {
             try {
                 engine::Directory::Delete(dir, true);
@@ -743,7 +834,8 @@ void ResUpdater::DeleteOnFileWorker(const std::string& dir) {
                 return std::string(e.what());
             }
         },
-        [](const std::string& error) {
+        [dir](const std::string& error) {
+            DeletesInProgress().erase(engine::Path::GetFileName(dir));
             if (!error.empty()) engine::Debug::LogWarning("A cleared cache directory cannot be deleted: " + error);
         });
 }
@@ -774,6 +866,7 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     m_LastDownloadProgressTime = static_cast<float>(engine::Time::time());
     m_LastDownloadProgressBytes = 0;
     m_EndedDownloadsBytes = 0;
+    m_DownloadShownSize = 0;
     m_DownloadItemErrorName.clear();
     m_NeedDowloadItemList.clear();
     m_FileDownloaderDict.clear();
@@ -800,6 +893,7 @@ engine::FrameTask ResUpdater::DoDownloadList() {
         if (uint64_t bytes = DownloadProgressBytes(); bytes != m_LastDownloadProgressBytes) {
             m_LastDownloadProgressBytes = bytes;
             m_LastDownloadProgressTime = now;
+            RefreshDownloadProgress(); // the bytes of files still arriving show too
         }
         hasItemError = m_DownloadItemErrorType != DownloadFileErrorType::None;
         waitTimeout = now - m_LastDownloadProgressTime > m_DownloadWaitTimeout;
@@ -835,6 +929,21 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     }
 }
 
+void ResUpdater::RefreshDownloadProgress() {
+    // Completed files count whole; files in flight with what has come of them
+    // (at most their size: a retried attempt counts its bytes again). The
+    // figure never goes back.
+    int64_t shown = m_DownloadCompeletedSize;
+    for (const auto& [name, downloader] : m_FileDownloaderDict)
+        shown += std::min<int64_t>(static_cast<int64_t>(downloader->progressBytes()), NewEntry(name)->size());
+    m_DownloadShownSize = std::max(m_DownloadShownSize, std::min(shown, m_DownloadTotalSize));
+    if (m_StateDisplayer) {
+        m_StateDisplayer->RefreshResUpdateDownloadFilesProgress(static_cast<int32_t>(m_NeedDowloadItemList.size()),
+                                                                m_DownloadCompeletedCount, Clamp32(m_DownloadTotalSize),
+                                                                Clamp32(m_DownloadShownSize));
+    }
+}
+
 uint64_t ResUpdater::DownloadProgressBytes() const {
     uint64_t bytes = m_EndedDownloadsBytes;
     for (const auto& [name, downloader] : m_FileDownloaderDict) bytes += downloader->progressBytes();
@@ -851,7 +960,11 @@ void ResUpdater::DowloadAndThenDoNext() {
     engine::Debug::Log("【↓↓↓】Downloading item... : " + url + " => " + savePath);
     auto downloader = std::make_shared<FileDownloader>(url, savePath, item->crc32(), kDownloadMaxRetryTimes);
     downloader->SetAttemptLimits(m_AttemptLimits);
+    // A server that goes away is tried again, with pauses, while the phase's
+    // stall rule lets it be.
+    downloader->SetRetryWindow(m_DownloadWaitTimeout);
     downloader->SetExpectedSize(item->size());
+    downloader->SetExpectedContent(*NewEntry(name)); // bound to the signed manifest by its MD5
     downloader->UsePartialDownloads(m_PartialDownloads);
     downloader->SetMaxBodyBytes(item->size()); // a body longer than its entry stops at once
     downloader->SetFlushedBeforeRename(false);  // flushed in groups, before the journal names it
@@ -886,15 +999,11 @@ void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& ite
     m_DownloadsToFlush.push_back(item);
     FlushCompletedDownloads();
     const int32_t needed = static_cast<int32_t>(m_NeedDowloadItemList.size());
-    if (m_StateDisplayer) {
-        m_StateDisplayer->RefreshResUpdateDownloadFilesProgress(needed, m_DownloadCompeletedCount,
-                                                                Clamp32(m_DownloadTotalSize),
-                                                                Clamp32(m_DownloadCompeletedSize));
-    }
     if (auto it = m_FileDownloaderDict.find(item->versionedFileName()); it != m_FileDownloaderDict.end()) {
         m_EndedDownloadsBytes += it->second->progressBytes();
         m_FileDownloaderDict.erase(it);
     }
+    RefreshDownloadProgress();
     engine::Debug::Log(engine::Format("【√√√】Download item completed! countProgress: {0}/{1}, sizeProgress: {2}/{3}",
                                       m_DownloadCompeletedCount, needed, m_DownloadCompeletedSize, m_DownloadTotalSize));
     if (m_DownloadStartedIndex < needed) DowloadAndThenDoNext();
@@ -906,17 +1015,33 @@ engine::FrameTask ResUpdater::CalcCopyList() {
     for (const auto& entry : m_NewList)
         dict.Add(entry->versionedFileName(), std::make_shared<CopyItem>(entry->versionedFileName(), entry->size()));
     const std::string& path = VerUpdatePathUtility::copyListTxtPath();
+    // A completed copy is trusted only while its file is still in place,
+    // unchanged. The files are read on the file workers, all at once.
+    struct Candidate {
+        std::shared_ptr<CopyItem> item;
+        VersionedRes entry;
+    };
+    auto candidates = std::make_shared<std::vector<Candidate>>();
     if (auto previous = ReadPreviousWorkList<CopyListTxt>(path)) {
         for (const auto& [key, previousItem] : *previous->GetDict()) {
             auto* item = dict.Find(key);
-            if (!item || !previousItem->completed()) continue;
-            // A completed copy is trusted only while its file is still in place, unchanged.
-            std::string dest = HotUpdatePath(key);
-            if (ResFileCheck::Matches(dest, *NewEntry(key))) {
-                (*item)->MarkAsCompleted();
-            } else {
-                engine::Debug::Log("The copied file is missing or has changed, it is copied again: " + dest);
-            }
+            if (item && previousItem->completed()) candidates->push_back({*item, *NewEntry(key)});
+        }
+    }
+    auto matches = std::make_shared<std::vector<char>>(candidates->size());
+    std::function<void(size_t)> check = [candidates, matches](size_t i) {
+        const Candidate& c = (*candidates)[i];
+        (*matches)[i] = ResFileCheck::Matches(HotUpdatePath(c.item->versionedFileName()), c.entry) ? 1 : 0;
+    };
+    engine::FrameTask checked = SpreadOverFileWorkers(candidates->size(), std::move(check));
+    co_await checked;
+    for (size_t i = 0; i < candidates->size(); ++i) {
+        const Candidate& c = (*candidates)[i];
+        if ((*matches)[i]) {
+            c.item->MarkAsCompleted();
+        } else {
+            engine::Debug::Log("The copied file is missing or has changed, it is copied again: " +
+                               HotUpdatePath(c.item->versionedFileName()));
         }
     }
     co_await SaveWorkList(m_NewCopyListTxt, path, std::string());
@@ -1050,7 +1175,7 @@ engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
     std::unordered_set<std::string> copiedNow;
     for (const auto& item : m_NeedCopyItemList) copiedNow.insert(item->versionedFileName());
 
-    // Every file copied now is read back for its size and CRC-32 on the file
+    // Every file copied now is read back for its size, CRC-32 and MD5 on the file
     // workers, all at once; the few checks that need the build's settings
     // (hot modules, bundles) follow here, in list order.
     struct Expected {
@@ -1060,9 +1185,9 @@ engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
     auto expected = std::make_shared<std::vector<Expected>>();
     for (const auto& entry : m_NewList)
         if (copiedNow.count(entry->versionedFileName())) expected->push_back({HotUpdatePath(entry->versionedFileName()), *entry});
-    auto matches = std::make_shared<std::vector<char>>(expected->size());
-    std::function<void(size_t)> check = [expected, matches](size_t i) {
-        (*matches)[i] = ResFileCheck::Matches((*expected)[i].path, (*expected)[i].entry) ? 1 : 0;
+    auto problems = std::make_shared<std::vector<std::optional<std::string>>>(expected->size());
+    std::function<void(size_t)> check = [expected, problems](size_t i) {
+        (*problems)[i] = ResFileCheck::ContentProblem((*expected)[i].path, (*expected)[i].entry);
     };
     engine::FrameTask checked = SpreadOverFileWorkers(expected->size(), std::move(check));
     co_await checked;
@@ -1075,8 +1200,9 @@ engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
         std::optional<std::string> problem;
         // Files kept from an earlier run were checked when the copy list was read.
         const bool copied = copiedNow.count(entry->versionedFileName()) > 0;
-        if (copied && !(*matches)[next++]) {
-            problem = "it does not have the size and CRC-32 of its manifest entry";
+        const std::optional<std::string>* contentProblem = copied ? &(*problems)[next++] : nullptr;
+        if (contentProblem && *contentProblem) {
+            problem = "it is not the file its manifest entry names: " + **contentProblem;
         } else if (IsHotModuleManifestPath(entry->filePath())) {
             problem = ResFileCheck::HotModuleProblem(*entry, Config::hotUpdateResDir(), newByPath);
             bytesThisFrame += entry->size();

@@ -12,10 +12,14 @@
 //
 // A run works out, by versioned file name, which target files are new and
 // which current files are obsolete; downloads the new ones into the temporary
-// cache (at most 10 in flight, each checked against its CRC-32); copies them
-// into the hot-update directory (at most 20 in flight); then checks every new
-// file again (CRC-32, and the signature of each hot module) before the run
-// counts as a success. The obsolete files are deleted by DoDeleteUnused, which
+// cache (at most 10 in flight); copies them into the hot-update directory (at
+// most 20 in flight); then checks every new file again (and the signature of
+// each hot module) before the run counts as a success. A file is taken only
+// when its bytes are the ones its versioned file name gives (ResFileCheck:
+// size, CRC-32 and the MD5 that the signed manifest names it by), whether it
+// was downloaded, copied, left in the cache or the hot-update directory by an
+// earlier run, or installed before and kept by the target (one that is not is
+// fetched again). The obsolete files are deleted by DoDeleteUnused, which
 // the caller runs once the target manifest is installed. Progress is kept in
 // "DownloadList.txt" and "CopyList.txt" in the temporary cache, so a later run
 // neither downloads nor copies again what an earlier run saved as completed:
@@ -28,8 +32,8 @@
 // has made it durable (see FlushCompletedDownloads); a copy at the end of the
 // frame that saw it end, the journal flushed after every
 // kSaveManifestEveryCompletedNum completions. A
-// file an earlier run completed is taken only while it still has its size and
-// CRC-32, and so is a whole download in the cache that a stopped run had not
+// file an earlier run completed is taken only while it still passes that
+// check, and so is a whole download in the cache that a stopped run had not
 // recorded yet. Copies are hard links to the cache's files where the two
 // directories share a file system (no data written twice), real copies
 // elsewhere.
@@ -110,8 +114,14 @@ public:
     // Deletes the temporary cache directory with everything in it and drops the
     // lists and maps of the run. The version update calls it once the target
     // manifest is installed. The directory is gone when Clear returns; its
-    // files are deleted on a file worker.
+    // files are deleted on a file worker (BackgroundDeletes, which the exit
+    // waits for).
     void Clear();
+    // Clear's deletion of the cache directory alone.
+    static void DeleteCacheDirectory();
+    // Deletes, on a file worker, the cache directories that an earlier Clear
+    // moved aside and a process that stopped too soon left (at every start).
+    static void RemoveClearedCaches();
 
     // The stall time of the download phase (kDownloadWaitTimeout by default)
     // and the limits of every download attempt.
@@ -145,11 +155,15 @@ public:
 
 private:
     engine::FrameTask CalcDifference();
+    // Adds to the new files every installed file that the target keeps (one
+    // not read from the package) whose bytes are not the ones its versioned
+    // file name gives, so the run fetches it again.
+    engine::FrameTask CheckKeptFiles();
     engine::FrameTask CalcDownloadList();
     engine::FrameTask DoDownloadList();
     engine::FrameTask CalcCopyList();
     engine::FrameTask DoCopyList();
-    // Checks every new file copied in this run against its CRC-32, and every
+    // Checks every new file copied in this run against its manifest entry (MD5 included), and every
     // new hot module's signature; a refused file is deleted from the hot-update
     // directory. `verified` is true when all passed.
     engine::FrameTask VerifyNewFiles(bool& verified);
@@ -161,8 +175,12 @@ private:
 
     // False (with a log line per entry) when an entry names anything but a plain file.
     bool CheckVersionedFileNames() const;
-    // False (with ENOSPC recorded as a download IOError) when the rest does not fit.
+    // False (with ENOSPC recorded as a download IOError) when the rest does
+    // not fit. It counts what the phases write: the downloads, and the copies
+    // that are not hard links to the downloads.
     bool CheckFreeSpace();
+    // Whether a file of the cache can be hard-linked into the hot-update directory.
+    static bool CopiesAreLinks();
     // False (with the OS code recorded as a download IOError) when a directory
     // that the run writes to cannot be written.
     bool CheckWritable();
@@ -175,6 +193,8 @@ private:
     static std::string ClearedPrefix();
     // Deletes a directory with everything in it on a file worker.
     static void DeleteOnFileWorker(const std::string& dir);
+    // The moved-aside cache directories whose deletion this process runs.
+    static std::unordered_set<std::string>& DeletesInProgress();
     // Writes a work list whole on a file worker, flushed to the disk, and then
     // removes its journal; `syncDir` (when not empty) is flushed first, so the
     // files the list names are durable before it. On failure logs it and
@@ -213,6 +233,9 @@ private:
     void CancelTransfers();
     // Body bytes received by this phase's downloads, ended and in flight.
     uint64_t DownloadProgressBytes() const;
+    // Reports the download progress: the files completed, and in the size
+    // figure the bytes received so far (m_DownloadShownSize).
+    void RefreshDownloadProgress();
     void SetFailure(std::string reason);
 
     std::shared_ptr<ResList> m_CurVersionedResList;
@@ -238,6 +261,7 @@ private:
     float m_LastDownloadProgressTime = 0;
     uint64_t m_LastDownloadProgressBytes = 0;
     uint64_t m_EndedDownloadsBytes = 0;
+    int64_t m_DownloadShownSize = 0;
     std::string m_DownloadItemErrorName;
     // Completed downloads waiting for their flush pass, whether one runs, and
     // the names whose data this run flushed (a link to one is durable).

@@ -7,16 +7,15 @@
 #include "engine/core/FileWorkers.h"
 #include "engine/core/LogText.h"
 #include "framework/core/AppConfig.h"
+#include "framework/core/Config.h"
+#include "framework/verupdate/ObsoleteFileSweep.h"
 #include "framework/verupdate/ResUpdater.h"
+#include "framework/verupdate/TargetManifestCheck.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
 #include "framework/verupdate/VersionText.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace vela {
 
@@ -39,28 +38,16 @@ void VerUpdate::RefreshPhase(VerUpdatePhase phase) {
 
 namespace {
 
-// Makes a file that was renamed into place durable: its bytes, then its directory entry.
-void SyncToDisk(const std::string& path) {
-    auto sync = [](const std::string& target, int flags) {
-        int fd = ::open(target.c_str(), flags | O_CLOEXEC);
-        if (fd < 0) throw engine::IOError("cannot open " + target + " to sync it: " + std::strerror(errno), errno);
-        int rc = ::fsync(fd);
-        int code = errno;
-        ::close(fd);
-        if (rc != 0) throw engine::IOError("cannot sync " + target + ": " + std::strerror(code), code);
-    };
-    sync(path, O_RDONLY);
-    sync(engine::Path::GetDirectoryName(path), O_RDONLY | O_DIRECTORY);
-}
-
-// Writes the manifest's text into place and makes it durable (on a file
-// worker: the flushes wait for the disk); what went wrong, or "".
+// Writes the manifest's text into place durably (on a file worker: the
+// flushes wait for the disk): its data is flushed before it is renamed over
+// the installed one, and the directory after, so a power cut leaves the old
+// manifest or the whole new one, never an empty one. What went wrong, or "".
 std::string InstallManifest(const std::string& path, const std::string& text) {
     try {
         const std::string dir = engine::Path::GetDirectoryName(path);
         if (!dir.empty() && !engine::Directory::Exists(dir)) engine::Directory::CreateDirectory(dir);
-        engine::File::WriteAllText(path, text);
-        SyncToDisk(path);
+        engine::File::WriteAllBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                    engine::Durability::Flushed);
         return std::string();
     } catch (const std::exception& e) {
         return e.what();
@@ -75,12 +62,54 @@ std::string InstallManifest(const std::string& path, const std::string& text) {
 engine::FrameTask VerUpdate::DoStart() {
     m_TargetVersionedResManifestTxt.reset(); // nothing of an earlier run is taken for this one's
     m_ResUpdateFailureReason.reset();
+    m_VersionCheckFailureReason.reset();
+    m_ResUpToDate = false;
+    // What an earlier process left to delete goes now, whatever this run does.
+    ResUpdater::RemoveClearedCaches();
     RefreshPhase(VerUpdatePhase::Start);
     co_await FetchCurVerInfo();
     co_await FetchTargetVerInfo();
     co_await CheckAppUpdate();
     co_await CheckResUpdate();
+    if (m_ResUpToDate && engine::Directory::Exists(Config::tempCacheResDir())) {
+        // The service's target is in place: nothing in the cache can be needed
+        // (a run stopped after installing its manifest left it).
+        engine::Debug::Log("The resources are up to date, the temporary cache is deleted");
+        ResUpdater::DeleteCacheDirectory();
+    }
+    SweepObsoleteFiles(); // not waited for: the exit waits for it
     RefreshPhase(VerUpdatePhase::Finish);
+}
+
+std::optional<std::unordered_set<std::string>> VerUpdate::NamesToKeep() const {
+    // Every file the installed manifest names, and those of a target manifest
+    // (the copies of an update that has not completed, kept for its resumption).
+    const std::string path = VerUpdatePathUtility::persistentVersionedResManifestPath();
+    if (!engine::File::Exists(path)) return std::nullopt; // nothing tells an obsolete file from a kept one
+    std::unordered_set<std::string> names;
+    try {
+        VersionedResManifestTxt installed;
+        installed.ReadFromPath(path);
+        for (const auto& entry : *installed.GetResList())
+            if (entry) names.insert(entry->versionedFileName());
+    } catch (const engine::Exception& e) {
+        engine::Debug::LogWarning("The installed manifest cannot be read, no obsolete file is removed: " +
+                                  engine::QuoteForLog(e.what()));
+        return std::nullopt;
+    }
+    if (m_TargetVersionedResManifestTxt)
+        for (const auto& entry : *m_TargetVersionedResManifestTxt->GetResList())
+            if (entry) names.insert(entry->versionedFileName());
+    return names;
+}
+
+bool VerUpdate::SweepObsoleteFiles(std::function<void()> ended) {
+    auto keep = NamesToKeep();
+    if (!keep || AppConfig::Instance()->resUseMode != ResUseMode::AllowHotUpdate) return false;
+    ObsoleteFileSweep::Start(Config::hotUpdateResDir(), std::move(*keep), [ended = std::move(ended)](int) {
+        if (ended) ended();
+    });
+    return true;
 }
 
 engine::FrameTask VerUpdate::FetchCurVerInfo() {
@@ -99,18 +128,28 @@ engine::FrameTask VerUpdate::FetchTargetVerInfo() {
     // Shared with the callbacks, which a misbehaving fetcher might call late.
     auto answered = std::make_shared<bool>(false);
     auto result = std::make_shared<std::optional<TargetVerInfo>>();
+    auto failureCode = std::make_shared<std::optional<int64_t>>();
     m_VerUpdateTargetInfoFetcher->Fetch(
         IVerUpdateTargetInfoFetcher::OnFetched([answered, result](const TargetVerInfo& info) {
             *result = info;
             *answered = true;
         }),
-        IVerUpdateTargetInfoFetcher::OnFetchFailure([answered, result](int64_t) {
+        IVerUpdateTargetInfoFetcher::OnFetchFailure([answered, result, failureCode](int64_t code) {
             result->reset();
+            *failureCode = code;
             *answered = true;
         }));
     engine::WaitUntil untilAnswered{[answered] { return *answered; }};
     co_await untilAnswered;
     m_TargetVerInfo = *result;
+    if (*failureCode) {
+        std::string reason = m_VerUpdateTargetInfoFetcher->FetchFailureReason();
+        if (reason.empty()) reason = **failureCode == 0 ? "no answer" : "HTTP status " + std::to_string(**failureCode);
+        m_VersionCheckFailureReason = reason;
+        // Without an answer nothing is updated: the app starts on what it has.
+        engine::Debug::LogWarning("The version check failed: " + engine::QuoteForLog(reason) + "; starting on " +
+                                  engine::QuoteForLog(m_CurVerInfo.curNonNullResVersion()));
+    }
 }
 
 engine::FrameTask VerUpdate::CheckAppUpdate() {
@@ -145,7 +184,10 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
             co_return;
         }
     }
-    if (VersionText::Compare(current, target) >= 0) co_return;
+    if (VersionText::Compare(current, target) >= 0) {
+        m_ResUpToDate = true;
+        co_return;
+    }
 
     auto chosen = std::make_shared<std::optional<bool>>();
     m_VerUpdateTiper->TipResUpdate(m_TargetVerInfo->resUpdateNotice,
@@ -179,12 +221,27 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
         EndResUpdateAsFailed("the target manifest is not of the offered version");
         co_return;
     }
+    if (m_TargetVersionedResManifestTxt) {
+        if (auto problem = TargetManifestProblem(*m_TargetVersionedResManifestTxt)) {
+            engine::Debug::LogError("The target manifest is refused: " + *problem);
+            m_TargetVersionedResManifestTxt.reset();
+            EndResUpdateAsFailed("the target manifest is refused: " + *problem);
+            co_return;
+        }
+    }
     if (!m_TargetVersionedResManifestTxt) {
         std::string reason = m_VerUpdateTargetInfoFetcher->DownloadFailureReason();
         EndResUpdateAsFailed(reason.empty() ? "the target manifest was not downloaded" : reason);
         co_return;
     }
     if (m_VerUpdateStateDisplayer) m_VerUpdateStateDisplayer->RefreshTargetResVersion(target);
+
+    // Obsolete files left by an earlier run go first: their room may be needed.
+    auto swept = std::make_shared<bool>(false);
+    if (SweepObsoleteFiles([swept] { *swept = true; })) {
+        engine::WaitUntil untilSwept{[swept] { return *swept; }};
+        co_await untilSwept;
+    }
 
     bool succeeded = false;
     co_await RunResUpdater(succeeded);
@@ -193,6 +250,16 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
         if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateEnd(1);
         co_await engine::NextFrame{};
     }
+}
+
+std::optional<std::string> VerUpdate::TargetManifestProblem(const VersionedResManifestTxt& manifest) const {
+    TargetManifestCheck::RunningApp app;
+    app.channel = AppConfig::Instance()->channel;
+    app.appVersion = AppConfig::Instance()->appVersion;
+    if (auto current = m_VerUpdateCurInfoFetcher->GetCurVersionedResSummary(); current && !current->platform().empty())
+        app.platform = current->platform();
+    if (auto problem = TargetManifestCheck::BindingProblem(*manifest.GetSummary(), app)) return problem;
+    return TargetManifestCheck::StructureProblem(*manifest.GetResList());
 }
 
 std::optional<VerUpdatePhase> VerUpdate::resUpdateTransferPhase() const {

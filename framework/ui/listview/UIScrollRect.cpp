@@ -46,6 +46,11 @@ void UIScrollRect::SetViewport(std::shared_ptr<RectTransform> viewport) {
 
 void UIScrollRect::StopMovement() { m_Velocity = {}; }
 
+void UIScrollRect::SetDecelerationRate(float rate) {
+    if (std::isnan(rate)) return;
+    m_DecelerationRate = std::clamp(rate, 0.0f, 1.0f);
+}
+
 void UIScrollRect::OnEnable() {
     UIBehaviour::OnEnable();
     engine::CanvasUpdateRegistry::TryRegisterCanvasElementForLayoutRebuild(SharedFrom<UIScrollRect>());
@@ -120,6 +125,16 @@ void UIScrollRect::SetContentAnchoredPosition(Vector2 position) {
     if (NearlyEqual(position, current)) return;
     m_Content->SetAnchoredPosition(position);
     UpdateBounds();
+}
+
+void UIScrollRect::ShiftContent(Vector2 delta) {
+    if (!engine::IsAlive(m_Content)) return;
+    const Vector3 before = m_ContentBounds.center;
+    m_Content->SetAnchoredPosition(m_Content->anchoredPosition() + delta);
+    m_ContentStartPosition += delta;
+    m_PrevPosition += delta;
+    UpdateBounds();
+    m_PrevContentBounds.center = m_PrevContentBounds.center + (m_ContentBounds.center - before);
 }
 
 void UIScrollRect::OnInitializePotentialDrag(PointerEventData& eventData) {

@@ -61,7 +61,9 @@ public:
     bool inertia() const { return m_Inertia; }
     void SetInertia(bool inertia) { m_Inertia = inertia; }
     float decelerationRate() const { return m_DecelerationRate; }
-    void SetDecelerationRate(float rate) { m_DecelerationRate = rate; }
+    // A share of speed: kept within 0..1 (a rate outside it would grow the
+    // speed without end, or make it NaN, for good); NaN is refused.
+    void SetDecelerationRate(float rate);
     float scrollSensitivity() const { return m_ScrollSensitivity; }
     void SetScrollSensitivity(float sensitivity) { m_ScrollSensitivity = sensitivity; }
     ScrollRectEvent& onValueChanged() { return m_OnValueChanged; }
@@ -132,6 +134,11 @@ protected:
     // The correction that brings the content back to the view's edges after moving it by `delta`.
     engine::Vector2 CalculateOffset(engine::Vector2 delta) const;
     void EnsureLayoutHasRebuilt();
+    // Moves the content by `delta` together with everything the motion is
+    // measured from (the drag's start, the last report), so that neither a
+    // drag, the inertia nor the next report sees the move: for a subclass
+    // that moves its content's origin while what is shown stays in place.
+    void ShiftContent(engine::Vector2 delta);
     int axisIndex() const { return m_MovementAxis == MovementAxis::Horizontal ? 0 : 1; }
 
 private:

@@ -137,6 +137,54 @@ TEST_F(BootE2ETest, FirstStartUpdatesAndTheSecondDownloadsNothing) {
     EXPECT_EQ(FileRequests(), requests) << "no file is requested again";
 }
 
+// The state a kill between the manifest's install and the deletion of the
+// obsolete files leaves (1.0.1 installed, files that no manifest names beside
+// it), then a clean start with nothing new offered: no obsolete file is left
+// once the player has exited, and the game runs on 1.0.1. Neither run leaves a
+// cache behind: the exit waits for its deletion.
+TEST_F(BootE2ETest, ACleanStartAfterAKillBetweenInstallAndDeletionLeavesNoObsoleteFile) {
+    Pack(devPort);
+    auto first = Player();
+    ASSERT_EQ(first.exitCode, 0) << first.screen;
+    ASSERT_NE(first.log.find(kNew), std::string::npos) << first.log;
+    auto cacheLeftovers = [&] {
+        std::vector<std::string> left;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(dir.Sub("data/cache"), ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().rfind("MyRes", 0) == 0) left.push_back(it->path().string());
+        return left;
+    };
+    EXPECT_TRUE(cacheLeftovers().empty()) << testing::PrintToString(cacheLeftovers());
+
+    const std::string hot = dir.Sub("data/persistent/MyRes/");
+    std::vector<std::string> obsolete;
+    for (int i = 0; i < 200; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%032x.%s", 0xabc000 + i, i % 2 ? "bytes" : "ab");
+        engine::File::WriteAllText(hot + name, std::string(5000, static_cast<char>('a' + i % 26)));
+        obsolete.push_back(hot + name);
+    }
+    const std::string manifest = engine::File::ReadAllText(Persistent());
+    auto second = Player();
+    ASSERT_EQ(second.exitCode, 0) << second.screen;
+    EXPECT_NE(second.log.find(kNew), std::string::npos) << second.log;
+    for (const auto& path : obsolete) EXPECT_FALSE(engine::File::Exists(path)) << path;
+    EXPECT_EQ(engine::File::ReadAllText(Persistent()), manifest);
+    std::smatch m;
+    for (auto it = manifest.cbegin(); std::regex_search(it, manifest.cend(), m, std::regex(R"(\n[^;\n]+;\d+;([0-9a-f]+);\d+)"));
+         it = m[0].second) {
+        // Every file of the installed version is still there, or ships in the package.
+        const std::string stem = m[1].str();
+        bool found = false;
+        for (const auto& entry : std::filesystem::directory_iterator(hot))
+            found = found || entry.path().filename().string().rfind(stem, 0) == 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Sub("package/MyRes")))
+            found = found || entry.path().filename().string().rfind(stem, 0) == 0;
+        EXPECT_TRUE(found) << stem;
+    }
+    EXPECT_TRUE(cacheLeftovers().empty()) << testing::PrintToString(cacheLeftovers());
+}
+
 TEST_F(BootE2ETest, FrameStatisticsCoverEveryFrameAndTheTransferPhases) {
     Pack(devPort);
     const std::string csvPath = dir.Sub("frames.csv");
@@ -395,6 +443,68 @@ TEST_F(BootE2ETest, OptionalAppUpdateShowsTheTipAndTheBootGoesOn) {
     ASSERT_EQ(run.exitCode, 0) << run.screen;
     EXPECT_NE(run.screen.find("app update offered: New (reward 100) [Update] [Close]"), std::string::npos) << run.screen;
     EXPECT_NE(run.log.find(kNew), std::string::npos) << run.log;
+}
+
+// A notice from the service is shown and logged as text: the escape
+// sequences, C1 controls and bidirectional overrides in it reach neither the
+// terminal nor the log as themselves.
+TEST_F(BootE2ETest, AnAppUpdateNoticeReachesTheTerminalAndTheLogEscaped) {
+    Pack(devPort);
+    std::string offer = engine::File::ReadAllText(dir.Sub("server/_offers/gp.json"));
+    auto hotAt = offer.find("\"hot\"");
+    ASSERT_NE(hotAt, std::string::npos) << offer;
+    // Clear screen, set the window title, a C1 CSI colour, and a right-to-left override.
+    offer.insert(hotAt, "\"force\":{\"update_version\":\"1.1.0\",\"update_type\":1,\"reward\":{\"1\":\"100\"},"
+                        "\"notice_info\":\"\\u001b[2J\\u001b]0;pwned\\u0007\xc2\x9b" "31mNew\xe2\x80\xae" "txt.exe\"},");
+    Offer(offer);
+    auto run = Player({"--answer-app-update", "ignore"});
+    ASSERT_EQ(run.exitCode, 0) << run.screen;
+    EXPECT_NE(run.screen.find("app update offered: \\x1b[2J\\x1b]0;pwned\\x07\\u009b31mNew\\u202etxt.exe (reward 100)"),
+              std::string::npos)
+        << run.screen;
+    struct Shown {
+        const char* where;
+        const std::string& text;
+    } shown[] = {{"terminal", run.screen}, {"log", run.log}};
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.where);
+        EXPECT_EQ(s.text.find('\x1b'), std::string::npos);
+        EXPECT_EQ(s.text.find("\xc2\x9b"), std::string::npos);
+        EXPECT_EQ(s.text.find("\xe2\x80\xae"), std::string::npos);
+    }
+    EXPECT_NE(run.log.find(kNew), std::string::npos) << run.log;
+}
+
+// A version check that gets no usable answer is said on the terminal in one
+// line and logged as a warning; the app starts on what it has.
+TEST_F(BootE2ETest, AFailedVersionCheckIsOneLineAndAWarningAndTheGameStarts) {
+    vela::test::TestHttpServer service;
+    vela::test::SilentListener silent;
+    struct Case {
+        const char* name;
+        std::function<int()> servicePort;
+        std::string reason;
+    } cases[] = {
+        {"a 500", [&] { service.Respond("/ver/update", vela::test::TestResponse::Status(500, "down")); return service.port(); },
+         "HTTP status 500"},
+        {"an answer that cannot be read", [&] { service.Respond("/ver/update", vela::test::TestResponse::Ok("<html>")); return service.port(); },
+         "the answer cannot be read: "},
+        {"no answer in time", [&] { return silent.port(); },
+         "no answer (the service cannot be reached, or took more than 5 seconds)"},
+        {"nobody listens", [&] { return vela::test::ClosedLoopbackPort(); },
+         "no answer (the service cannot be reached, or took more than 5 seconds)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pack(c.servicePort(), devPort);
+        auto run = Player();
+        ASSERT_EQ(run.exitCode, 0) << run.screen;
+        EXPECT_NE(run.log.find(kOld), std::string::npos) << run.log;
+        EXPECT_NE(run.screen.find("version check failed: " + c.reason), std::string::npos) << run.screen;
+        EXPECT_NE(run.screen.find("; starting on 1.0.0\n"), std::string::npos) << run.screen;
+        EXPECT_NE(run.log.find("[Warning] The version check failed: " + c.reason), std::string::npos) << run.log;
+        EXPECT_EQ(run.screen.find("update failed"), std::string::npos) << "one line, not two";
+    }
 }
 
 // A person who closes the app-update tip, played by an input script: the

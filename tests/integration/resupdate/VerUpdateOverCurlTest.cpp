@@ -4,13 +4,18 @@
 #include "app/VerUpdateTargetInfoFetcher.h"
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/core/AppConfig.h"
+#include "framework/verupdate/BackgroundDeletes.h"
 #include "framework/verupdate/VerUpdate.h"
 #include "framework/verupdate/VerUpdateCurInfoFetcher.h"
 #include "tests/integration/resupdate/ResUpdateFixture.h"
+#include "tests/support/Command.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -188,6 +193,62 @@ TEST_F(VerUpdateOverCurlTest, ASuccessfulUpdateInstallsTheTargetManifest) {
     EXPECT_FALSE(vela::VerUpdate::GetInstance().resUpdateFailureReason());
 }
 
+// The installed manifest reaches the disk in the order that survives a power
+// cut at any point: its data is flushed before it is renamed over the old one,
+// and its directory after. The test runs a successful update of its own in a
+// child under strace and reads the order of the calls on the manifest.
+TEST_F(VerUpdateOverCurlTest, TheInstalledManifestIsFlushedThenRenamedThenItsDirectoryFlushed) {
+    constexpr const char* kChild = "VELA_TRACED_CHILD";
+    if (InChild(kChild)) {
+        InstallBuiltIn("1.0.5");
+        Answer(false, ServeTarget("1.0.6"));
+        ASSERT_TRUE(RunVerUpdate());
+        ASSERT_EQ(listener->events, (std::vector<std::string>{"start", "end 1"}));
+        return;
+    }
+    if (vela::test::RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) GTEST_SKIP() << "strace is not installed";
+    vela::test::TempDir out;
+    const std::string trace = out.Sub("strace.txt");
+    ChildRun run = RunThisTestInChild(
+        {"/usr/bin/strace", "-f", "-qq", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2"}, kChild);
+    if (run.exitCode != 0 && run.output.find("PTRACE") != std::string::npos) GTEST_SKIP() << "strace cannot trace here: " << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Each call as "<call> <first path>", in order (a call another thread
+    // interrupts is written when it starts). The child has directories of its
+    // own: its manifest is known by the end of its path.
+    auto endsWith = [](const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    const std::string dirEnd = "/" + engine::Path::GetFileName(engine::Application::persistentDataPath()) + "/" +
+                               engine::Path::GetFileName(vela::Config::hotUpdateResDir());
+    const std::string manifestEnd = dirEnd + "/" + vela::Config::kVersionedResManifestTxtName;
+    std::vector<std::string> calls;
+    std::istringstream lines(engine::File::ReadAllText(trace));
+    const std::regex call(R"re(^\d+\s+(fsync|fdatasync|rename|renameat|renameat2)\((?:\d+<([^>]*)>|(?:AT_FDCWD(?:<[^>]*>)?, )?"([^"]*)"))re");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, call)) continue;
+        const std::string name = m[1];
+        const std::string path = m[2].matched ? m[2].str() : m[3].str();
+        if (name.rfind("rename", 0) == 0) {
+            // The target of the rename decides what it publishes.
+            if (line.find(manifestEnd + "\"") != std::string::npos) calls.push_back("rename " + path);
+        } else if (endsWith(path, dirEnd)) {
+            calls.push_back("flush dir");
+        } else if (path.find(manifestEnd) != std::string::npos) {
+            calls.push_back("flush " + path);
+        }
+    }
+    auto renamed = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("rename ", 0) == 0; });
+    ASSERT_NE(renamed, calls.end()) << testing::PrintToString(calls);
+    const std::string temp = renamed->substr(7);
+    EXPECT_NE(std::find(calls.begin(), renamed, "flush " + temp), renamed)
+        << "the manifest's data is flushed before it is renamed into place: " << testing::PrintToString(calls);
+    EXPECT_NE(std::find(renamed, calls.end(), std::string("flush dir")), calls.end())
+        << "its directory is flushed after the rename: " << testing::PrintToString(calls);
+}
+
 TEST_F(VerUpdateOverCurlTest, AFailedUpdateLeavesThePersistentManifestAsItWas) {
     const std::string installed = vela::test::ManifestTextOf("1.0.5", {builtInFile});
     vela::test::VerUpdatePlayer::WritePersistentManifest(installed);
@@ -270,6 +331,110 @@ TEST_F(VerUpdateOverCurlTest, ObsoleteFilesGoOnlyAfterTheTargetManifestIsInstall
         if (entry->versionedFileName() == builtInFile.name()) continue; // read from the package
         EXPECT_TRUE(engine::File::Exists(vela::Config::hotUpdateResDir() + "/" + entry->versionedFileName()))
             << entry->filePath();
+    }
+}
+
+// A start after a run that stopped between installing its manifest and
+// deleting the obsolete files (here: the installed 1.0.6 and files that no
+// manifest names) removes them, whatever the version check says; the files
+// the installed manifest or the offered target names, the manifest, the
+// temporary file of a write and directories stay. Without an installed manifest nothing is
+// removed: nothing tells an obsolete file from a kept one.
+TEST_F(VerUpdateOverCurlTest, FilesNoManifestNamesLeaveTheHotUpdateDirectoryAtEveryStart) {
+    struct Case {
+        const char* name;
+        bool manifestInstalled;
+        std::optional<std::string> offered; // none: the version check fails
+        bool removed;
+    } cases[] = {
+        {"nothing new offered", true, "1.0.6", true},
+        {"an update offered: before its downloads", true, "1.0.7", true},
+        {"the version check fails", true, std::nullopt, true},
+        {"no installed manifest (the package's version is offered)", false, "1.0.5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        InstallBuiltIn("1.0.5");
+        TestRes installedFile = MakeTestRes("RawFiles/installed.txt", "installed with 1.0.6");
+        if (c.manifestInstalled)
+            vela::test::VerUpdatePlayer::WritePersistentManifest(vela::test::ManifestTextOf("1.0.6", {builtInFile, installedFile}));
+        engine::File::WriteAllText(HotPath(installedFile), installedFile.content);
+        std::vector<std::string> obsolete;
+        for (int i = 0; i < 40; ++i) {
+            TestRes old = MakeTestRes("RawFiles/old" + std::to_string(i) + ".bin", vela::test::Pattern(1000, i));
+            engine::File::WriteAllText(HotPath(old), old.content);
+            obsolete.push_back(HotPath(old));
+        }
+        std::string inProgress;
+        int fd = engine::File::CreateTempSibling(vela::VerUpdatePathUtility::persistentVersionedResManifestPath(), ".tmp-", inProgress);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        engine::Directory::CreateDirectory(vela::Config::hotUpdateResDir() + "/sub");
+        if (c.offered) {
+            Answer(false, ServeTarget(*c.offered));
+        } else {
+            server.Respond("/api/ver/update", TestResponse::Status(500, "down"));
+        }
+        size_t obsoleteAtDownloads = obsolete.size();
+        StartVerUpdate();
+        displayer->onPhase = [&](VerUpdatePhase phase) {
+            if (phase != VerUpdatePhase::DownloadFileList) return;
+            obsoleteAtDownloads = static_cast<size_t>(std::count_if(obsolete.begin(), obsolete.end(), engine::File::Exists));
+        };
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(30)));
+        ASSERT_TRUE(vela::BackgroundDeletes::WaitUntilIdle(std::chrono::seconds(10)));
+        for (const auto& path : obsolete) EXPECT_EQ(engine::File::Exists(path), !c.removed) << path;
+        if (c.offered == "1.0.7") {
+            EXPECT_EQ(obsoleteAtDownloads, 0u) << "their room is free before the downloads";
+            EXPECT_EQ(listener->events, (std::vector<std::string>{"start", "end 1"}));
+            EXPECT_EQ(engine::File::ReadAllText(HotPath(newFile)), newFile.content);
+        }
+        EXPECT_EQ(engine::File::Exists(HotPath(installedFile)), c.offered != "1.0.7") << "named by the installed manifest";
+        // (A resource update's start removes the temporary files a killed run left.)
+        EXPECT_EQ(engine::File::Exists(inProgress), c.offered != "1.0.7");
+        EXPECT_TRUE(engine::Directory::Exists(vela::Config::hotUpdateResDir() + "/sub"));
+        EXPECT_EQ(engine::File::Exists(vela::VerUpdatePathUtility::persistentVersionedResManifestPath()), c.manifestInstalled || c.offered == "1.0.7");
+    }
+}
+
+// The cache an earlier process did not get to delete goes at the next start:
+// a directory a Clear moved aside, whatever the version check says, and the
+// whole cache when the offered resources are the installed ones (a run that
+// stopped after installing its manifest). A cache that a later run may resume
+// from stays.
+TEST_F(VerUpdateOverCurlTest, CacheLeftoversGoAtTheNextStart) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> offered; // none: the version check fails
+        bool cacheRemoved;
+    } cases[] = {
+        {"the offered version is installed", "1.0.6", true},
+        {"the version check fails", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        InstallBuiltIn("1.0.5");
+        vela::test::VerUpdatePlayer::WritePersistentManifest(vela::test::ManifestTextOf("1.0.6", {builtInFile}));
+        const std::string cache = vela::Config::tempCacheResDir();
+        engine::File::WriteAllText(cache + "/DownloadList.txt", "");
+        engine::File::WriteAllText(CachePath(newFile), newFile.content);
+        const std::string aside = cache + ".cleared-1-1";
+        engine::Directory::CreateDirectory(aside);
+        for (int i = 0; i < 20; ++i) engine::File::WriteAllText(aside + "/f" + std::to_string(i), "x");
+        if (c.offered) {
+            Answer(false, ServeTarget(*c.offered));
+        } else {
+            server.Respond("/api/ver/update", TestResponse::Status(500, "down"));
+        }
+        ASSERT_TRUE(RunVerUpdate());
+        ASSERT_TRUE(vela::BackgroundDeletes::WaitUntilIdle(std::chrono::seconds(10)));
+        EXPECT_FALSE(engine::Directory::Exists(aside));
+        EXPECT_EQ(engine::Directory::Exists(cache), !c.cacheRemoved);
+        EXPECT_TRUE(listener->events.empty()) << "no resource update ran";
     }
 }
 

@@ -1,11 +1,14 @@
 #include "ListViewFixture.h"
 
+#include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Input.h"
 #include "framework/ui/listview/UIGridView.h"
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -438,3 +441,234 @@ TEST_F(UIGridViewTest, TemplateCellsAreActiveClones) {
 }
 
 } // namespace
+
+// Show callbacks that call back into their own grid: whatever they ask for
+// is done, and afterwards each visible index has exactly one active cell, in
+// its place, also after scrolling on to the end.
+TEST_F(UIGridViewTest, ShowCallbacksThatCallBackIntoTheGrid) {
+    struct Case {
+        const char* name;
+        int count;                            // items shown first
+        std::function<void(UIGridView&)> act; // done once, from the show callback of index 0
+        int countAfter;
+    } cases[] = {
+        {"grows the list", 12, [](UIGridView& g) { g.StartShow(30, true); }, 30},
+        {"shrinks the list", 30, [](UIGridView& g) { g.StartShow(5, true); }, 5},
+        {"refreshes it", 30, [](UIGridView& g) { g.RefreshAll(); }, 30},
+        {"starts it again at the top", 30, [](UIGridView& g) { g.StartShow(40, false); }, 40},
+        {"jumps down the list", 60, [](UIGridView& g) { g.JumpTo(30, true); }, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(Axis::Vertical, Corner::LeftUpper, Constraint::FixedColumnCount);
+        grid->StartShow(0, false);
+        bool acted = false;
+        grid->Init(engine::Rect(0, 0, 100, 100), {0.5f, 0.5f},
+                   UIGridView::CreateCell([this](int) {
+                       ++created;
+                       return engine::GameObject::Create("Cell")->AddComponent<RectTransform>();
+                   }),
+                   UIGridView::ShowCell([&, this](int index) {
+                       EXPECT_LT(index, grid->cellCount()) << "only items of the list are filled";
+                       EXPECT_NO_THROW(grid->GetCellRT(index)) << "the cell being filled is shown";
+                       if (index == 0 && !acted) {
+                           acted = true;
+                           c.act(*grid);
+                       }
+                   }));
+        grid->StartShow(c.count, false);
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(grid->cellCount(), c.countAfter);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "right after" : "scrolled to the end");
+            EXPECT_EQ(ShownIndexes(), ExpectedVisible());
+            EXPECT_EQ(grid->visibleIndexes(), ExpectedVisible());
+            int active = 0;
+            for (auto& child : content->children()) active += child->gameObject()->activeSelf() ? 1 : 0;
+            EXPECT_EQ(active, static_cast<int>(ShownIndexes().size())) << "no orphan active cell";
+            EXPECT_EQ(ShownIndexes().size() + grid->reusableCellCount(), static_cast<size_t>(created));
+            ExpectCellsInPlace();
+            grid->SetVerticalNormalizedPosition(0);
+            Frames(1);
+        }
+    }
+}
+
+// A change of the view's size that no scroll goes with, before the first
+// frame or later, is followed: the cells fill the view as it now is.
+TEST_F(UIGridViewTest, ResizedViewIsFollowed) {
+    Configure(Axis::Vertical, Corner::LeftUpper, Constraint::FixedColumnCount);
+    grid->StartShow(30, false);
+    ASSERT_EQ(ShownIndexes().size(), 12u);
+    view->SetSizeDelta({kView, 800}); // before the grid's first frame
+    Frames(2);
+    EXPECT_EQ(ShownIndexes(), Indexes(0, 23));
+    view->SetSizeDelta({kView, 200});
+    Frames(2);
+    EXPECT_EQ(ShownIndexes(), Indexes(0, 5));
+    view->SetSizeDelta({200, 200}); // two columns fit a flexible grid now
+    grid->SetConstraint(Constraint::Flexible);
+    Frames(2);
+    EXPECT_EQ(grid->cellsPerMainAxis(), 2);
+    EXPECT_EQ(ShownIndexes(), Indexes(0, 3));
+    ExpectCellsInPlace();
+}
+
+// Cells without a size (a template measured before its layout, or cells
+// given no size) would put every item in view: nothing is shown, with a
+// warning, until the cells have a size.
+TEST_F(UIGridViewTest, CellsWithoutASizeShowNothingUntilTheyHaveOne) {
+    struct Case {
+        const char* name;
+        engine::Rect cell;
+        Vector2 spacing;
+        Constraint constraint;
+    } cases[] = {
+        {"no size, flexible", engine::Rect(0, 0, 0, 0), {0, 0}, Constraint::Flexible},
+        {"no size, fixed columns", engine::Rect(0, 0, 0, 0), {0, 0}, Constraint::FixedColumnCount},
+        {"no height", engine::Rect(0, 0, 100, 0), {0, 0}, Constraint::FixedColumnCount},
+        {"no width, flexible", engine::Rect(0, 0, 0, 100), {0, 0}, Constraint::Flexible},
+        {"spacing that cancels the height", engine::Rect(0, 0, 100, 100), {0, -100}, Constraint::FixedColumnCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(Axis::Vertical, Corner::LeftUpper, c.constraint);
+        grid->SetSpacing(c.spacing);
+        grid->StartShow(0, false);
+        const int before = created;
+        grid->Init(c.cell, {0.5f, 0.5f}, UIGridView::CreateCell([this](int) {
+                       ++created;
+                       return engine::GameObject::Create("Cell")->AddComponent<RectTransform>();
+                   }),
+                   UIGridView::ShowCell([this](int index) { shown.push_back(index); }));
+        engine::LogCapture log;
+        grid->StartShow(20000, false);
+        Frames(2);
+        EXPECT_TRUE(ShownIndexes().empty());
+        EXPECT_EQ(created, before) << "no cell made";
+        EXPECT_TRUE(log.Contains(engine::LogType::Warning, "cannot be laid out")) << "a warning says why";
+    }
+    grid->SetSpacing({0, 0});
+
+    // A template cell that gets its size from a layout after Init.
+    auto templateCell = MakeRect("Template", view, {0, 0}, {0, 0});
+    templateCell->gameObject()->SetActive(false);
+    grid->Init(templateCell, UIGridView::ShowCell([](int) {}));
+    Configure(Axis::Vertical, Corner::LeftUpper, Constraint::FixedColumnCount);
+    grid->StartShow(20000, false);
+    EXPECT_TRUE(ShownIndexes().empty());
+    templateCell->SetSizeDelta({100, 100});
+    Frames(2);
+    EXPECT_EQ(ShownIndexes(), Indexes(0, 11)) << "shown once the template has a size";
+}
+
+// A jump stops the content's motion and puts the line exactly at the start
+// of the view, past the start padding.
+TEST_F(UIGridViewTest, JumpToLandsExactlyDuringAFlingAndWithPadding) {
+    struct Case {
+        const char* name;
+        Corner corner;
+        Vector2 velocity;
+        int index;
+        float expectedY; // the content's anchored y after the jump and 30 frames
+    } cases[] = {
+        {"during a fling down", Corner::LeftUpper, {0, 3000}, 30, 8 + 10 * 100},
+        {"during a fling up", Corner::LeftUpper, {0, -3000}, 30, 8 + 10 * 100},
+        {"at rest, top padding", Corner::LeftUpper, {0, 0}, 30, 8 + 10 * 100},
+        {"the first line keeps the padding in view", Corner::LeftUpper, {0, 0}, 2, 0},
+        {"bottom start, bottom padding", Corner::LeftLower, {0, 0}, 30, -(12 + 10 * 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(Axis::Vertical, c.corner, Constraint::FixedColumnCount);
+        grid->SetPadding({0, 0, 8, 12});
+        grid->StartShow(100, false);
+        grid->JumpTo(50, true);
+        grid->SetVelocity(c.velocity);
+        Frames(1);
+        grid->JumpTo(c.index, false);
+        Frames(30);
+        EXPECT_NEAR(Y(), c.expectedY, 1e-2);
+        EXPECT_EQ(ShownIndexes(), ExpectedVisible());
+    }
+}
+
+// Lists far longer than a float places to the unit (a million rows and
+// more, up to 2^31 - 1 items): at their start, at their end, in the middle
+// and while the wheel scrolls them, the visible lines are shown, each cell
+// one pitch from its neighbour line, and together they cover the view.
+TEST_F(UIGridViewTest, HugeListsArePlacedAndShownToTheirLastRow) {
+    struct Case {
+        const char* name;
+        int count;
+        Axis axis;
+        Corner corner;
+        Constraint constraint;
+    } cases[] = {
+        {"2^31 - 1 items, three columns", INT_MAX, Axis::Vertical, Corner::LeftUpper, Constraint::FixedColumnCount},
+        {"10^8 items, three columns", 100000000, Axis::Vertical, Corner::LeftUpper, Constraint::FixedColumnCount},
+        {"2^31 - 1 items from the bottom", INT_MAX, Axis::Vertical, Corner::RightLower, Constraint::FixedColumnCount},
+        {"2^31 - 1 items, three rows", INT_MAX, Axis::Horizontal, Corner::LeftUpper, Constraint::FixedRowCount},
+        {"2^31 - 1 items, three rows from the right", INT_MAX, Axis::Horizontal, Corner::RightUpper,
+         Constraint::FixedRowCount},
+    };
+    grid->SetMovementType(UIScrollRect::MovementType::Clamped);
+    grid->SetScrollSensitivity(37);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(c.axis, c.corner, c.constraint);
+        grid->StartShow(0, false);
+        grid->StartShow(c.count, false);
+        const Geometry g = Geo();
+        const int perLine = 3;
+        const int64_t lines = (int64_t{c.count} + perLine - 1) / perLine;
+        // The shown cells by line: each one pitch after the one before, the
+        // first starting at or before the view's start, the last ending at
+        // or after its end.
+        auto expectLinesCoverTheView = [&](const char* where) {
+            SCOPED_TRACE(where);
+            const std::vector<int>& visible = grid->visibleIndexes();
+            ASSERT_FALSE(visible.empty());
+            const int firstLine = visible.front() / perLine;
+            float firstStart = 0;
+            for (int i : visible) {
+                ASSERT_TRUE(grid->IsCellRTShowing(i)) << i;
+                const float start = g.Along(*grid->GetCellRT(i), *view); // from the view's start edge
+                if (i == visible.front()) firstStart = start;
+                EXPECT_NEAR(start, firstStart + (i / perLine - firstLine) * 100.0f, 0.05f) << "index " << i;
+            }
+            EXPECT_LE(firstStart, 1e-3f);
+            EXPECT_GT(firstStart, -100.0f);
+            const float lastEnd = firstStart + (visible.back() / perLine - firstLine + 1) * 100.0f;
+            EXPECT_GE(lastEnd, kView - 1e-3f);
+            EXPECT_LT(lastEnd - 100.0f, kView);
+        };
+        EXPECT_EQ(grid->visibleIndexes(), Indexes(0, 11));
+        expectLinesCoverTheView("at the start");
+
+        grid->JumpTo(c.count - 1, true);
+        EXPECT_EQ(grid->visibleIndexes().front(), (lines - 4) * perLine) << "the last four lines";
+        EXPECT_EQ(grid->visibleIndexes().back(), c.count - 1);
+        expectLinesCoverTheView("at the end");
+        EXPECT_NEAR(grid->windowStart() + g.Along(*view, *content), grid->listExtent() - kView, 1e-3);
+
+        // The wheel, toward the start: each step moves the cells by 37 units.
+        const Vector2 back = g.vertical ? Vector2{0, g.upper ? 1.0f : -1.0f} : Vector2{g.right ? -1.0f : 1.0f, 0};
+        const int firstAtTheEnd = static_cast<int>((lines - 4) * perLine);
+        const float before = g.Along(*grid->GetCellRT(firstAtTheEnd), *view);
+        for (int step = 0; step < 10; ++step) {
+            Input::SimulateScroll(kCentre, back);
+            Frames(1);
+        }
+        EXPECT_NEAR(g.Along(*grid->GetCellRT(firstAtTheEnd), *view), before + 370, 0.05f);
+        expectLinesCoverTheView("scrolled back from the end");
+
+        const int middle = c.count / 2 / perLine * perLine;
+        grid->JumpTo(middle, false);
+        Frames(1);
+        EXPECT_EQ(grid->visibleIndexes().front(), middle);
+        EXPECT_NEAR(g.Along(*grid->GetCellRT(middle), *view), 0, 0.05f) << "the line at the view's start";
+        expectLinesCoverTheView("in the middle");
+        EXPECT_LE(created, 18) << "only cells for the view were made";
+    }
+}
