@@ -184,7 +184,7 @@ int File::CreateUnnamed(const std::string& directory) {
     // No name changes, but a new inode of the directory's block group: made
     // from many threads at once, those wait for each other by spinning too.
     auto held = DirectoryLock::Hold(directory);
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
     const int code = errno;
     held.unlock();
     errno = code;

@@ -55,7 +55,7 @@ public:
     // descriptor (or -1 with errno) and sets `tempPath`. Nobody can guess the
     // name ahead or make the writer follow a planted file.
     static int CreateTempSibling(const std::string& path, const char* marker, std::string& tempPath);
-    // Opens a new file without a name in `directory` for writing (O_TMPFILE).
+    // Opens a new file without a name in `directory` for writing and reading (O_TMPFILE).
     // It vanishes with its descriptor unless NameUnnamed names it, so a stop
     // midway leaves nothing behind, and making it changes no name in the
     // directory. -1 with errno where the file system cannot make one.

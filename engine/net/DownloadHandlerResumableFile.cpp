@@ -140,8 +140,7 @@ void DownloadHandlerResumableFile::CommitTo(std::string path, Accept accept, Dur
 }
 
 std::optional<bool> DownloadHandlerResumableFile::CommitGathered() {
-    // The check reads the unnamed file through its /proc link, and an
-    // unprivileged process names it through that link too.
+    // An unprivileged process names the unnamed file through its /proc link.
     static const bool procLinks = ::access("/proc/self/fd", F_OK) == 0;
     if (!procLinks) return std::nullopt;
     const std::string dir = Path::GetDirectoryName(m_commitPath);
@@ -161,9 +160,9 @@ std::optional<bool> DownloadHandlerResumableFile::CommitGathered() {
         Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
         return false;
     }
-    m_contentPath = "/proc/self/fd/" + std::to_string(fd);
+    m_contentFd = fd;
     const bool accepted = Accepted();
-    m_contentPath.clear();
+    m_contentFd = -1;
     if (accepted) {
         switch (m_commitDurability) {
         case Durability::Cached:

@@ -35,10 +35,10 @@ public:
     DownloadHandlerResumableFile& operator=(const DownloadHandlerResumableFile&) = delete;
 
     const std::string& partPath() const { return m_partPath; }
-    // Where the whole file's bytes can be read while the commit's check runs:
-    // the partial file, or the link of the file without a name that a body
-    // gathered whole is written to (see CommitTo).
-    const std::string& contentPath() const { return m_contentPath.empty() ? m_partPath : m_contentPath; }
+    // While the commit's check runs on a body gathered whole (see CommitTo): a
+    // readable descriptor of the file without a name that holds it (read it
+    // with pread, from byte 0); -1 when the file to check is at partPath().
+    int contentFd() const { return m_contentFd; }
     uint64_t resumeFrom() const { return m_resumeFrom; }
     // The body continued the file (206 at resumeFrom) rather than replacing it.
     bool appended() const { return m_mode == Mode::Append; }
@@ -53,7 +53,7 @@ public:
     // (A body gathered whole in memory is written to a file without a name
     // instead, checked there, and then named `path` in one step: a partial
     // file is made only for a body the check or the path refuses. So the
-    // check reads the file at contentPath(), not partPath().)
+    // check reads the file through contentFd(), not at partPath().)
     // `durability` says what reaches the disk before the rename: DataFlushed
     // (fdatasync) makes the path name durable content too; WritebackStarted
     // only starts the writing, for a caller that flushes many committed files
@@ -109,7 +109,7 @@ private:
     std::string m_commitPath;
     Accept m_accept;
     std::optional<bool> m_accepted;
-    std::string m_contentPath; // while the check of an unnamed file runs
+    int m_contentFd = -1; // while the check of an unnamed file runs
     Durability m_commitDurability = Durability::DataFlushed;
     int m_commitResult = -1;
 };

@@ -45,10 +45,10 @@ bool Crc32OfFile(const std::string& path, uint64_t length, uint32_t& crc) {
 int64_t WholeCrc32(const engine::DownloadHandlerResumableFile& file, uint64_t resumeFrom, uint32_t bodyCrc32) {
     if (!file.appended()) return bodyCrc32;
     struct stat st {};
-    if (::stat(file.contentPath().c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != resumeFrom + file.receivedBytes())
+    if (::stat(file.partPath().c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != resumeFrom + file.receivedBytes())
         return -1;
     uint32_t partCrc32 = 0;
-    if (!Crc32OfFile(file.contentPath(), resumeFrom, partCrc32)) return -1;
+    if (!Crc32OfFile(file.partPath(), resumeFrom, partCrc32)) return -1;
     return static_cast<int64_t>(::crc32_combine(partCrc32, bodyCrc32, static_cast<z_off_t>(file.receivedBytes())));
 }
 
@@ -106,7 +106,8 @@ void FileDownloader::PrepareAttempt(engine::WebRequest& request, const std::shar
                                   const engine::DownloadHandlerResumableFile& f) {
         if (content) {
             // One read of the whole file (a resumed part and the new bytes) for its size, CRC-32 and MD5.
-            const auto hashes = IntegrityUtility::HashFile(f.partPath(), content->size());
+            const auto hashes = f.contentFd() >= 0 ? IntegrityUtility::HashDescriptor(f.contentFd(), content->size())
+                                                   : IntegrityUtility::HashFile(f.partPath(), content->size());
             *whole = hashes ? static_cast<int64_t>(hashes->crc32) : -1;
             if (auto why = ResFileCheck::ContentProblem(hashes, *content)) {
                 *problem = *why;
