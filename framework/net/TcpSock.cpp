@@ -83,6 +83,17 @@ struct TcpSockCore : std::enable_shared_from_this<TcpSockCore> {
         }
     }
 
+    // RaiseIfCurrent, with an error the callback raises going to onException
+    // of the same connection.
+    template <class F>
+    void Report(uint64_t gen, F&& f) {
+        try {
+            RaiseIfCurrent(gen, f);
+        } catch (const std::exception& e) {
+            RaiseException(gen, e);
+        }
+    }
+
     // Reports a failure of a call made on another thread (or inside a
     // callback) later, on the I/O thread, for connection `gen`.
     void PostException(uint64_t gen, std::exception_ptr error) {
@@ -99,13 +110,7 @@ struct TcpSockCore : std::enable_shared_from_this<TcpSockCore> {
     // onException.
     template <class F>
     void PostRaise(uint64_t gen, F f) {
-        asio::post(m_Socket.get_executor(), [self = shared_from_this(), gen, f = std::move(f)] {
-            try {
-                self->RaiseIfCurrent(gen, f);
-            } catch (const std::exception& e) {
-                self->RaiseException(gen, e);
-            }
-        });
+        asio::post(m_Socket.get_executor(), [self = shared_from_this(), gen, f = std::move(f)] { self->Report(gen, f); });
     }
 
     // With socketMutex held.
@@ -190,8 +195,16 @@ struct TcpSockCore : std::enable_shared_from_this<TcpSockCore> {
                 // The peer closed its side: this connection ends, not one that
                 // a Connect made meanwhile.
                 std::lock_guard g(gate);
-                if (const auto next = ShutdownAndClose(gen)) {
-                    RaiseIfCurrent(*next, [](TcpSock& s) {
+                std::optional<uint64_t> next;
+                try {
+                    next = ShutdownAndClose(gen);
+                } catch (const std::exception& e) {
+                    // Closed, with an error: that is this connection's end.
+                    RaiseException(CurrentGeneration(), e);
+                    return;
+                }
+                if (next) {
+                    Report(*next, [](TcpSock& s) {
                         if (auto callback = s.onClosed) callback();
                     });
                 }
@@ -259,7 +272,7 @@ struct TcpSockCore : std::enable_shared_from_this<TcpSockCore> {
         try {
             std::lock_guard g(gate);
             if (const auto next = ShutdownAndClose(gen)) {
-                RaiseIfCurrent(*next, [](TcpSock& s) {
+                Report(*next, [](TcpSock& s) {
                     if (auto callback = s.onDisconnected) callback();
                 });
             }
