@@ -14,7 +14,13 @@ namespace vela::test {
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& logPath,
                            const std::vector<std::string>& env)
     : m_logPath(logPath) {
-    std::vector<std::string> all{program};
+    std::vector<std::string> all;
+    // A cross build's programs run under the emulator the tests run under;
+    // the kernel alone cannot start them.
+    const std::string emulator = VELA_TEST_EMULATOR;
+    const std::string binaryDir = std::string(VELA_BINARY_DIR) + "/";
+    if (!emulator.empty() && program.compare(0, binaryDir.size(), binaryDir) == 0) all.push_back(emulator);
+    all.push_back(program);
     all.insert(all.end(), args.begin(), args.end());
     // Made before the fork: the child of a threaded process may not allocate.
     std::vector<std::string> environment(env);
@@ -40,7 +46,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
             ::dup2(fd, 2);
             ::close(fd);
         }
-        ::execve(program.c_str(), argv.data(), envp.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
 }
