@@ -7,13 +7,19 @@ FUZZ_SECONDS ?= 10
 deps:
 	@bash scripts/deps.sh
 
+# The build settings (cipher key and vector, the public key hot code is
+# checked with) that the release build embeds: a game's own with
+# SETTINGS=FILE (made by `respack keygen --settings FILE`; format in
+# docs/installing.md), else the development ones.
+SETTINGS ?= config/build-settings.json
+
 release: deps
-	bash scripts/configure.sh release
+	bash scripts/configure.sh release --settings "$(SETTINGS)"
 	cmake --build --preset release -j $(JOBS)
 
 # Builds only what the demo runs: the player, the tools and the game.
 demo: deps
-	bash scripts/configure.sh release
+	bash scripts/configure.sh release --settings "$(SETTINGS)"
 	cmake --build --preset demo -j $(JOBS)
 	bash scripts/demo.sh
 

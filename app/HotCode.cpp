@@ -29,6 +29,8 @@ void HotCodeLoader::TryPatchAotDlls() {
 
 engine::FrameTask HotCodeLoader::TryLoadHotDlls(std::vector<std::string> hotfixAssemblyFiles) {
     if (!m_Sources.useHotCodeRuntime()) co_return;
+    // A game that declares its own modules gets exactly those, in its order.
+    if (std::optional<std::vector<std::string>> own = m_Sources.hotfixAssemblyFiles()) hotfixAssemblyFiles = std::move(*own);
     std::unordered_set<std::string> loadedNames;
     for (const std::string& file : hotfixAssemblyFiles) {
         const std::string path = std::string(Config::kHotDllDirName) + "/" + file;

@@ -1,7 +1,8 @@
 #pragma once
 // The hot-code steps of the boot: supplement the metadata of the app's own
 // libraries at start-up (TryPatchAotDlls), load the game's modules from the
-// resources in their fixed order after the version check (TryLoadHotDlls),
+// resources in their order after the version check (TryLoadHotDlls: the
+// shell's five, or the list the package's AppConfig declares),
 // and start the game's entry type "TheGame" (EnterGame). TheApp owns one
 // loader for the life of the process and runs these as its own steps; it sets
 // its appState before running TryLoadHotDlls and EnterGame.
@@ -41,7 +42,9 @@ public:
     void TryPatchAotDlls();
 
     // Loads "HotDlls/<file>" for each file, in order, within one frame, then
-    // waits one frame. Ends at once, reading nothing, without useHotCodeRuntime.
+    // waits one frame; the sources' own list (AppConfig's hotfixAssemblyFiles),
+    // when there is one, stands in for `hotfixAssemblyFiles`. Ends at once,
+    // reading nothing, without useHotCodeRuntime.
     engine::FrameTask TryLoadHotDlls(std::vector<std::string> hotfixAssemblyFiles);
 
     // Finds "TheGame" in the assembly "Game", calls its static "GetInstance"

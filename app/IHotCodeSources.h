@@ -5,7 +5,9 @@
 // AppConfig, Resources, AssetManager and BuildSettings; tests hand in theirs.
 #include "engine/core/File.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vela {
 
@@ -26,6 +28,9 @@ public:
     // The raw 32-byte Ed25519 public key that hot modules are checked with;
     // empty when the build has none configured.
     virtual engine::Bytes hotCodeSigningPublicKey() = 0;
+    // The package's own list of the game's modules, in load order (AppConfig's
+    // "hotfixAssemblyFiles"); none: the shell's default list.
+    virtual std::optional<std::vector<std::string>> hotfixAssemblyFiles() { return std::nullopt; }
 };
 
 } // namespace vela

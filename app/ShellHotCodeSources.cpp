@@ -28,6 +28,10 @@ engine::Bytes ShellHotCodeSources::LoadBuiltInTextAsset(const std::string& path)
 // A module (and its signature) must be the very file the installed manifest names.
 engine::Bytes ShellHotCodeSources::GetBytes(const std::string& path) { return AssetManager::GetBytesBoundToManifest(path); }
 
+std::optional<std::vector<std::string>> ShellHotCodeSources::hotfixAssemblyFiles() {
+    return AppConfig::Instance()->hotfixAssemblyFiles;
+}
+
 engine::Bytes ShellHotCodeSources::hotCodeSigningPublicKey() {
     if (m_PublicKeyHex.empty()) return {};
     return CodeSignature::FromHex(m_PublicKeyHex);

@@ -22,6 +22,7 @@ public:
     engine::Bytes GetBytes(const std::string& path) override;
     // Throws engine::FormatException when the setting is not hexadecimal.
     engine::Bytes hotCodeSigningPublicKey() override;
+    std::optional<std::vector<std::string>> hotfixAssemblyFiles() override;
 
 private:
     std::string m_PublicKeyHex;

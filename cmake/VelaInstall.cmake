@@ -3,6 +3,9 @@
 #   include/vela/{engine,framework,app}/      their public headers
 #   bin/                                      the player and the tools
 #   share/vela/package/                       the shell's built-in resources for app packages
+#                                             (Resources/, with the metadata images in
+#                                             Resources/AOTDlls/) and the template builder (tools/)
+#   share/vela/nginx/                         serve-resources.sh and its nginx config template
 #   lib/cmake/Vela/                           the CMake package: Vela::engine, Vela::framework,
 #                                             Vela::app and vela_game_module()
 #   lib/pkgconfig/vela.pc                     the same for pkg-config
@@ -27,7 +30,13 @@ foreach(dir engine framework app)
     PATTERN "player" EXCLUDE
     PATTERN "package" EXCLUDE)
 endforeach()
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/app/package/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vela/package)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/app/package/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vela/package
+  PATTERN "__pycache__" EXCLUDE)
+# The shell boots only with the metadata images of its own libraries among the built-in resources.
+install(DIRECTORY ${VELA_AOT_IMAGES_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vela/package/Resources/AOTDlls
+  FILES_MATCHING PATTERN "*.bytes")
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/serve-resources.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/vela/nginx)
+install(FILES ${PROJECT_SOURCE_DIR}/config/nginx/resource-server.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/vela/nginx)
 
 set(VELA_INSTALLED_PROGRAMS player)
 foreach(tool respack devserver bundlelist gameserver)

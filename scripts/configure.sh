@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Configures a CMake preset: `configure.sh PRESET`. A build folder made
-# earlier with another generator (the presets once used Makefiles) cannot be
-# configured again with a new one, so such a folder is removed first.
+# Configures a CMake preset: `configure.sh PRESET [--settings FILE]`. A build
+# folder made earlier with another generator (the presets once used Makefiles)
+# cannot be configured again with a new one, so such a folder is removed first.
+# --settings names the build settings file the build embeds
+# (VELA_BUILD_SETTINGS_FILE; docs/installing.md); without it the build folder
+# keeps what it had (at first config/build-settings.json).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-
-if [ $# -ne 1 ]; then
-  echo "usage: scripts/configure.sh PRESET   (one of the configure presets in CMakePresets.json)" >&2
+usage() {
+  echo "usage: scripts/configure.sh PRESET [--settings FILE]   (PRESET: a configure preset in CMakePresets.json)" >&2
   exit 2
+}
+settings_arg=()
+if [ $# -eq 3 ] && [ "$2" = "--settings" ]; then
+  if [ ! -f "$3" ]; then
+    echo "configure: the build settings file $(printf %q "$3") is missing" >&2
+    exit 1
+  fi
+  settings_arg=("-DVELA_BUILD_SETTINGS_FILE=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")")
+elif [ $# -ne 1 ]; then
+  usage
 fi
+cd "$(dirname "$0")/.."
 preset=$1
 
 # The preset's generator and build folder, following "inherits".
@@ -40,4 +52,4 @@ if [ -n "$generator" ] && [ -n "$binary_dir" ] && [ -f "$cache" ]; then
     rm -rf "$binary_dir"
   fi
 fi
-cmake --preset "$preset" >/dev/null
+cmake --preset "$preset" "${settings_arg[@]}" >/dev/null

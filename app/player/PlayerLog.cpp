@@ -2,10 +2,12 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/LogText.h"
+#include "tools/cli/CommandLine.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
@@ -55,6 +57,12 @@ PlayerLog::PlayerLog(std::string path, bool verbose, int64_t maxBytes)
     auto size = std::filesystem::file_size(m_path, ec);
     m_size = ec ? 0 : static_cast<int64_t>(size);
     m_fd = OpenLog(m_path, false);
+    if (m_fd < 0) {
+        // Said once, and the log goes to the terminal instead of nowhere.
+        std::fprintf(stderr, "player: cannot open the log %s: %s; the log goes to stderr instead\n", vela::cli::Printable(m_path).c_str(),
+                     std::strerror(errno));
+        m_verbose = true;
+    }
     {
         std::lock_guard lock(m_mutex);
         RotateIfFullLocked();
@@ -62,8 +70,8 @@ PlayerLog::PlayerLog(std::string path, bool verbose, int64_t maxBytes)
     m_hookId = engine::Engine::Instance().AddFrameHook(engine::FramePhase::EndOfFrame, [this] { Flush(); });
     engine::Debug::SetSink([this](engine::LogType type, const std::string& message) {
         Add(type, message);
-        if (m_verbose || type == engine::LogType::Error || type == engine::LogType::Exception)
-            engine::Debug::StderrSink(type, message);
+        if (type == engine::LogType::Error || type == engine::LogType::Exception) ++m_errors;
+        if (m_verbose) engine::Debug::StderrSink(type, message);
     });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The player's log file: every platform log line, with its UTC time and type,
-// goes to player.log in the data directory (and to stderr when verbose; errors
-// always). Each run starts with one header line. When the file passes its size
+// goes to player.log in the data directory (and to stderr when verbose). Errors
+// are counted, so that the player's last line can say how many the log holds;
+// on stderr a failed run says one line of its own. Each run starts with one header line. When the file passes its size
 // limit it is moved to player.log.1 (replacing an older one) and a new file is
 // begun, so the two never hold much more than twice the limit.
 //
@@ -13,6 +14,7 @@
 // lines, not one per line.
 #include "engine/core/Debug.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
@@ -40,6 +42,10 @@ public:
     void Flush();
 
     const std::string& path() const { return m_path; }
+    // False when the file could not be opened (the lines then go to stderr).
+    bool opened() const { return m_fd >= 0; }
+    // The error and exception lines logged so far.
+    int errorCount() const { return m_errors.load(); }
     // "2026-12-24T18:01:49.123Z": the time written at the head of each line.
     static std::string Timestamp();
 
@@ -56,6 +62,7 @@ private:
     int64_t m_maxBytes;
     std::thread::id m_mainThread;
     int m_hookId = 0;
+    std::atomic<int> m_errors{0};
     std::mutex m_mutex;
     int m_fd = -1;
     int64_t m_size = 0;    // of the file, with the lines that wait

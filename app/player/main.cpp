@@ -190,9 +190,12 @@ int main(int argc, char** argv) {
         const auto frames = engine::Time::frameCount();
         if (capture.shotsWritten() > 0)
             std::printf("player: %d screenshots in %s\n", capture.shotsWritten(), options.screenshotDir.c_str());
-        std::printf("player: ended after %lld frames in %.0f ms%s, longest frame %.1f ms; log: %s\n",
+        const int errors = log.errorCount();
+        const std::string errorNote = errors == 0 ? "" : "; " + std::to_string(errors) + (errors == 1 ? " error" : " errors") + " logged";
+        std::printf("player: ended after %lld frames in %.0f ms%s, longest frame %.1f ms%s; log: %s\n",
                     static_cast<long long>(frames), runMs, engine::Application::quitRequested() ? " (the app quit)" : "",
-                    engine::Engine::Instance().longestFrameSeconds() * 1000, log.path().c_str());
+                    engine::Engine::Instance().longestFrameSeconds() * 1000, errorNote.c_str(),
+                    log.opened() ? log.path().c_str() : "none (it could not be opened)");
         frameStats.Print(stdout);
         if (!options.frameStatsCsv.empty()) frameStats.WriteCsv(options.frameStatsCsv);
         return kExitOk;

@@ -18,7 +18,7 @@
  *   };
  *   static const VelaTypeInfo kTypes[] = {{"TheGame", nullptr, kTheGameOps, 2}};
  *   static const VelaModuleInfo kModule = {VELA_MODULE_ABI_VERSION, "Game", kTypes, 1};
- *   extern "C" const VelaModuleInfo* vela_module_info(void) { return &kModule; }
+ *   VELA_DEFINE_MODULE_ENTRY { return &kModule; }
  *
  * Rules:
  * - Every table and name lives as long as the module (modules are never unloaded).
@@ -47,6 +47,15 @@ extern "C" {
 #define VELA_MODULE_ABI_VERSION 1
 #define VELA_MODULE_ENTRY "vela_module_info"
 #define VELA_ANY_ARGUMENT_COUNT (-1)
+
+/* The head of the module entry's definition, exported by name even from a
+ * module built with hidden symbols (as vela_game_module builds them):
+ *   VELA_DEFINE_MODULE_ENTRY { return &kModule; } */
+#ifdef __cplusplus
+#define VELA_DEFINE_MODULE_ENTRY extern "C" __attribute__((visibility("default"))) const VelaModuleInfo* vela_module_info(void)
+#else
+#define VELA_DEFINE_MODULE_ENTRY __attribute__((visibility("default"))) const VelaModuleInfo* vela_module_info(void)
+#endif
 
 typedef enum VelaValueKind {
     VELA_VALUE_NONE = 0,

@@ -206,6 +206,27 @@ engine::Bytes AssetManager::GetBytes(const std::string& bytesPath) { return Load
 
 engine::Bytes AssetManager::GetBytesBoundToManifest(const std::string& bytesPath) { return LoadRawFile(bytesPath, true); }
 
+bool AssetManager::Exists(const std::string& bytesPath) {
+    S();
+    const std::string lowerPath = AsciiToLower(bytesPath);
+    const ResUseMode mode = UseMode();
+    const bool versioned = mode == ResUseMode::AllowHotUpdate ||
+                           (mode == ResUseMode::OnlyBuiltIn && PackageKind() != BuiltInResType::NoVersion);
+    if (versioned) {
+        const auto& map = S().sm_VersionedResMap;
+        return map.find(PathUtility::CombineByADS({Config::kRawFilesDirName, lowerPath})) != map.end();
+    }
+    if (mode != ResUseMode::OnlyBuiltIn) return false;
+    const std::string rel = engine::Path::Combine(Config::kRawFilesDirName, lowerPath);
+    return OnAndroid() ? AndroidUtil::ExistsFile(engine::Path::Combine(Config::kResRootDirName, rel))
+                       : engine::File::Exists(engine::Path::Combine(Config::builtInResDir(), rel));
+}
+
+std::optional<engine::Bytes> AssetManager::TryGetBytes(const std::string& bytesPath) {
+    if (!Exists(bytesPath)) return std::nullopt;
+    return GetBytes(bytesPath);
+}
+
 void AssetManager::ClearCaches() {
     auto& s = S();
     s.sm_SpriteCache.Clear();

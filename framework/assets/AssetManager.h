@@ -33,6 +33,7 @@
 #include "engine/core/File.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -78,8 +79,18 @@ public:
     static std::shared_ptr<engine::Material> LoadMaterial(const std::string& materialPath);
     static std::shared_ptr<engine::Material> LoadFontMaterial(const std::string& materialName);
     static std::shared_ptr<engine::AudioClip> LoadAudioClip(const std::string& audioClipPath);
-    // The decrypted bytes of a raw file.
+    // The decrypted bytes of a raw file. Throws when there is none (the
+    // versioned map's engine::KeyNotFoundException, a read error).
     static engine::Bytes GetBytes(const std::string& bytesPath);
+    // Whether the resources hold the raw file: the current version lists it
+    // (the versioned map), or, in a package without versions, the package has
+    // it. False in the EditorAsset mode; a mode or package kind the build does
+    // not know throws engine::NotSupportedException, as GetBytes does.
+    static bool Exists(const std::string& bytesPath);
+    // GetBytes of a raw file that Exists, none for one that does not. A file
+    // that is listed but cannot be read or decrypted still throws: that is a
+    // damaged install, not an absent file.
+    static std::optional<engine::Bytes> TryGetBytes(const std::string& bytesPath);
     // The same for a file that must be the one the installed manifest names
     // (hot modules): where the file is found through the versioned map, the
     // MD5 of its stored bytes must be the one in its versioned file name, else

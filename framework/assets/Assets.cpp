@@ -60,6 +60,14 @@ std::string Assets::GetString(const std::string& txtPath) {
     return DecodeUtf8(bytes.data(), bytes.size());
 }
 
+std::optional<std::string> Assets::TryGetString(const std::string& txtPath) {
+    std::optional<engine::Bytes> bytes = AssetManager::TryGetBytes(txtPath);
+    if (!bytes) return std::nullopt;
+    return DecodeUtf8(bytes->data(), bytes->size());
+}
+
+bool Assets::Exists(const std::string& txtPath) { return AssetManager::Exists(txtPath); }
+
 void Assets::ClearCachesAndUnloadUnusedAssets() {
     ABManager::ClearCaches();
     AssetManager::ClearCaches();

@@ -6,7 +6,8 @@
 // missing asset leaves the component empty.
 //
 //   vela::Assets::PrepareABAssets();                         // once, by the shell
-//   std::string text = vela::Assets::GetString("Txts/Lang_EN.txt");
+//   std::string text = vela::Assets::GetString("Txts/Lang_EN.txt");   // throws when absent
+//   if (auto extra = vela::Assets::TryGetString("Txts/Extra.txt")) Use(*extra);
 #include "framework/core/VelaDebug.h"
 
 #include "engine/assets/BehaviorTree.h"
@@ -17,6 +18,7 @@
 #include "engine/ui/RawImage.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vela {
@@ -46,8 +48,15 @@ public:
     static void SetShader(const std::shared_ptr<engine::Material>& material, const std::string& shaderName);
     static std::shared_ptr<engine::Material> CreaMaterial(const std::string& shaderName);
 
-    // The raw file's decrypted bytes as UTF-8 text.
+    // The raw file's decrypted bytes as UTF-8 text. Throws when the
+    // resources hold no such file: for a file the game can do without, use
+    // TryGetString, or ask Exists first.
     static std::string GetString(const std::string& txtPath);
+    // The same, none when the resources hold no such file
+    // (AssetManager::TryGetBytes; a listed file that is damaged still throws).
+    static std::optional<std::string> TryGetString(const std::string& txtPath);
+    // Whether the resources hold the raw file (AssetManager::Exists).
+    static bool Exists(const std::string& txtPath);
 
     // Both managers' caches go, then a full collection and the engine's
     // release of assets that nothing references.

@@ -2,9 +2,12 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Errors.h"
+#include "framework/core/AsciiCase.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 #include <mutex>
 
@@ -43,6 +46,36 @@ int32_t Int32(const nlohmann::ordered_json& data, const char* name) {
     return static_cast<int32_t>(v.get<int64_t>());
 }
 
+// The optional list of the game's modules: plain, distinct ".dll.bytes" names.
+std::optional<std::vector<std::string>> ModuleList(const nlohmann::ordered_json& data, const char* name, size_t maxCount) {
+    auto it = data.find(name);
+    if (it == data.end()) return std::nullopt;
+    const std::string field = std::string("AppConfig: \"") + name + "\"";
+    if (!it->is_array() || it->empty() || it->size() > maxCount)
+        throw engine::InvalidDataException(field + " must be a list of 1 to " + std::to_string(maxCount) + " module file names");
+    constexpr std::string_view kSuffix = ".dll.bytes";
+    std::vector<std::string> files;
+    for (const auto& entry : *it) {
+        if (!entry.is_string()) throw engine::InvalidDataException(field + " holds an entry that is not text");
+        const std::string file = entry.get<std::string>();
+        const bool plain = file.size() > kSuffix.size() && file.size() <= 128 &&
+                           file.compare(file.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0 && file.front() != '.' &&
+                           std::all_of(file.begin(), file.end(), [](char c) {
+                               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+                           });
+        // Quoted as JSON, so that whatever the entry holds stays one plain line.
+        if (!plain)
+            throw engine::InvalidDataException(field + " entry " + entry.dump(-1, ' ', true).substr(0, 100) +
+                                               " is not a plain module file name (letters, digits, . _ -, ending in .dll.bytes)");
+        // Raw-file paths ignore case: two names that differ only in case are one file.
+        for (const std::string& earlier : files)
+            if (AsciiToLower(earlier) == AsciiToLower(file))
+                throw engine::InvalidDataException(field + " names \"" + file + "\" twice");
+        files.push_back(file);
+    }
+    return files;
+}
+
 } // namespace
 
 AppConfig::AppConfig(std::string name, nlohmann::ordered_json data)
@@ -62,6 +95,7 @@ std::shared_ptr<AppConfig> AppConfig::FromData(std::string name, const nlohmann:
     record->builtInResType = static_cast<BuiltInResType>(Int32(data, "builtInResType"));
     record->fetchUpdateURL = Text(data, "fetchUpdateURL");
     record->resUpdateURL = Text(data, "resUpdateURL");
+    record->hotfixAssemblyFiles = ModuleList(data, "hotfixAssemblyFiles", kMaxHotfixAssemblyFiles);
     return record;
 }
 
@@ -79,6 +113,7 @@ nlohmann::ordered_json AppConfig::ToJson() const {
     j["builtInResType"] = static_cast<int32_t>(builtInResType);
     j["fetchUpdateURL"] = fetchUpdateURL;
     j["resUpdateURL"] = resUpdateURL;
+    if (hotfixAssemblyFiles) j["hotfixAssemblyFiles"] = *hotfixAssemblyFiles;
     return j;
 }
 

@@ -10,8 +10,12 @@
 //     "resUseMode": 2, "builtInResType": 1,
 //     "fetchUpdateURL": "http://127.0.0.1:8080", "resUpdateURL": "http://127.0.0.1:8081"}}
 //
-// Every field is required; the two enumerations are stored as their numbers
-// and kept as read (their users reject values outside the members).
+// Every field is required but "hotfixAssemblyFiles"; the two enumerations are
+// stored as their numbers and kept as read (their users reject values outside
+// the members). "hotfixAssemblyFiles", when present, is the game's own list of
+// code modules, in load order (["Game.dll.bytes"] for a one-module game):
+// plain file names ending in ".dll.bytes", each once, at most
+// kMaxHotfixAssemblyFiles. Without it the shell loads its default five.
 #include "framework/core/ResUseMode.h"
 
 #include "engine/assets/DataAsset.h"
@@ -20,7 +24,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vela {
 
@@ -30,6 +36,7 @@ public:
     static constexpr const char* kResourcePath = "Assets/AppRes/Resources";
     static constexpr const char* kAppConfigFile = "AppConfig";
     static constexpr const char* kSuffix = ".asset";
+    static constexpr size_t kMaxHotfixAssemblyFiles = 64;
 
     // The loaded record; loaded on first use and again whenever the platform
     // destroyed the held one. Throws engine::FileNotFoundException when the
@@ -54,6 +61,7 @@ public:
     BuiltInResType builtInResType = BuiltInResType::NoVersion;
     std::string fetchUpdateURL;
     std::string resUpdateURL;
+    std::optional<std::vector<std::string>> hotfixAssemblyFiles;
 
     AppConfig(std::string name, nlohmann::ordered_json data);
 };

@@ -94,8 +94,11 @@ protected:
     // Aborts the started steps that have not finished.
     virtual void DoAbort() {
         m_Aborted = true; // first: reports made while aborting are ignored
-        for (int32_t i = 0; i < m_StartedCount; ++i)
-            if (!m_StepFinished[static_cast<size_t>(i)]) m_Stepes[static_cast<size_t>(i)]->Abort();
+        for (int32_t i = 0; i < m_StartedCount; ++i) {
+            if (m_StepFinished[static_cast<size_t>(i)]) continue;
+            const std::shared_ptr<T> step = m_Stepes[static_cast<size_t>(i)]; // held while it aborts
+            step->Abort();
+        }
     }
 
     // Starts the step at position m_StartedCount, if any is left and the
@@ -104,13 +107,17 @@ protected:
         if (m_Aborted || m_StartedCount >= stepCount()) return;
         const int32_t index = m_StartedCount++; // counted before Excute: the step may report at once
         std::weak_ptr<Run> run = m_Run;
-        m_Stepes[static_cast<size_t>(index)]->Excute(
-            StepSuccessCallback([run, index] {
-                if (auto r = run.lock()) r->owner->OnStepSuccess(r.get(), index);
-            }),
-            StepFailureCallback([run, index](int32_t code) {
-                if (auto r = run.lock()) r->owner->OnStepFailure(r.get(), index, code);
-            }));
+        // Held for the call: a step that reports at once may see the runner,
+        // and the runner's list with it, dropped before its Excute returns.
+        const std::shared_ptr<T> step = m_Stepes[static_cast<size_t>(index)];
+        // A run outlives its runner while a start loop watches it, so a report
+        // made after the runner went finds the run without an owner.
+        step->Excute(StepSuccessCallback([run, index] {
+                         if (auto r = run.lock(); r && r->owner) r->owner->OnStepSuccess(r.get(), index);
+                     }),
+                     StepFailureCallback([run, index](int32_t code) {
+                         if (auto r = run.lock(); r && r->owner) r->owner->OnStepFailure(r.get(), index, code);
+                     }));
     }
 
     int32_t stepCount() const { return static_cast<int32_t>(m_Stepes.size()); }

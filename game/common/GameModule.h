@@ -12,7 +12,7 @@
 #include <string>
 
 // Marks the module entry: the one symbol a game module exports.
-#define GAME_MODULE_ENTRY extern "C" __attribute__((visibility("default"))) const VelaModuleInfo* vela_module_info(void)
+#define GAME_MODULE_ENTRY VELA_DEFINE_MODULE_ENTRY
 
 namespace game {
 

@@ -11,15 +11,9 @@ import json, os, sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "app", "package", "tools"))
-from template_nodes import element, image, node, rect, ref, stretch, text  # noqa: E402
-
-# Panel settings (framework/ui/UIPanelTypes.h).
-PANEL_WINDOW, BG_HALF_ALPHA_BLACK, CLICK_SWALLOW, FOCUS_GET, ESC_CLOSE = 2, 1, 1, 1, 2
-# List settings (framework/ui/listview/UIGridView.h).
-HORIZONTAL, VERTICAL = 0, 1
-ELASTIC = 1
-LEFT_UPPER = 0
-FIXED_ROW_COUNT, FIXED_COLUMN_COUNT = 1, 2
+from template_nodes import (element, image, node, rect, ref, stretch, text,  # noqa: E402
+                            BG_HALF_ALPHA_BLACK, CLICK_SWALLOW, ELASTIC, ESC_CLOSE, FIXED_COLUMN_COUNT, FIXED_ROW_COUNT,
+                            FOCUS_GET, HORIZONTAL, LEFT_UPPER, PANEL_WINDOW, VERTICAL)
 
 def grid(path, axis, constraint, count, spacing, padding):
     return {"type": "UIGridView", "fields": {

@@ -8,27 +8,14 @@ objects and components its code looks up by name (m_OpElementList)."""
 import json, os, sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "package", "tools"))
-from template_nodes import element, image, node, rect, ref, stretch, text  # noqa: E402
+from template_nodes import (element, image, node, panel, rect, ref, stretch, text,  # noqa: E402
+                            BG_HALF_ALPHA_BLACK, CLICK_CLOSE, CLICK_SWALLOW, ESC_CLOSE, ESC_CUSTOM, ESC_SWALLOW,
+                            FOCUS_GET, PANEL_MODAL, PANEL_UNDERLAY, PANEL_WINDOW)
 
-
-# Enumeration values of the panel settings.
-BG_ALPHA, BG_HALF_ALPHA_BLACK, BG_CUSTOM = 0, 1, 2
-CLICK_PASS, CLICK_SWALLOW, CLICK_CLOSE, CLICK_DESTROY, CLICK_CUSTOM = 0, 1, 2, 3, 4
-FOCUS_DONT_GET, FOCUS_GET, FOCUS_GET_WITH_OTHERS = 0, 1, 2
-ESC_DONT_CHECK, ESC_SWALLOW, ESC_CLOSE, ESC_DESTROY, ESC_CUSTOM = 0, 1, 2, 3, 4
-PANEL_UNDERLAY, PANEL_WINDOW, PANEL_MODAL = 0, 2, 3
 
 def button(name, label, pos, size=(420, 110), color=(0.2, 0.6, 1, 1)):
     return node(name, rect(size=size, pos=pos), image(color), {"type": "Button"},
                 children=[node("Label", stretch(), text(label, 34))])
-
-def panel(name, settings, elements, children, animator=None):
-    fields = {"m_OpElementList": elements}
-    fields.update(settings)
-    components = [stretch(), {"type": "UIPanelBehaviour", "fields": fields}]
-    if animator:
-        components.append({"type": "Animator", "fields": {"controller": {"name": name, "clips": animator}}})
-    return {"root": node(name, *components, children=children)}
 
 # The first screen: title, resource version (a widget of its own), two buttons.
 # References are paths from the template's top object, also in the widget.

@@ -14,6 +14,11 @@
 
 namespace {
 
+// The engine's reason for the failure at hand, said once in the tool's own line.
+std::string g_engineReason;
+
+std::string Reason() { return g_engineReason.empty() ? std::string() : ": " + vela::cli::Printable(g_engineReason); }
+
 void PrintManifest(const engine::AssetBundleManifest& manifest) {
     for (auto& bundle : manifest.GetAllAssetBundles()) {
         std::string line = "  bundle " + bundle + ":";
@@ -23,19 +28,24 @@ void PrintManifest(const engine::AssetBundleManifest& manifest) {
 }
 
 int List(const std::string& path) {
+    g_engineReason.clear();
     auto bundle = engine::AssetBundle::LoadFromFile(path);
     if (!bundle) {
-        std::fprintf(stderr, "bundlelist: %s cannot be read as an asset bundle\n", vela::cli::Printable(path).c_str());
+        std::fprintf(stderr, "bundlelist: %s cannot be read as an asset bundle%s\n", vela::cli::Printable(path).c_str(),
+                     Reason().c_str());
         return vela::cli::kExitFailed;
     }
-    std::printf("%s: bundle \"%s\", %zu assets\n", path.c_str(), bundle->name().c_str(), bundle->GetAssetInfos().size());
+    std::printf("%s: bundle \"%s\", %zu assets\n", vela::cli::Printable(path).c_str(), vela::cli::Printable(bundle->name()).c_str(),
+                bundle->GetAssetInfos().size());
     for (auto& info : bundle->GetAssetInfos()) {
-        std::printf("%-24s %10llu %s\n", info.type.c_str(), static_cast<unsigned long long>(info.size), info.name.c_str());
+        std::printf("%-24s %10llu %s\n", vela::cli::Printable(info.type).c_str(), static_cast<unsigned long long>(info.size),
+                    vela::cli::Printable(info.name).c_str());
         if (info.type == "AssetBundleManifest") {
+            g_engineReason.clear();
             auto manifest = bundle->LoadAsset<engine::AssetBundleManifest>(info.name);
             if (!manifest) {
-                std::fprintf(stderr, "bundlelist: %s: the manifest %s cannot be read\n", vela::cli::Printable(path).c_str(),
-                             vela::cli::Printable(info.name).c_str());
+                std::fprintf(stderr, "bundlelist: %s: the manifest %s cannot be read%s\n", vela::cli::Printable(path).c_str(),
+                             vela::cli::Printable(info.name).c_str(), Reason().c_str());
                 bundle->Unload(true);
                 return vela::cli::kExitFailed;
             }
@@ -64,10 +74,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bundlelist: give one or more bundle files\nrun 'bundlelist --help' for the options\n");
         return vela::cli::kExitUsage;
     }
-    // The engine's own lines on a file it cannot read carry the reason; they go out as this tool's.
-    engine::Debug::SetSink([](engine::LogType, const std::string& message) {
-        std::fprintf(stderr, "bundlelist: %s\n", vela::cli::Printable(message).c_str());
-    });
+    // The engine's own lines on a file it cannot read carry the reason; it goes into the tool's one line.
+    engine::Debug::SetSink([](engine::LogType, const std::string& message) { g_engineReason = message; });
     int status = vela::cli::kExitOk;
     for (const auto& file : files)
         if (List(file) != vela::cli::kExitOk) status = vela::cli::kExitFailed;

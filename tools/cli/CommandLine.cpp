@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 
 #ifndef VELA_VERSION
@@ -49,7 +51,14 @@ std::optional<int> Parse(CLI::App& app, int argc, char** argv) {
         std::cout.flush();
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "%s: %s\nrun '%s --help' for the options\n", app.get_name().c_str(), Printable(e.what()).c_str(),
+        std::string what = e.what();
+        // CLI11 checks required options before it looks at what is left over:
+        // an unknown option is the mistake to name, not the missing one.
+        if (dynamic_cast<const CLI::RequiredError*>(&e)) {
+            const std::vector<std::string> extra = app.remaining(true);
+            if (!extra.empty()) what = "The following argument was not expected: " + extra.front();
+        }
+        std::fprintf(stderr, "%s: %s\nrun '%s --help' for the options\n", app.get_name().c_str(), Printable(what).c_str(),
                      app.get_name().c_str());
         return kExitUsage;
     }
@@ -69,6 +78,29 @@ std::string Printable(const std::string& text, size_t limit) {
     }
     if (text.size() > limit) out += "...";
     return out;
+}
+
+bool WritePortFile(const std::string& tool, const std::string& path, int port) {
+    const std::string tmp = path + ".tmp";
+    errno = 0;
+    bool written = false;
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        if (out) {
+            out << port << "\n";
+            out.flush();
+            written = static_cast<bool>(out);
+        }
+    }
+    const int writeError = errno;
+    if (!written || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int code = written ? errno : writeError;
+        std::remove(tmp.c_str());
+        std::fprintf(stderr, "%s: cannot write the port file %s: %s\n", tool.c_str(), Printable(path).c_str(),
+                     code ? std::strerror(code) : "write failed");
+        return false;
+    }
+    return true;
 }
 
 } // namespace vela::cli

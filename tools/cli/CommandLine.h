@@ -36,4 +36,10 @@ std::optional<int> Parse(CLI::App& app, int argc, char** argv);
 // line: control bytes and backslashes become \xNN, long text is cut.
 std::string Printable(const std::string& text, size_t limit = 300);
 
+// Writes the port a server listens on to `path` (whole, through a temporary
+// sibling renamed into place, so that a script waiting for the file never reads
+// half of it). False, after one line "<tool>: cannot write the port file ...",
+// when it cannot: the server must not run on unseen.
+bool WritePortFile(const std::string& tool, const std::string& path, int port);
+
 } // namespace vela::cli

@@ -42,11 +42,20 @@ constexpr size_t kStreamChunk = 256 * 1024;
 
 std::mutex g_logMutex;
 
+// The body bytes a streamed answer really sent: fewer than the file's size
+// for a range, or when the client went away. The server library streams a
+// body and then logs the request on the same worker thread, so the count is
+// kept per thread and taken by the log line.
+thread_local bool t_streamed = false;
+thread_local size_t t_streamedBytes = 0;
+
 void LogLine(const httplib::Request& req, const httplib::Response& res) {
+    const size_t size = t_streamed ? t_streamedBytes : res.body.size();
+    t_streamed = false;
+    t_streamedBytes = 0;
     std::lock_guard lock(g_logMutex);
-    // A streamed body is not in res.body: its length is.
-    size_t size = res.body.empty() ? res.content_length_ : res.body.size();
-    std::printf("%s %s %d %zu\n", req.method.c_str(), req.path.c_str(), res.status, size);
+    std::printf("%s %s %d %zu\n", vela::cli::Printable(req.method).c_str(), vela::cli::Printable(req.path).c_str(), res.status,
+                size);
     std::fflush(stdout);
 }
 
@@ -89,6 +98,8 @@ bool StreamFile(const std::string& path, httplib::Response& res, long bytesPerSe
         ::close(*p);
         delete p;
     });
+    t_streamed = true;
+    t_streamedBytes = 0;
     res.set_content_provider(
         static_cast<size_t>(st.st_size), "application/octet-stream",
         [file, bytesPerSecond](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -104,7 +115,9 @@ bool StreamFile(const std::string& path, httplib::Response& res, long bytesPerSe
                 n = ::pread(*file, buffer.data(), buffer.size(), static_cast<off_t>(offset));
             } while (n < 0 && errno == EINTR);
             if (n <= 0) return false; // the file shrank or broke: the connection is dropped
-            return sink.write(buffer.data(), static_cast<size_t>(n));
+            if (!sink.write(buffer.data(), static_cast<size_t>(n))) return false;
+            t_streamedBytes += static_cast<size_t>(n);
+            return true;
         },
         [file, busy](bool) {});
     return true;
@@ -262,10 +275,7 @@ int main(int argc, char** argv) {
                      ListenFailure(host, port).c_str());
         return vela::cli::kExitFailed;
     }
-    if (!portFile.empty()) {
-        std::ofstream(portFile + ".tmp") << bound << "\n";
-        std::rename((portFile + ".tmp").c_str(), portFile.c_str());
-    }
+    if (!portFile.empty() && !vela::cli::WritePortFile("devserver", portFile, bound)) return vela::cli::kExitFailed;
     // Blocked before the server starts its threads, which inherit the mask.
     sigset_t signals;
     sigemptyset(&signals);

@@ -104,11 +104,7 @@ int main(int argc, char** argv) {
         return vela::cli::kExitFailed;
     }
     const uint16_t bound = acceptor.local_endpoint().port();
-    if (!portFile.empty()) {
-        const std::string tmp = portFile + ".tmp";
-        std::ofstream(tmp) << bound << "\n";
-        std::rename(tmp.c_str(), portFile.c_str());
-    }
+    if (!portFile.empty() && !vela::cli::WritePortFile("gameserver", portFile, bound)) return vela::cli::kExitFailed;
     Log("gameserver listening on " + host + ":" + std::to_string(bound));
 
     asio::signal_set signals(io, SIGINT, SIGTERM);

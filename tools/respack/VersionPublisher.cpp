@@ -58,6 +58,18 @@ std::string WithResVersion(const std::string& text, const std::string& version) 
     throw PackError("the manifest has no summary line");
 }
 
+// The version the channel's offer names now; none without an offer or a readable version in it.
+std::optional<std::string> OfferedVersion(const std::string& offerPath) {
+    if (!engine::File::Exists(offerPath)) return std::nullopt;
+    auto offer = nlohmann::json::parse(engine::File::ReadAllText(offerPath), nullptr, false);
+    if (!offer.is_object() || !offer.contains("hot") || !offer["hot"].is_object() || !offer["hot"].contains("hot_version") ||
+        !offer["hot"]["hot_version"].is_string())
+        return std::nullopt;
+    std::string offered = offer["hot"]["hot_version"].get<std::string>();
+    if (!vela::VersionText::IsValid(offered)) return std::nullopt;
+    return offered;
+}
+
 } // namespace
 
 std::string VersionCheckAnswer(const nlohmann::ordered_json& offer) {
@@ -70,7 +82,7 @@ std::string VersionCheckAnswer(const nlohmann::ordered_json& offer) {
 
 PublishedVersion PublishVersion(const std::string& versionDir, const std::string& serverRoot,
                                 const std::optional<std::string>& channel, const std::optional<std::string>& asVersion,
-                                const std::optional<vela::Bytes>& signingKey) {
+                                const std::optional<vela::Bytes>& signingKey, bool allowLower) {
     VersionFolder folder = VersionFolder::Open(versionDir);
     PublishedVersion out;
     out.channel = channel.value_or(folder.manifest->GetSummary()->channel());
@@ -86,25 +98,24 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
     out.answerPath = serverRoot + "/_answers/" + out.channel + ".json";
 
     engine::Bytes manifestBytes = engine::File::ReadAllBytes(folder.manifestPath);
+    const std::optional<std::string> offered = OfferedVersion(out.offerPath);
     if (asVersion) {
         if (!vela::VersionText::IsValid(*asVersion))
             throw PackError("--as-version needs a version text such as 1.0.3, not \"" + *asVersion + "\"");
         if (vela::VersionText::Compare(*asVersion, out.hotVersion) <= 0)
             throw PackError("--as-version " + *asVersion + " is not higher than the version " + out.hotVersion + " it republishes");
-        if (engine::File::Exists(out.offerPath)) {
-            auto offer = nlohmann::json::parse(engine::File::ReadAllText(out.offerPath), nullptr, false);
-            if (offer.is_object() && offer.contains("hot") && offer["hot"].is_object() && offer["hot"].contains("hot_version") &&
-                offer["hot"]["hot_version"].is_string()) {
-                const std::string offered = offer["hot"]["hot_version"].get<std::string>();
-                if (vela::VersionText::IsValid(offered) && vela::VersionText::Compare(*asVersion, offered) <= 0)
-                    throw PackError("--as-version " + *asVersion + " is not higher than the offered version " + offered +
-                                    ": players who have it would not take it");
-            }
-        }
+        if (offered && vela::VersionText::Compare(*asVersion, *offered) <= 0)
+            throw PackError("--as-version " + *asVersion + " is not higher than the offered version " + *offered +
+                            ": players who have it would not take it");
         const std::string text(manifestBytes.begin(), manifestBytes.end());
         const std::string renamed = WithResVersion(text, *asVersion);
         manifestBytes.assign(renamed.begin(), renamed.end());
         out.hotVersion = *asVersion;
+    } else if (offered && vela::VersionText::IsValid(out.hotVersion) && vela::VersionText::Compare(out.hotVersion, *offered) < 0 &&
+               !allowLower) {
+        // Players past the lower version keep theirs; new players would get the older one.
+        throw PackError("the version " + out.hotVersion + " is lower than the offered version " + *offered +
+                        ": to roll back, republish it under a higher one (--as-version), or give --allow-lower to offer it as it is");
     }
     out.md5Ver = vela::IntegrityUtility::CalcMD5(manifestBytes) + ".txt";
     out.md5Pro = vela::IntegrityUtility::CalcCrc32(manifestBytes);

@@ -60,10 +60,12 @@ std::string VersionCheckAnswer(const nlohmann::ordered_json& offer);
 // version text higher than the folder's and the offered one. The manifest's
 // signature is published beside it ("<md5_ver>.sig"): the folder's own, or with
 // `asVersion` (which rewrites the manifest) a new one made with `signingKey`,
-// which is then required; a folder without a signature is refused.
+// which is then required; a folder without a signature is refused. A version
+// lower than the offered one is refused unless `allowLower`: it would reach
+// new players only, an older game than the one everybody else runs.
 PublishedVersion PublishVersion(const std::string& versionDir, const std::string& serverRoot,
                                 const std::optional<std::string>& channel,
                                 const std::optional<std::string>& asVersion = std::nullopt,
-                                const std::optional<vela::Bytes>& signingKey = std::nullopt);
+                                const std::optional<vela::Bytes>& signingKey = std::nullopt, bool allowLower = false);
 
 } // namespace respack

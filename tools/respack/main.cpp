@@ -5,10 +5,12 @@
 // Every mistake in the input ends the run with one line "respack: ..." and
 // exit code 1; a wrong command line with exit code 2.
 #include "engine/core/Errors.h"
+#include "engine/core/File.h"
 #include "framework/core/BuildSettings.h"
 #include "tools/cli/CommandLine.h"
 #include "tools/respack/PackDescription.h"
 #include "tools/respack/PackError.h"
+#include "tools/respack/NewBuildSettings.h"
 #include "tools/respack/PackageInstaller.h"
 #include "tools/respack/SigningKeys.h"
 #include "tools/respack/VersionBuilder.h"
@@ -31,16 +33,36 @@ struct Request {
     std::optional<std::string> channel, asVersion;
     bool clean = false;
     bool force = false;
+    bool allowLower = false;
 };
 
+// What respack calls the settings it was given or built with, in its messages.
+constexpr const char* kBuiltInSettingsName = "built into respack";
+
+// The --settings file, or the settings respack was built with (the same the
+// player of this build carries, so that nothing is read from a path fixed at
+// build time and a copied or moved prefix keeps working).
+vela::BuildSettings SettingsOf(const std::string& settingsFile) {
+    try {
+        if (settingsFile.empty()) return vela::BuildSettings::Instance();
+        return vela::BuildSettings::LoadFromFile(settingsFile);
+    } catch (const engine::Exception& e) {
+        throw respack::PackError(std::string("cannot use the build settings: ") + e.what());
+    }
+}
+
+std::string SettingsName(const std::string& settingsFile) {
+    return settingsFile.empty() ? std::string(kBuiltInSettingsName) : settingsFile;
+}
+
 // The --signing-key given, checked against the public key the player trusts; none without the option.
-std::optional<vela::Bytes> TrustedSigningKey(const Request& args, const std::string& settingsPath, const std::string& trustedKey) {
+std::optional<vela::Bytes> TrustedSigningKey(const Request& args, const std::string& settingsName, const std::string& trustedKey) {
     if (args.signingKey.empty()) return std::nullopt;
     vela::Bytes signingKey = respack::LoadSigningKey(args.signingKey);
     // Modules and manifests signed with a key the shell does not trust would never be taken.
     if (!trustedKey.empty() && !respack::SigningKeyMatches(signingKey, trustedKey))
         throw respack::PackError("the signing key " + args.signingKey + " does not belong to the public key of the build settings " +
-                                 settingsPath + " (\"hotCodeSigningPublicKey\"): the shell would refuse its modules");
+                                 settingsName + " (\"hotCodeSigningPublicKey\"): the shell would refuse its modules");
     return signingKey;
 }
 
@@ -52,17 +74,10 @@ int Build(const Request& args) {
     options.outDir = args.out;
     options.clean = args.clean;
     options.now = args.time ? *args.time : static_cast<int32_t>(std::time(nullptr));
-    std::string settingsPath = args.settings.empty() ? vela::BuildSettings::DefaultPath() : args.settings;
-    std::string trustedKey;
-    try {
-        vela::BuildSettings settings = vela::BuildSettings::LoadFromFile(settingsPath);
-        options.aesKey = settings.aesKey();
-        options.aesIV = settings.aesIV();
-        trustedKey = settings.hotCodeSigningPublicKey();
-    } catch (const engine::Exception& e) {
-        throw respack::PackError(std::string("cannot use the build settings: ") + e.what());
-    }
-    options.signingKey = TrustedSigningKey(args, settingsPath, trustedKey);
+    const vela::BuildSettings settings = SettingsOf(args.settings);
+    options.aesKey = settings.aesKey();
+    options.aesIV = settings.aesIV();
+    options.signingKey = TrustedSigningKey(args, SettingsName(args.settings), settings.hotCodeSigningPublicKey());
 
     respack::BuiltVersion built = respack::BuildVersion(description, options);
     for (const auto& w : built.warnings) std::fprintf(stderr, "respack: warning: %s\n", w.c_str());
@@ -82,19 +97,12 @@ int Install(const Request& args) {
 }
 
 int Publish(const Request& args) {
+    // Signs only with a key the player trusts, as build does.
     std::optional<vela::Bytes> signingKey;
-    if (!args.signingKey.empty()) {
-        const std::string settingsPath = vela::BuildSettings::DefaultPath();
-        std::string trustedKey;
-        try {
-            trustedKey = vela::BuildSettings::LoadFromFile(settingsPath).hotCodeSigningPublicKey();
-        } catch (const engine::Exception& e) {
-            throw respack::PackError(std::string("cannot use the build settings: ") + e.what());
-        }
-        signingKey = TrustedSigningKey(args, settingsPath, trustedKey);
-    }
+    if (!args.signingKey.empty())
+        signingKey = TrustedSigningKey(args, SettingsName(args.settings), SettingsOf(args.settings).hotCodeSigningPublicKey());
     respack::PublishedVersion published =
-        respack::PublishVersion(args.version, args.serverRoot, args.channel, args.asVersion, signingKey);
+        respack::PublishVersion(args.version, args.serverRoot, args.channel, args.asVersion, signingKey, args.allowLower);
     for (const auto& w : published.warnings) std::fprintf(stderr, "respack: warning: %s\n", w.c_str());
     std::printf("published resource version %s to channel %s: %d files copied, %d already there\n",
                 published.hotVersion.c_str(), published.channel.c_str(), published.copied, published.kept);
@@ -107,10 +115,20 @@ int Publish(const Request& args) {
 }
 
 int Keygen(const Request& args) {
+    // Refused before any key is made, so that a refusal leaves nothing half done.
+    if (!args.settings.empty() && !args.force && engine::File::Exists(args.settings))
+        throw respack::PackError("the build settings " + args.settings + " are already there (use --force to replace them)");
     respack::GeneratedKeys keys = respack::GenerateSigningKeys(args.out, args.force);
     std::printf("private key: %s (keep it out of packages and servers)\n", keys.privateKeyPath.c_str());
     std::printf("public key:  %s\n", keys.publicKeyPath.c_str());
-    std::printf("put into the build settings: \"hotCodeSigningPublicKey\": \"%s\"\n", keys.publicKeyHex.c_str());
+    if (args.settings.empty()) {
+        std::printf("put into the build settings: \"hotCodeSigningPublicKey\": \"%s\"\n", keys.publicKeyHex.c_str());
+        return 0;
+    }
+    respack::WriteNewBuildSettings(args.settings, keys.publicKeyHex, args.force);
+    std::printf("build settings: %s (a new cipher key and this public key; build the player with them:\n"
+                "  make release SETTINGS=%s)\n",
+                vela::cli::Printable(args.settings).c_str(), vela::cli::Printable(args.settings).c_str());
     return 0;
 }
 
@@ -128,9 +146,9 @@ int main(int argc, char** argv) {
     build->add_option("--desc", r.desc, "the description of the version (JSON)")->required()->type_name("FILE");
     build->add_option("--tree", r.tree, "the authoring tree (Assets/, RawFiles/)")->required()->type_name("DIR");
     build->add_option("--out", r.out, "the version folder to write; must be empty or missing")->required()->type_name("DIR");
-    build->add_option("--settings", r.settings, "the build settings (AES key, trusted signing key)")
+    build->add_option("--settings", r.settings, "the build settings (AES key, trusted signing key; docs/installing.md)")
         ->type_name("FILE")
-        ->default_str(vela::BuildSettings::DefaultPath());
+        ->default_str(std::string("the settings ") + kBuiltInSettingsName);
     build->add_option("--signing-key", r.signingKey, "the private key that signs hot modules (respack keygen)")->type_name("FILE");
     CLI::Option* timeOption = build->add_option("--time", time, "the build time, seconds since 1970")
                                   ->check(vela::cli::Number(0, INT32_MAX))
@@ -153,10 +171,18 @@ int main(int argc, char** argv) {
             ->type_name("VERSION");
     publish->add_option("--signing-key", r.signingKey, "the private key that signs the manifest again for --as-version")
         ->type_name("FILE");
+    publish->add_option("--settings", r.settings, "the build settings whose public key --signing-key must match")
+        ->type_name("FILE")
+        ->default_str(std::string("the settings ") + kBuiltInSettingsName);
+    publish->add_flag("--allow-lower", r.allowLower,
+                      "offer a version lower than the one offered now (new players would get it; to roll back, use --as-version)");
 
     CLI::App* keygen = app.add_subcommand("keygen", "makes the key pair that signs hot modules");
     keygen->add_option("--out", r.out, "the folder for the two key files")->required()->type_name("DIR");
-    keygen->add_flag("--force", r.force, "replace keys that are there");
+    keygen->add_option("--settings", r.settings,
+                       "also write a new build settings file: a fresh cipher key and vector and this public key")
+        ->type_name("FILE");
+    keygen->add_flag("--force", r.force, "replace keys (and settings) that are there");
 
     const std::vector<CLI::App*> commands{build, install, publish, keygen};
     for (CLI::App* command : commands) command->footer(vela::cli::kExitCodesHelp);

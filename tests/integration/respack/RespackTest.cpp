@@ -228,6 +228,62 @@ TEST_F(RespackTest, RepublishingAnOlderVersionUnderAHigherOneIsTheRollback) {
     EXPECT_NE(lower.output.find("is not higher than the offered version 1.0.2"), std::string::npos) << lower.output;
 }
 
+TEST_F(RespackTest, PublishingALowerVersionThanTheOfferedOneIsRefusedUnlessAskedFor) {
+    ASSERT_EQ(Build("v1").exitCode, 0);
+    vela::test::WriteDescription(dir.Sub("desc.json"), "GP", "1.0.0",
+                                 R"([{"name": "UI/Common", "dependencies": ["Shaders/AllShader"]}])");
+    ASSERT_EQ(Build("v0").exitCode, 0);
+    ASSERT_EQ(Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www")}).exitCode, 0);
+    auto offered = [&] {
+        return nlohmann::json::parse(engine::File::ReadAllText(dir.Sub("www/_offers/gp.json")))["hot"]["hot_version"];
+    };
+
+    auto lower = Respack({"publish", "--version", dir.Sub("v0"), "--server-root", dir.Sub("www")});
+    EXPECT_EQ(lower.exitCode, 1);
+    EXPECT_NE(lower.output.find("respack: the version 1.0.0 is lower than the offered version 1.0.1: to roll back, "
+                                "republish it under a higher one (--as-version)"),
+              std::string::npos)
+        << lower.output;
+    EXPECT_EQ(offered(), "1.0.1") << "the live offer is untouched";
+    // The same version again is no lowering.
+    EXPECT_EQ(Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www")}).exitCode, 0);
+
+    auto allowed = Respack({"publish", "--version", dir.Sub("v0"), "--server-root", dir.Sub("www"), "--allow-lower"});
+    ASSERT_EQ(allowed.exitCode, 0) << allowed.output;
+    EXPECT_EQ(offered(), "1.0.0");
+}
+
+TEST_F(RespackTest, KeygenWritesOwnBuildSettingsThatABuildEncryptsWith) {
+    auto made = Respack({"keygen", "--out", dir.Sub("own"), "--settings", dir.Sub("own/settings.json")});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.Sub("own/settings.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file holds the cipher key";
+    auto own = vela::BuildSettings::LoadFromFile(dir.Sub("own/settings.json"));
+    const auto& dev = vela::BuildSettings::Instance();
+    EXPECT_NE(own.aesKey(), dev.aesKey());
+    EXPECT_NE(own.aesIV(), dev.aesIV());
+    std::string publicKey = engine::File::ReadAllText(dir.Sub("own/hot-code-signing.pub"));
+    EXPECT_EQ(own.hotCodeSigningPublicKey() + "\n", publicKey);
+    EXPECT_EQ(made.output.find(own.aesKey()), std::string::npos) << "no secret is printed";
+
+    // A second run refuses before it touches the pair.
+    auto again = Respack({"keygen", "--out", dir.Sub("other"), "--settings", dir.Sub("own/settings.json")});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.output.find("respack: the build settings " + dir.Sub("own/settings.json") + " are already there"), std::string::npos)
+        << again.output;
+    EXPECT_FALSE(engine::File::Exists(dir.Sub("other/hot-code-signing.key")));
+
+    // A version built with them is encrypted with their key and signed with their pair.
+    auto built = Build("v-own", {"--settings", dir.Sub("own/settings.json"), "--signing-key", dir.Sub("own/hot-code-signing.key")});
+    // (Build's own --signing-key, the development one, comes first and is replaced by the later one.)
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    auto entry = Entry(*Manifest("v-own"), "RawFiles/txts/hello.txt");
+    auto plain = vela::EncryptUtility::AesDecrypt(engine::File::ReadAllBytes(dir.Sub("v-own/" + entry->versionedFileName())),
+                                                  own.aesKey(), own.aesIV());
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), "hello");
+}
+
 TEST_F(RespackTest, KeygenKeepsThePrivateKeyToItsOwnerAndRefusesToOverwrite) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.Sub("keys/hot-code-signing.key").c_str(), &st), 0);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ TEST_F(ToolCommandLineTest, AWrongCommandLineIsOneLineNamingTheToolAndExitsTwo) 
         {"devserver", {"--root", dir.Sub("missing")}, "devserver: --root: Directory does not exist"},
         {"devserver", {"--port", "0"}, "devserver: --root is required"},
         {"devserver", {"--root", root, "--bogus"}, "devserver: The following argument was not expected: --bogus"},
+        {"devserver", {"--bogus"}, "devserver: The following argument was not expected: --bogus"},
+        {"respack", {"build", "--bogus"}, "respack: The following argument was not expected: --bogus"},
         {"respack", {}, "respack: A subcommand is required"},
         {"respack", {"bogus"}, "respack: unknown command \"bogus\""},
         {"respack", {"build", "--tree", root, "--out", root}, "respack: --desc is required"},
@@ -110,6 +113,18 @@ TEST_F(ToolCommandLineTest, AFailedRunExitsOneWithTheToolsPrefix) {
     EXPECT_NE(list.output.find("bundlelist: " + dir.Sub("not-a-bundle") + " cannot be read as an asset bundle"), std::string::npos)
         << list.output;
     EXPECT_EQ(list.output.find("[Error]"), std::string::npos) << "every line is the tool's own: " << list.output;
+    EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 1) << "one line per failure: " << list.output;
+
+    // A server whose port file cannot be written stops at once, saying so,
+    // instead of serving while a script waits for the file.
+    engine::Directory::CreateDirectory(dir.Sub("root"));
+    const std::string portFile = dir.Sub("no/such/folder/port");
+    for (const ToolRun& server : {Start("devserver", {"--root", dir.Sub("root"), "--port", "0", "--port-file", portFile}),
+                                  Start("gameserver", {"--port", "0", "--port-file", portFile})}) {
+        EXPECT_EQ(server.exitCode, 1) << server.output;
+        EXPECT_NE(server.output.find(": cannot write the port file " + portFile + ": No such file or directory"), std::string::npos)
+            << server.output;
+    }
 
     // Nothing is made in the wrong place: the player says where it looked first.
     const ToolRun player = Start("player", {"--package", dir.Sub("nowhere"), "--data=" + dir.Sub("data"), "--seconds=0.5"});

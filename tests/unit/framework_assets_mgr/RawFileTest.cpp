@@ -1,4 +1,5 @@
 #include "framework/assets/AssetManager.h"
+#include "framework/assets/Assets.h"
 
 #include "AssetLayerFixture.h"
 
@@ -125,6 +126,49 @@ TEST_P(RawFileTest, FailuresRaiseTheirErrors) {
         SetMode(c.mode, c.type);
         ExpectRaised(c.raised, c.loadPath);
     }
+}
+
+// A raw file the game can do without: asked for with Exists or TryGet*, its
+// absence is an answer instead of an exception; a listed file that is
+// damaged still throws, in every mode.
+TEST_P(RawFileTest, TryGetAndExistsAnswerForAbsentFilesAndStillThrowForDamagedOnes) {
+    const int editor = 0, builtIn = 1, hot = 2;
+    const int noVersion = 0, versioned = 1;
+    struct Case {
+        const char* name;
+        int mode, type;
+        const char* loadPath;
+        const char* content; // nullptr: absent
+    };
+    const Case cases[] = {
+        {"hot update, listed", hot, versioned, "Txts/Hot.txt", "downloaded"},
+        {"hot update, not listed", hot, versioned, "Txts/Missing.txt", nullptr},
+        {"built-in versioned, listed", builtIn, versioned, "Txts/BuiltIn.txt", "built-in versioned"},
+        {"built-in versioned, not listed", builtIn, versioned, "Txts/Plain.txt", nullptr},
+        {"built-in unversioned, in the package", builtIn, noVersion, "Txts/PLAIN.txt", "built-in plain"},
+        {"built-in unversioned, not in the package", builtIn, noVersion, "Txts/None.txt", nullptr},
+        {"editor-asset mode reads no raw file", editor, versioned, "Txts/Hot.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMode(c.mode, c.type);
+        EXPECT_EQ(AssetManager::Exists(c.loadPath), c.content != nullptr);
+        EXPECT_EQ(vela::Assets::Exists(c.loadPath), c.content != nullptr);
+        auto bytes = AssetManager::TryGetBytes(c.loadPath);
+        auto text = vela::Assets::TryGetString(c.loadPath);
+        ASSERT_EQ(bytes.has_value(), c.content != nullptr);
+        ASSERT_EQ(text.has_value(), c.content != nullptr);
+        if (c.content) {
+            EXPECT_EQ(BytesText(*bytes), c.content);
+            EXPECT_EQ(*text, c.content);
+        }
+    }
+    SetMode(hot, versioned);
+    EXPECT_THROW(vela::Assets::GetString("Txts/Missing.txt"), engine::KeyNotFoundException) << "the throwing call stays";
+    EXPECT_TRUE(vela::Assets::Exists("Txts/Damaged.txt"));
+    EXPECT_THROW(vela::Assets::TryGetString("Txts/Damaged.txt"), engine::CryptographicException);
+    SetMode(7, versioned);
+    EXPECT_THROW(AssetManager::Exists("Txts/Hot.txt"), engine::NotSupportedException);
 }
 
 TEST_P(RawFileTest, VersionedLookupsFailUntilTheMapIsSet) {

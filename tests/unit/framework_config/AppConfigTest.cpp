@@ -103,4 +103,50 @@ TEST_F(AppConfigTest, MissingOrBrokenRecordIsAnError) {
     }
 }
 
+// A game's own list of code modules: absent means the shell's default; a list
+// that could name something other than one module file each is refused.
+TEST_F(AppConfigTest, TheGamesOwnModuleListIsOptionalAndHoldsOnlyPlainDistinctModuleNames) {
+    const auto data = nlohmann::ordered_json::parse(kRecord)["data"];
+    EXPECT_FALSE(AppConfig::FromData("AppConfig", data)->hotfixAssemblyFiles.has_value());
+    EXPECT_FALSE(AppConfig::FromData("AppConfig", data)->ToJson().contains("hotfixAssemblyFiles")) << "saved as read";
+
+    auto withList = [&](const nlohmann::ordered_json& list) {
+        auto d = data;
+        d["hotfixAssemblyFiles"] = list;
+        return d;
+    };
+    auto own = AppConfig::FromData("AppConfig", withList({"Rules.dll.bytes", "Game.dll.bytes"}));
+    EXPECT_EQ(own->hotfixAssemblyFiles, (std::vector<std::string>{"Rules.dll.bytes", "Game.dll.bytes"})) << "in its order";
+    EXPECT_EQ(own->ToJson()["hotfixAssemblyFiles"], (nlohmann::ordered_json{"Rules.dll.bytes", "Game.dll.bytes"}));
+
+    nlohmann::ordered_json tooMany = nlohmann::ordered_json::array();
+    for (size_t i = 0; i <= AppConfig::kMaxHotfixAssemblyFiles; ++i) tooMany.push_back("M" + std::to_string(i) + ".dll.bytes");
+    struct Case {
+        const char* name;
+        nlohmann::ordered_json list;
+        const char* message;
+    } cases[] = {
+        {"not a list", "Game.dll.bytes", "must be a list of 1 to 64"},
+        {"an empty list", nlohmann::ordered_json::array(), "must be a list of 1 to 64"},
+        {"too many", tooMany, "must be a list of 1 to 64"},
+        {"not text", {"Game.dll.bytes", 7}, "holds an entry that is not text"},
+        {"a path", {"../Game.dll.bytes"}, "is not a plain module file name"},
+        {"a folder", {"HotDlls/Game.dll.bytes"}, "is not a plain module file name"},
+        {"another suffix", {"Game.so"}, "is not a plain module file name"},
+        {"the suffix alone", {".dll.bytes"}, "is not a plain module file name"},
+        {"a control character", {"Ga\nme.dll.bytes"}, "\"Ga\\nme.dll.bytes\" is not a plain"},
+        {"twice, in another case", {"Game.dll.bytes", "GAME.dll.bytes"}, "names \"GAME.dll.bytes\" twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            AppConfig::FromData("AppConfig", withList(c.list));
+            ADD_FAILURE() << "accepted";
+        } catch (const engine::InvalidDataException& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("AppConfig: \"hotfixAssemblyFiles\"")), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
 } // namespace

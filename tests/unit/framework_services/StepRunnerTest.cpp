@@ -275,6 +275,61 @@ TEST_F(StepRunnerTest, ARunnerDroppedByItsProgressCallbackReportsNothingMore) {
     EXPECT_EQ(Take(), (Strings{"progress"}));
 }
 
+// Steps that report from inside their own Excute while the owner drops the
+// runner, and with it the runner's hold on the steps (run under
+// AddressSanitizer): the step still inside its Excute stays alive, and a
+// second report of it reaches nobody.
+TEST_F(StepRunnerTest, AStepStillInsideItsExcuteOutlivesARunnerDroppedByItsReport) {
+    // Reports (once or twice) at once, then looks at itself.
+    class ReportingStep : public vela::Steper<> {
+    public:
+        explicit ReportingStep(int reports) : m_Reports(reports) {}
+
+    protected:
+        void DoExcute() override {
+            for (int i = 0; i < m_Reports; ++i) m_OnSuccess();
+            ++m_Returned;
+        }
+
+    private:
+        int m_Reports;
+        int m_Returned = 0;
+    };
+    struct Case {
+        const char* name;
+        bool parallel;
+        int reports;   // how often the first step reports
+        int steps;     // a second step keeps the first report from completing the run
+        bool onProgress; // the runner is dropped at its first progress, else at completion
+    };
+    const Case cases[] = {
+        {"serial, dropped on completion", false, 1, 1, false},
+        {"parallel, dropped on completion", true, 1, 1, false},
+        {"serial, dropped on the first of two reports", false, 2, 2, true},
+        {"parallel, dropped on the first of two reports", true, 2, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<IStep>> steps;
+        steps.push_back(std::make_shared<ReportingStep>(c.reports));
+        if (c.steps > 1) steps.push_back(std::make_shared<ManualStep>(board));
+        std::unique_ptr<vela::MultiSteper<IStep>> runner;
+        if (c.parallel) runner = std::make_unique<vela::ParallelSteper<IStep>>(std::move(steps), false, -1);
+        else runner = std::make_unique<vela::SerialSteps<IStep>>(std::move(steps), false);
+        // Only the runner holds the steps now.
+        auto drop = [&](const char* what) {
+            journal.push_back(what);
+            runner.reset();
+        };
+        runner->Excute(vela::StepSuccessCallback([&] { drop("complete"); }), vela::StepFailureCallback(),
+                       vela::StepProgressCallback([&](int32_t, int32_t, int32_t) {
+                           if (c.onProgress) drop("progress");
+                       }));
+        EXPECT_EQ(runner, nullptr);
+        EXPECT_EQ(Take(), (Strings{c.onProgress ? "progress" : "complete"}));
+    }
+}
+
 TEST_F(StepRunnerTest, ASynchronousFailureAbortsBeforeLaterStepsStart) {
     board = {};
     auto late = std::make_shared<ManualStep>(board);

@@ -21,6 +21,7 @@
 
 #include <exception>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ public:
     std::map<std::string, engine::Bytes> builtIn; // built-in text assets by path
     std::map<std::string, engine::Bytes> raw;     // raw files by load path
     engine::Bytes publicKey;
+    std::optional<std::vector<std::string>> ownModules; // the package's own module list
     std::vector<std::string> reads; // every path asked for, in order
 
     bool useHotCodeRuntime() override { return hotCodeRuntime; }
@@ -56,6 +58,7 @@ public:
         return it->second;
     }
     engine::Bytes hotCodeSigningPublicKey() override { return publicKey; }
+    std::optional<std::vector<std::string>> hotfixAssemblyFiles() override { return ownModules; }
 
     // A raw hot module and its signature made with `privateKey`.
     void AddSignedModule(const std::string& path, const engine::Bytes& bytes, const engine::Bytes& privateKey) {

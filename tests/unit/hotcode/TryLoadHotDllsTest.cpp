@@ -43,6 +43,33 @@ TEST_F(TryLoadHotDllsTest, TheFiveModulesAreLoadedFromBytesInOrderWithinOneFrame
     EXPECT_FALSE(task.IsRunning());
 }
 
+// A one-module game: the package's list is loaded, exactly and in its order,
+// and each of its modules is checked as the default ones are.
+TEST_F(TryLoadHotDllsTest, ThePackagesOwnModuleListIsLoadedInsteadOfTheDefaultOneEachModuleStillChecked) {
+    AddGame("1.0.0");
+    sources.ownModules = std::vector<std::string>{"Game.dll.bytes", "Excel.dll.bytes"};
+    const size_t before = CodeLoader::GetAssemblies().size();
+    auto task = host->StartFrameTask(loader.TryLoadHotDlls(kHotfixAssemblyFiles));
+    EXPECT_EQ(LoadedSince(before), (std::vector<std::string>{"Game", "Excel"}));
+    EXPECT_EQ(sources.reads, (std::vector<std::string>{"HotDlls/Game.dll.bytes", "HotDlls/Game.dll.bytes.sig",
+                                                       "HotDlls/Excel.dll.bytes", "HotDlls/Excel.dll.bytes.sig"}))
+        << "nothing of the default list is read";
+    engine::Engine::Instance().RunFrames(1);
+    EXPECT_FALSE(task.IsRunning());
+}
+
+TEST_F(TryLoadHotDllsTest, AModuleOfThePackagesOwnListWithoutAGoodSignatureIsRefused) {
+    sources.AddSignedModule("HotDlls/Rules.dll.bytes", BuiltModule("1.0.0", "LvCfg.dll.bytes"), keys.privateKey);
+    sources.raw["HotDlls/Rules.dll.bytes.sig"][0] ^= 1;
+    sources.ownModules = std::vector<std::string>{"Rules.dll.bytes"};
+    const size_t before = CodeLoader::GetAssemblies().size();
+    std::exception_ptr error;
+    host->StartFrameTask(Catching(loader.TryLoadHotDlls(kHotfixAssemblyFiles), error));
+    EXPECT_EQ(Message(error),
+              "TryLoadHotDlls refused HotDlls/Rules.dll.bytes: its signature HotDlls/Rules.dll.bytes.sig does not match the module");
+    EXPECT_TRUE(LoadedSince(before).empty());
+}
+
 TEST_F(TryLoadHotDllsTest, WithoutHotCodeRuntimeItEndsAtOnceReadingNothing) {
     AddGame("1.0.0");
     sources.hotCodeRuntime = false;

@@ -112,4 +112,21 @@ TEST_F(PlayerLogTest, ManyLinesInOneFrameAreWrittenBeforeTheFrameEndsOnceTheBuff
     EXPECT_GT(Read().size(), midFrame);
 }
 
+TEST_F(PlayerLogTest, ALogThatCannotBeOpenedIsSaidOnceAndItsLinesGoToStderr) {
+    const std::string path = dir.Sub("no-such-folder/player.log");
+    ::testing::internal::CaptureStderr();
+    {
+        PlayerLog log(path, false);
+        EXPECT_FALSE(log.opened());
+        engine::Debug::Log("a line with nowhere else to go");
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("player: cannot open the log " + path + ": No such file or directory; the log goes to stderr instead\n", 0), 0u)
+        << err;
+    EXPECT_NE(err.find("a line with nowhere else to go"), std::string::npos) << err;
+
+    PlayerLog opened(dir.Sub("player.log"), false);
+    EXPECT_TRUE(opened.opened());
+}
+
 } // namespace

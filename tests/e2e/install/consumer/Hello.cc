@@ -20,4 +20,4 @@ const VelaModuleInfo kModule = {VELA_MODULE_ABI_VERSION, "Hello", kTypes, 1};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const VelaModuleInfo* vela_module_info(void) { return &kModule; }
+VELA_DEFINE_MODULE_ENTRY { return &kModule; }
