@@ -31,7 +31,10 @@ VerUpdateTargetInfoFetcher::VerUpdateTargetInfoFetcher()
       m_ResponseDebug("【Http Response》》》】", m_ResponseColor, " ", LogFormatType::SurroundColorToTag) {}
 
 void VerUpdateTargetInfoFetcher::Fetch(OnFetched onSuccess, OnFetchFailure onFailure) {
+    auto failureReason = m_FailureReason;
+    failureReason->clear();
     if (engine::Application::internetReachability() == engine::NetworkReachability::NotReachable) {
+        *failureReason = "no network";
         if (onFailure) onFailure(0);
         return;
     }
@@ -48,11 +51,15 @@ void VerUpdateTargetInfoFetcher::Fetch(OnFetched onSuccess, OnFetchFailure onFai
     // The handler holds what it needs by value: it may run after this fetcher is gone.
     VelaDebug responseDebug = m_ResponseDebug;
     Http::Post(url, body, kTimeout,
-               Http::OnTextResponse([onSuccess, onFailure, responseDebug](int64_t httpCode, const std::string& responseStr) mutable {
+               Http::OnTextResponse([onSuccess, onFailure, responseDebug, failureReason](int64_t httpCode,
+                                                                                         const std::string& responseStr) mutable {
                    (void)responseDebug;
                    engine::Debug::Log("responseStr: " + engine::QuoteForLog(responseStr, kLoggedAnswerBytes));
                    VELA_LOG(responseDebug, {LogValue(httpCode), LogValue(engine::QuoteForLog(responseStr, kLoggedAnswerBytes))});
                    if (httpCode != 200) {
+                       *failureReason = httpCode == 0 ? "no answer (the service cannot be reached, or took more than " +
+                                                            std::to_string(kTimeout) + " seconds)"
+                                                      : "HTTP status " + std::to_string(httpCode);
                        if (onFailure) onFailure(httpCode);
                        return;
                    }
@@ -61,6 +68,7 @@ void VerUpdateTargetInfoFetcher::Fetch(OnFetched onSuccess, OnFetchFailure onFai
                        info = ReadTargetVerInfo(responseStr);
                    } catch (const engine::Exception& e) {
                        engine::Debug::LogError(std::string("the version-check answer cannot be read: ") + e.what());
+                       *failureReason = std::string("the answer cannot be read: ") + e.what();
                        if (onFailure) onFailure(httpCode);
                        return;
                    }

@@ -16,6 +16,7 @@
 #include "framework/verupdate/VerUpdateTargetInfoFetcherAbstractBase.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vela {
@@ -28,6 +29,9 @@ public:
     VerUpdateTargetInfoFetcher();
 
     void Fetch(OnFetched onSuccess, OnFetchFailure onFailure) override;
+    // "no network", "no answer (...)", "HTTP status 500" or "the answer
+    // cannot be read: <why>".
+    std::string FetchFailureReason() const override { return *m_FailureReason; }
 
     // The target information of a 200 answer's text; raises
     // engine::FormatException saying why when the text cannot be read.
@@ -38,6 +42,8 @@ private:
     engine::Color m_ResponseColor{0.7f, 0.27f, 0.56f, 1};
     VelaDebug m_RequestDebug;
     VelaDebug m_ResponseDebug;
+    // Shared with the response handler, which may run after this fetcher is gone.
+    std::shared_ptr<std::string> m_FailureReason = std::make_shared<std::string>();
 };
 
 } // namespace vela

@@ -18,6 +18,7 @@ PACKAGES=(
   libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   libcli11-dev
   nginx curl gzip python3 time
+  strace
 )
 if [ "${1:-}" = bench ]; then
   PACKAGES+=(wrk)

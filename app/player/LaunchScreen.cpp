@@ -13,6 +13,9 @@ namespace vela::player {
 
 namespace {
 
+// How much of a panel's text one terminal line shows.
+constexpr size_t kShownTextBytes = 1000;
+
 bool Visible(const std::shared_ptr<engine::Component>& c) {
     return c && c->IsAlive() && c->gameObject() && c->gameObject()->activeInHierarchy();
 }
@@ -80,7 +83,7 @@ void LaunchScreen::Refresh() {
         // The versions shown can come from the server.
         std::string status = engine::QuoteForLog(fmt::format("launch | {}{} | {}  {}", OneLine(TextOf(panel->m_State_TMPText)),
                                                                     progress, TextOf(panel->m_AppVersion_TMPText),
-                                                                    TextOf(panel->m_ResVersion_TMPText)), 1000);
+                                                                    TextOf(panel->m_ResVersion_TMPText)), kShownTextBytes);
         if (status != m_LastStatus) {
             m_LastStatus = status;
             PrintLine(status);
@@ -92,6 +95,14 @@ void LaunchScreen::Refresh() {
     }
 
     auto& update = VerUpdate::GetInstance();
+    if (!m_VersionCheckFailureShown && update.versionCheckFailureReason()) {
+        m_VersionCheckFailureShown = true;
+        Finish();
+        PrintLine(fmt::format("version check failed: {}; starting on {}", engine::QuoteForLog(*update.versionCheckFailureReason()),
+                              engine::QuoteForLog(update.curVerInfo().curNonNullResVersion())));
+        Finish();
+        m_LastStatus.clear();
+    }
     if (!m_UpdateFailureShown && update.resUpdateFailureReason()) {
         m_UpdateFailureShown = true;
         Finish();
@@ -101,10 +112,11 @@ void LaunchScreen::Refresh() {
         m_LastStatus.clear(); // the status line is shown again below the failure
     }
 
+    // The notice and the alert's text can come from the server: escaped like the status line.
     std::string tip;
     if (auto p = app.panelAppUpdateTip(); p && p->IsAlive())
-        tip = "app update offered: " + OneLine(TextOf(p->m_Content)) + " (reward " + TextOf(p->m_RewardNum) + ")" +
-              (Visible(p->m_BtnClose) ? " [Update] [Close]" : " [Update]");
+        tip = "app update offered: " + engine::QuoteForLog(OneLine(TextOf(p->m_Content)), kShownTextBytes) + " (reward " +
+              engine::QuoteForLog(TextOf(p->m_RewardNum)) + ")" + (Visible(p->m_BtnClose) ? " [Update] [Close]" : " [Update]");
     if (tip != m_LastTip) {
         m_LastTip = tip;
         if (!tip.empty()) {
@@ -123,7 +135,8 @@ void LaunchScreen::Refresh() {
     }
     std::string alert;
     if (auto p = app.panelUpdateErrorAlert(); p && p->IsAlive())
-        alert = "alert: " + OneLine(TextOf(p->m_Content_TMPText)) + " [" + TextOf(p->m_ConfirmTxt_TMPText) + "]";
+        alert = "alert: " + engine::QuoteForLog(OneLine(TextOf(p->m_Content_TMPText)), kShownTextBytes) + " [" +
+                engine::QuoteForLog(TextOf(p->m_ConfirmTxt_TMPText)) + "]";
     if (alert != m_LastAlert) {
         m_LastAlert = alert;
         if (!alert.empty()) {

@@ -3,8 +3,9 @@
 // show. Once per frame it reads the launch panel (phase, versions, bar, file
 // count, megabytes) and the tip and alert panels; on a terminal the status
 // line is redrawn in place, otherwise each change is one new line. A failed
-// resource update gets one line of its own ("update failed: <reason>;
-// starting on <version>"); the boot goes on as before.
+// version check or resource update gets one line of its own ("version check
+// failed: <reason>; starting on <version>", "update failed: ..."); the boot
+// goes on as before.
 #include <cstdio>
 #include <string>
 
@@ -40,6 +41,7 @@ private:
     std::string m_LastTip;
     std::string m_LastAlert;
     bool m_UpdateFailureShown = false;
+    bool m_VersionCheckFailureShown = false;
     std::string m_AppUpdateAnswer;
     const void* m_AnsweredTip = nullptr;
 };

@@ -16,8 +16,10 @@ void BgAdapter::Adapt() {
     const engine::Rect parentRect = parent->rect();
     const float pw = parentRect.width, ph = parentRect.height;
     const float y = rt->localPosition().y;
-    // A side of no length cannot be scaled up to anything.
-    if (!(w > 0) || !(h > 0)) return;
+    // A side of no length cannot be scaled up to anything; only the width
+    // matters to OnlyWeight.
+    if (!(w > 0)) return;
+    if (adType != Type::OnlyWeight && !(h > 0)) return;
 
     const float widthFactor = w < pw ? pw / w : 0;
     switch (adType) {

@@ -18,7 +18,8 @@ public:
     Type adType = Type::Normal;
 
     // The adaptation itself; Start runs it once. Does nothing without a
-    // rectangle parent or with a background of no width or height.
+    // rectangle parent or with a background of no width (or, for Normal and
+    // Half, of no height).
     void Adapt();
 
 protected:

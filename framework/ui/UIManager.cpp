@@ -111,8 +111,12 @@ void UIManager::ClacFocus() {
     }
     for (size_t i = 0; i < m_TempNewFocusingPanels.size(); ++i) {
         auto panel = m_TempNewFocusingPanels[i];
+        // Destroyed by a focus callback earlier in this pass: no focus for it.
+        if (!panel->isAlive()) continue;
         if (!contains(m_FocusingPanels, panel)) panel->SetFocus(true);
     }
+    // Nor a place in the list, wherever in the pass it was destroyed.
+    std::erase_if(m_TempNewFocusingPanels, [](const auto& p) { return !p->isAlive(); });
     std::swap(m_FocusingPanels, m_TempNewFocusingPanels);
     m_TempNewFocusingPanels.clear();
 }

@@ -42,6 +42,12 @@ void UIPanel::OnInternalCreated() {
 }
 
 void UIPanel::OnInternalDestroying() {
+    // Destroyed directly (not through its root): the root lets go of it, so
+    // that it never holds a panel without a canvas.
+    if (m_ParentUIRoot && m_ParentUIRoot->Holds(*this)) {
+        m_ParentUIRoot->DropDestroyed(*this);
+        UIManager::GetInstance().SetFocusDirty();
+    }
     if (m_PanelBlocker) m_PanelBlocker->Unbind();
     m_ParentUIRoot = nullptr;
     m_Canvas = nullptr;
@@ -175,15 +181,18 @@ void UIPanel::DoEscPress() {
     }
 }
 
-namespace {
-UIRoot& RootOf(UIRoot* root, const std::string& panelId) {
-    if (!root) throw engine::InvalidOperationException("UIPanel \"" + panelId + "\" belongs to no root");
-    return *root;
+UIRoot& UIPanel::HoldingRoot() const {
+    if (!m_ParentUIRoot) throw engine::InvalidOperationException("UIPanel \"" + panelId() + "\" belongs to no root");
+    // A closing panel has left its root, and a new panel may hold its id
+    // there by now: what this panel asks for itself must never reach that one.
+    if (!m_ParentUIRoot->Holds(*this))
+        throw engine::KeyNotFoundException("UIRoot \"" + m_ParentUIRoot->rootId() + "\" no longer holds the panel \"" +
+                                           panelId() + "\" (it is closing)");
+    return *m_ParentUIRoot;
 }
-} // namespace
 
-void UIPanel::CloseSelf(const engine::Action<>& onFinish) { RootOf(m_ParentUIRoot, panelId()).ClosePanel(panelId(), onFinish); }
-void UIPanel::DestroySelf() { RootOf(m_ParentUIRoot, panelId()).DestroyPanel(panelId()); }
-void UIPanel::SetSelfVisible(bool visible) { RootOf(m_ParentUIRoot, panelId()).SetPanelVisible(panelId(), visible); }
+void UIPanel::CloseSelf(const engine::Action<>& onFinish) { HoldingRoot().ClosePanel(panelId(), onFinish); }
+void UIPanel::DestroySelf() { HoldingRoot().DestroyPanel(panelId()); }
+void UIPanel::SetSelfVisible(bool visible) { HoldingRoot().SetPanelVisible(panelId(), visible); }
 
 } // namespace vela

@@ -61,7 +61,10 @@ public:
     void SetFocus(bool got);
     void DoEscPress();
 
-    // For panel classes: through the root, so that the focus is worked out again.
+    // For panel classes: through the root, so that the focus is worked out
+    // again. They act on this panel only: once it has left its root (while
+    // its close runs) they raise KeyNotFoundException, as the root does for
+    // an id it does not hold, even when a new panel has taken the same id.
     void CloseSelf(const engine::Action<>& onFinish);
     void DestroySelf();
     void SetSelfVisible(bool visible);
@@ -87,6 +90,8 @@ protected:
 
 private:
     using UIView::Create;
+    // The root, while it still holds this very panel.
+    UIRoot& HoldingRoot() const;
     // The background's click reaction: only on an Idle panel that its root still holds.
     void OnBlockerClicked(UIPanelBgClickEventType type);
 

@@ -24,6 +24,13 @@ void UIRoot::AddPanel(const std::shared_ptr<UIPanel>& panel, const std::string& 
         panel->Discard();
         throw;
     }
+    // A build hook may have opened another panel under the same id: that one
+    // stays, this one is refused with nothing of it left behind.
+    if (ExistPanel(panelId)) {
+        panel->Discard();
+        throw engine::DuplicateKeyException("UIRoot \"" + m_RootId + "\" already has a panel \"" + panelId +
+                                            "\" (opened while this one was being built)");
+    }
     panel->SetSortingOrder(sortingOrder);
     panel->SetSiblingIndex(GetCurrentSiblingIndex(sortingOrder));
     m_PanelDict.Add(panelId, panel);
@@ -94,6 +101,10 @@ void UIRoot::SetPanelVisible(const std::string& panelId, bool visible) {
 std::shared_ptr<UIPanel> UIRoot::GetPanel(const std::string& panelId) const {
     if (const auto* panel = m_PanelDict.Find(panelId)) return *panel;
     throw engine::KeyNotFoundException("UIRoot \"" + m_RootId + "\" has no panel \"" + panelId + "\"");
+}
+
+void UIRoot::DropDestroyed(const UIPanel& panel) {
+    if (Holds(panel)) m_PanelDict.Remove(panel.panelId());
 }
 
 bool UIRoot::Holds(const UIPanel& panel) const {

@@ -109,6 +109,9 @@ public:
 
 private:
     friend class UIManager;
+    friend class UIPanel;
+    // A registered panel destroyed without going through the root.
+    void DropDestroyed(const UIPanel& panel);
     void AddPanel(const std::shared_ptr<UIPanel>& panel, const std::string& panelId, const std::string& templatePath,
                   int32_t sortingOrder);
     // Above the root's top panel by its thickness + 1; startOrder when empty.

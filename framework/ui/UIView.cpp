@@ -90,13 +90,23 @@ void UIView::OnInternalCreating() {
 }
 
 void UIView::NotifyCreated() {
+    m_CreatedEventDue = true;
     OnInternalCreated();
     OnCreated();
+    RaiseCreatedEventIfDue();
+}
+
+void UIView::RaiseCreatedEventIfDue() {
+    if (!m_CreatedEventDue) return;
+    m_CreatedEventDue = false;
     onPanelCreateGlobalEvent.Raise(m_ViewId);
 }
 
 void UIView::Destroy() {
     if (!m_Created || m_Destroyed) return;
+    // Destroyed by its own created hooks: its created event still goes
+    // first, with its id, so that listeners never hear of a view's end before its start.
+    RaiseCreatedEventIfDue();
     m_Destroyed = true;
     onPanelDestroyGlobalEvent.Raise(m_ViewId);
     DestroyAllWidgets();

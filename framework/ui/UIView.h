@@ -292,6 +292,8 @@ private:
     // True when the click may go on (the first of this view in this frame).
     bool TakeClickOfThisFrame();
     void ReleaseProxies();
+    // The global created event of NotifyCreated, once, unless already raised.
+    void RaiseCreatedEventIfDue();
 
     std::string m_ViewId;
     std::weak_ptr<engine::Transform> m_ParentTransform;
@@ -304,6 +306,7 @@ private:
     int32_t m_LastFrame = 0;
     bool m_Created = false;
     bool m_Destroyed = false;
+    bool m_CreatedEventDue = false;
     std::unordered_map<std::string, std::function<std::shared_ptr<engine::Component>()>> m_ComponentMembers;
 };
 

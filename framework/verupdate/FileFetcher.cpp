@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace vela {
 
 
@@ -24,6 +26,8 @@ FileFetcher::~FileFetcher() {
 void FileFetcher::Fetch(OnBytes onSuccess, OnFetchFailure onFailure) {
     m_OnSuccess = std::move(onSuccess);
     m_OnFailure = std::move(onFailure);
+    m_LastByteTime = engine::Time::time();
+    m_NextBackoff = kFirstRetryBackoff;
     StartFetch();
 }
 
@@ -92,7 +96,23 @@ void FileFetcher::RetryOrFail(FetchFileErrorType type, int64_t code) {
     }
 }
 
+bool FileFetcher::WithinRetryWindow() const {
+    return m_RetryWindow > 0 && engine::Time::time() - m_LastByteTime < m_RetryWindow;
+}
+
+engine::FrameTask FileFetcher::RetryAfterBackoff() {
+    const double until = engine::Time::time() + m_NextBackoff;
+    m_NextBackoff = std::min(m_NextBackoff * 2, kRetryCD);
+    engine::WaitUntil pauseOver{[until] { return engine::Time::time() >= until; }};
+    co_await pauseOver;
+    Retry();
+}
+
 engine::FrameTask FileFetcher::RetryAfterConnectionFailure() {
+    if (WithinRetryWindow()) {
+        co_await RetryAfterBackoff();
+        co_return;
+    }
     if (m_RetryTimes > m_MaxRetryTimes) {
         ReportFailure(FetchFileErrorType::NoNetwork, 0);
         co_return;
@@ -130,6 +150,10 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     auto sent = request->Send();
     co_await sent;
     m_EndedAttemptsBytes += request->downloadedBytes();
+    if (request->downloadedBytes() > 0) {
+        m_LastByteTime = engine::Time::time();
+        m_NextBackoff = kFirstRetryBackoff; // the server was there: the next pause starts short again
+    }
     if (m_Request == request) m_Request.reset(); // the request is released when the attempt ends
 
     const int64_t status = request->responseCode();
@@ -175,7 +199,11 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     if (status == 0) {
         co_await RetryAfterConnectionFailure();
     } else if (status == kHttpSendTimeout || status == kHttpReceiveTimeout) {
-        RetryOrFail(FetchFileErrorType::MultiTimeout, status);
+        if (WithinRetryWindow()) {
+            co_await RetryAfterBackoff();
+        } else {
+            RetryOrFail(FetchFileErrorType::MultiTimeout, status);
+        }
     } else {
         ReportFailure(FetchFileErrorType::HttpError, status);
     }

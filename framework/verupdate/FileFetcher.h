@@ -60,6 +60,15 @@ public:
     // The body is passed as UTF-8 text.
     void Fetch(OnText onSuccess, OnFetchFailure onFailure);
 
+    // With a window (seconds, more than 0), connection failures and time-out
+    // answers are retried beyond the retry bound for as long as less than
+    // the window has passed since an attempt last received a byte (or since
+    // the fetch began), after a pause that starts at kFirstRetryBackoff and
+    // doubles up to kRetryCD: a server that goes away for a moment is waited
+    // for. Without one (the default) the retry bound alone decides.
+    void SetRetryWindow(float seconds) { m_RetryWindow = seconds; }
+    static constexpr float kFirstRetryBackoff = 0.25f;
+
     // A body that passes `maxBytes` is refused as soon as it does, like one
     // that fails its CRC-32 check; no bound by default (negative).
     void SetMaxBodyBytes(int64_t maxBytes) { m_MaxBodyBytes = maxBytes; }
@@ -116,6 +125,10 @@ private:
     void RetryOrFail(FetchFileErrorType type, int64_t code);
     // The connection-failure rule: fail, or wait for the cool-down and retry.
     engine::FrameTask RetryAfterConnectionFailure();
+    // Whether the retry window is set and has not passed since the last byte.
+    bool WithinRetryWindow() const;
+    // Waits the next pause of the backoff, then retries.
+    engine::FrameTask RetryAfterBackoff();
 
     std::string m_Url;
     int64_t m_Crc32;
@@ -129,6 +142,9 @@ private:
     float m_LastRetryTime = -1;
     AttemptLimits m_AttemptLimits;
     uint64_t m_EndedAttemptsBytes = 0;
+    float m_RetryWindow = 0;
+    double m_LastByteTime = 0;  // when the fetch began or an attempt last received bytes
+    float m_NextBackoff = kFirstRetryBackoff;
 };
 
 } // namespace vela

@@ -22,6 +22,9 @@ public:
 
     // Calls exactly one of the two callbacks, once.
     virtual void Fetch(OnFetched onSuccess, OnFetchFailure onFailure) = 0;
+    // Why the last Fetch failed, in a few words ("HTTP status 500"); empty
+    // when it did not fail or the fetcher does not say.
+    virtual std::string FetchFailureReason() const { return {}; }
     // Downloads and reads the target manifest. `errorAlerter` (the shell's
     // process-wide alerter; may be null) is kept, not called.
     virtual engine::FrameTask DownloadTargetVersionedResManifestTxt(std::string targetManifestName,

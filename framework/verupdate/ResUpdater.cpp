@@ -619,7 +619,9 @@ bool ResUpdater::CheckFreeSpace() {
         bool sameFileSystem = ::stat(cacheDir.c_str(), &cacheStat) == 0 && ::stat(hotDir.c_str(), &hotStat) == 0 &&
                               cacheStat.st_dev == hotStat.st_dev;
         if (sameFileSystem) {
-            needs.push_back({cacheDir, downloadBytes + copyBytes});
+            // A copy is a hard link to its cache file where the file system
+            // makes them (see CopyAndThenDoNext): it takes no data blocks.
+            needs.push_back({cacheDir, downloadBytes + (copyBytes > 0 && CopiesAreLinks() ? 0 : copyBytes)});
         } else {
             needs.push_back({cacheDir, downloadBytes});
             needs.push_back({hotDir, copyBytes});
@@ -643,6 +645,29 @@ bool ResUpdater::CheckFreeSpace() {
         engine::Debug::LogWarning(std::string("The free space cannot be checked: ") + e.what());
         return true;
     }
+}
+
+bool ResUpdater::CopiesAreLinks() {
+    // Asked of the file systems themselves: a probe file in the cache, linked
+    // into the hot-update directory, as the copies will be.
+    const std::string probe = CachePath(".link-check");
+    const std::string link = HotUpdatePath(".link-check");
+    bool linked = false;
+    try {
+        engine::Directory::CreateDirectory(Config::tempCacheResDir());
+        engine::Directory::CreateDirectory(Config::hotUpdateResDir());
+        engine::File::WriteAllBytes(probe, nullptr, 0);
+        linked = engine::File::Link(probe, link);
+    } catch (const engine::IOError&) {
+        linked = false; // then the copies are counted as copies
+    }
+    for (const std::string& path : {link, probe}) {
+        try {
+            engine::File::Delete(path);
+        } catch (const engine::IOError&) {
+        }
+    }
+    return linked;
 }
 
 bool ResUpdater::CheckWritable() {
@@ -754,6 +779,7 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     m_LastDownloadProgressTime = static_cast<float>(engine::Time::time());
     m_LastDownloadProgressBytes = 0;
     m_EndedDownloadsBytes = 0;
+    m_DownloadShownSize = 0;
     m_DownloadItemErrorName.clear();
     m_NeedDowloadItemList.clear();
     m_FileDownloaderDict.clear();
@@ -779,6 +805,7 @@ engine::FrameTask ResUpdater::DoDownloadList() {
         if (uint64_t bytes = DownloadProgressBytes(); bytes != m_LastDownloadProgressBytes) {
             m_LastDownloadProgressBytes = bytes;
             m_LastDownloadProgressTime = now;
+            RefreshDownloadProgress(); // the bytes of files still arriving show too
         }
         hasItemError = m_DownloadItemErrorType != DownloadFileErrorType::None;
         waitTimeout = now - m_LastDownloadProgressTime > m_DownloadWaitTimeout;
@@ -811,6 +838,21 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     }
 }
 
+void ResUpdater::RefreshDownloadProgress() {
+    // Completed files count whole; files in flight with what has come of them
+    // (at most their size: a retried attempt counts its bytes again). The
+    // figure never goes back.
+    int64_t shown = m_DownloadCompeletedSize;
+    for (const auto& [name, downloader] : m_FileDownloaderDict)
+        shown += std::min<int64_t>(static_cast<int64_t>(downloader->progressBytes()), NewEntry(name)->size());
+    m_DownloadShownSize = std::max(m_DownloadShownSize, std::min(shown, m_DownloadTotalSize));
+    if (m_StateDisplayer) {
+        m_StateDisplayer->RefreshResUpdateDownloadFilesProgress(static_cast<int32_t>(m_NeedDowloadItemList.size()),
+                                                                m_DownloadCompeletedCount, Clamp32(m_DownloadTotalSize),
+                                                                Clamp32(m_DownloadShownSize));
+    }
+}
+
 uint64_t ResUpdater::DownloadProgressBytes() const {
     uint64_t bytes = m_EndedDownloadsBytes;
     for (const auto& [name, downloader] : m_FileDownloaderDict) bytes += downloader->progressBytes();
@@ -827,6 +869,9 @@ void ResUpdater::DowloadAndThenDoNext() {
     engine::Debug::Log("【↓↓↓】Downloading item... : " + url + " => " + savePath);
     auto downloader = std::make_shared<FileDownloader>(url, savePath, item->crc32(), kDownloadMaxRetryTimes);
     downloader->SetAttemptLimits(m_AttemptLimits);
+    // A server that goes away is tried again, with pauses, while the phase's
+    // stall rule lets it be.
+    downloader->SetRetryWindow(m_DownloadWaitTimeout);
     downloader->SetExpectedSize(item->size());
     downloader->UsePartialDownloads(m_PartialDownloads);
     downloader->SetMaxBodyBytes(item->size()); // a body longer than its entry stops at once
@@ -861,15 +906,11 @@ void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& ite
     m_DownloadsToFlush.push_back(item);
     FlushCompletedDownloads();
     const int32_t needed = static_cast<int32_t>(m_NeedDowloadItemList.size());
-    if (m_StateDisplayer) {
-        m_StateDisplayer->RefreshResUpdateDownloadFilesProgress(needed, m_DownloadCompeletedCount,
-                                                                Clamp32(m_DownloadTotalSize),
-                                                                Clamp32(m_DownloadCompeletedSize));
-    }
     if (auto it = m_FileDownloaderDict.find(item->versionedFileName()); it != m_FileDownloaderDict.end()) {
         m_EndedDownloadsBytes += it->second->progressBytes();
         m_FileDownloaderDict.erase(it);
     }
+    RefreshDownloadProgress();
     engine::Debug::Log(engine::Format("【√√√】Download item completed! countProgress: {0}/{1}, sizeProgress: {2}/{3}",
                                       m_DownloadCompeletedCount, needed, m_DownloadCompeletedSize, m_DownloadTotalSize));
     if (m_DownloadStartedIndex < needed) DowloadAndThenDoNext();
@@ -881,17 +922,33 @@ engine::FrameTask ResUpdater::CalcCopyList() {
     for (const auto& entry : m_NewList)
         dict.Add(entry->versionedFileName(), std::make_shared<CopyItem>(entry->versionedFileName(), entry->size()));
     const std::string& path = VerUpdatePathUtility::copyListTxtPath();
+    // A completed copy is trusted only while its file is still in place,
+    // unchanged. The files are read on the file workers, all at once.
+    struct Candidate {
+        std::shared_ptr<CopyItem> item;
+        VersionedRes entry;
+    };
+    auto candidates = std::make_shared<std::vector<Candidate>>();
     if (auto previous = ReadPreviousWorkList<CopyListTxt>(path)) {
         for (const auto& [key, previousItem] : *previous->GetDict()) {
             auto* item = dict.Find(key);
-            if (!item || !previousItem->completed()) continue;
-            // A completed copy is trusted only while its file is still in place, unchanged.
-            std::string dest = HotUpdatePath(key);
-            if (ResFileCheck::Matches(dest, *NewEntry(key))) {
-                (*item)->MarkAsCompleted();
-            } else {
-                engine::Debug::Log("The copied file is missing or has changed, it is copied again: " + dest);
-            }
+            if (item && previousItem->completed()) candidates->push_back({*item, *NewEntry(key)});
+        }
+    }
+    auto matches = std::make_shared<std::vector<char>>(candidates->size());
+    std::function<void(size_t)> check = [candidates, matches](size_t i) {
+        const Candidate& c = (*candidates)[i];
+        (*matches)[i] = ResFileCheck::Matches(HotUpdatePath(c.item->versionedFileName()), c.entry) ? 1 : 0;
+    };
+    engine::FrameTask checked = SpreadOverFileWorkers(candidates->size(), std::move(check));
+    co_await checked;
+    for (size_t i = 0; i < candidates->size(); ++i) {
+        const Candidate& c = (*candidates)[i];
+        if ((*matches)[i]) {
+            c.item->MarkAsCompleted();
+        } else {
+            engine::Debug::Log("The copied file is missing or has changed, it is copied again: " +
+                               HotUpdatePath(c.item->versionedFileName()));
         }
     }
     co_await SaveWorkList(m_NewCopyListTxt, path, std::string());

@@ -157,8 +157,12 @@ private:
 
     // False (with a log line per entry) when an entry names anything but a plain file.
     bool CheckVersionedFileNames() const;
-    // False (with ENOSPC recorded as a download IOError) when the rest does not fit.
+    // False (with ENOSPC recorded as a download IOError) when the rest does
+    // not fit. It counts what the phases write: the downloads, and the copies
+    // that are not hard links to the downloads.
     bool CheckFreeSpace();
+    // Whether a file of the cache can be hard-linked into the hot-update directory.
+    static bool CopiesAreLinks();
     // False (with the OS code recorded as a download IOError) when a directory
     // that the run writes to cannot be written.
     bool CheckWritable();
@@ -205,6 +209,9 @@ private:
     void CancelTransfers();
     // Body bytes received by this phase's downloads, ended and in flight.
     uint64_t DownloadProgressBytes() const;
+    // Reports the download progress: the files completed, and in the size
+    // figure the bytes received so far (m_DownloadShownSize).
+    void RefreshDownloadProgress();
     void SetFailure(std::string reason);
 
     std::shared_ptr<ResList> m_CurVersionedResList;
@@ -230,6 +237,7 @@ private:
     float m_LastDownloadProgressTime = 0;
     uint64_t m_LastDownloadProgressBytes = 0;
     uint64_t m_EndedDownloadsBytes = 0;
+    int64_t m_DownloadShownSize = 0;
     std::string m_DownloadItemErrorName;
     // Completed downloads waiting for their flush pass, whether one runs, and
     // the names whose data this run flushed (a link to one is durable).

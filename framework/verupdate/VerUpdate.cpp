@@ -11,12 +11,8 @@
 #include "framework/verupdate/VerUpdatePathUtility.h"
 #include "framework/verupdate/VersionText.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace vela {
 
@@ -39,28 +35,16 @@ void VerUpdate::RefreshPhase(VerUpdatePhase phase) {
 
 namespace {
 
-// Makes a file that was renamed into place durable: its bytes, then its directory entry.
-void SyncToDisk(const std::string& path) {
-    auto sync = [](const std::string& target, int flags) {
-        int fd = ::open(target.c_str(), flags | O_CLOEXEC);
-        if (fd < 0) throw engine::IOError("cannot open " + target + " to sync it: " + std::strerror(errno), errno);
-        int rc = ::fsync(fd);
-        int code = errno;
-        ::close(fd);
-        if (rc != 0) throw engine::IOError("cannot sync " + target + ": " + std::strerror(code), code);
-    };
-    sync(path, O_RDONLY);
-    sync(engine::Path::GetDirectoryName(path), O_RDONLY | O_DIRECTORY);
-}
-
-// Writes the manifest's text into place and makes it durable (on a file
-// worker: the flushes wait for the disk); what went wrong, or "".
+// Writes the manifest's text into place durably (on a file worker: the
+// flushes wait for the disk): its data is flushed before it is renamed over
+// the installed one, and the directory after, so a power cut leaves the old
+// manifest or the whole new one, never an empty one. What went wrong, or "".
 std::string InstallManifest(const std::string& path, const std::string& text) {
     try {
         const std::string dir = engine::Path::GetDirectoryName(path);
         if (!dir.empty() && !engine::Directory::Exists(dir)) engine::Directory::CreateDirectory(dir);
-        engine::File::WriteAllText(path, text);
-        SyncToDisk(path);
+        engine::File::WriteAllBytes(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                    engine::Durability::Flushed);
         return std::string();
     } catch (const std::exception& e) {
         return e.what();
@@ -75,6 +59,7 @@ std::string InstallManifest(const std::string& path, const std::string& text) {
 engine::FrameTask VerUpdate::DoStart() {
     m_TargetVersionedResManifestTxt.reset(); // nothing of an earlier run is taken for this one's
     m_ResUpdateFailureReason.reset();
+    m_VersionCheckFailureReason.reset();
     RefreshPhase(VerUpdatePhase::Start);
     co_await FetchCurVerInfo();
     co_await FetchTargetVerInfo();
@@ -99,18 +84,28 @@ engine::FrameTask VerUpdate::FetchTargetVerInfo() {
     // Shared with the callbacks, which a misbehaving fetcher might call late.
     auto answered = std::make_shared<bool>(false);
     auto result = std::make_shared<std::optional<TargetVerInfo>>();
+    auto failureCode = std::make_shared<std::optional<int64_t>>();
     m_VerUpdateTargetInfoFetcher->Fetch(
         IVerUpdateTargetInfoFetcher::OnFetched([answered, result](const TargetVerInfo& info) {
             *result = info;
             *answered = true;
         }),
-        IVerUpdateTargetInfoFetcher::OnFetchFailure([answered, result](int64_t) {
+        IVerUpdateTargetInfoFetcher::OnFetchFailure([answered, result, failureCode](int64_t code) {
             result->reset();
+            *failureCode = code;
             *answered = true;
         }));
     engine::WaitUntil untilAnswered{[answered] { return *answered; }};
     co_await untilAnswered;
     m_TargetVerInfo = *result;
+    if (*failureCode) {
+        std::string reason = m_VerUpdateTargetInfoFetcher->FetchFailureReason();
+        if (reason.empty()) reason = **failureCode == 0 ? "no answer" : "HTTP status " + std::to_string(**failureCode);
+        m_VersionCheckFailureReason = reason;
+        // Without an answer nothing is updated: the app starts on what it has.
+        engine::Debug::LogWarning("The version check failed: " + engine::QuoteForLog(reason) + "; starting on " +
+                                  engine::QuoteForLog(m_CurVerInfo.curNonNullResVersion()));
+    }
 }
 
 engine::FrameTask VerUpdate::CheckAppUpdate() {

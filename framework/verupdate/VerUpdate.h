@@ -56,6 +56,10 @@ public:
         return m_TargetVersionedResManifestTxt;
     }
 
+    // Why the version check of the last run failed ("HTTP status 500"); none
+    // when the service answered. The update is then skipped.
+    const std::optional<std::string>& versionCheckFailureReason() const { return m_VersionCheckFailureReason; }
+
     // Why the resource update of the last run failed ("HttpError 404 for
     // 1a2b....bytes"); none when it succeeded or did not start.
     const std::optional<std::string>& resUpdateFailureReason() const { return m_ResUpdateFailureReason; }
@@ -90,6 +94,7 @@ private:
     std::shared_ptr<VersionedResManifestTxt::ResList> m_CurVersionedResList;
     std::optional<TargetVerInfo> m_TargetVerInfo;
     std::shared_ptr<VersionedResManifestTxt> m_TargetVersionedResManifestTxt;
+    std::optional<std::string> m_VersionCheckFailureReason;
     std::optional<std::string> m_ResUpdateFailureReason;
     std::weak_ptr<ResUpdater> m_RunningResUpdater;
 };

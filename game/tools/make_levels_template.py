@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.join(here, "..", "..", "app", "package", "tools"))
 from template_nodes import (element, image, node, rect, ref, stretch, text,  # noqa: E402
                             BG_HALF_ALPHA_BLACK, CLICK_SWALLOW, ELASTIC, ESC_CLOSE, FIXED_COLUMN_COUNT, FIXED_ROW_COUNT,
                             FOCUS_GET, HORIZONTAL, LEFT_UPPER, PANEL_WINDOW, VERTICAL)
+from palette import BUTTON_DANGER, INK, REWARD  # noqa: E402
 
 def grid(path, axis, constraint, count, spacing, padding):
     return {"type": "UIGridView", "fields": {
@@ -25,8 +26,8 @@ def top(size, y):
     """A rectangle hanging from its parent's top edge, centred across it."""
     return rect((0.5, 1), (0.5, 1), size, (0, y), (0.5, 1))
 
-reward_cell = node("RewardCell", rect(size=(160, 180)), image((0.95, 0.78, 0.25, 1)),
-                   children=[node("Amount", stretch(), text("", 30))], active=False)
+reward_cell = node("RewardCell", rect(size=(160, 180)), image(REWARD),
+                   children=[node("Amount", stretch(), text("", 30, color=INK))], active=False)
 level_cell = node("LevelCell", rect(size=(280, 200)), image((0.2, 0.45, 0.75, 1)), children=[
     node("Number", rect((0, 1), (1, 1), (0, 50), (0, -12), (0.5, 1)), text("", 26)),
     node("Name", rect((0, 0.5), (1, 0.5), (0, 60), (0, 0)), text("", 34)),
@@ -41,7 +42,7 @@ levels = {"root": node("UIPanelLevels", stretch(), {"type": "UIPanelBehaviour", 
         "m_Thickness": 10}},
     children=[node("Window", rect(size=(1000, 1800)), image((0.1, 0.12, 0.18, 1)), children=[
         node("Title", rect((0, 1), (1, 1), (0, 90), (0, -30), (0.5, 1)), text("Levels", 56)),
-        node("BtnClose", rect((1, 1), (1, 1), (96, 96), (-24, -24), (1, 1)), image((0.8, 0.3, 0.3, 1)),
+        node("BtnClose", rect((1, 1), (1, 1), (96, 96), (-24, -24), (1, 1)), image(BUTTON_DANGER),
              {"type": "Button"}, children=[node("Label", stretch(), text("X", 40))]),
         node("RewardList", top((920, 200), -150), image((0.16, 0.18, 0.26, 1)), {"type": "RectMask2D"},
              grid("Window/RewardList", HORIZONTAL, FIXED_ROW_COUNT, 1, (16, 0), (10, 10, 10, 10)),

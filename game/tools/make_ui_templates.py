@@ -11,9 +11,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from template_nodes import (element, image, node, panel, rect, ref, stretch, text,  # noqa: E402
                             BG_HALF_ALPHA_BLACK, CLICK_CLOSE, CLICK_SWALLOW, ESC_CLOSE, ESC_CUSTOM, ESC_SWALLOW,
                             FOCUS_GET, PANEL_MODAL, PANEL_UNDERLAY, PANEL_WINDOW)
+from palette import BUTTON, BUTTON_DANGER, INK, WINDOW_LIGHT, WINDOW_WHITE  # noqa: E402
 
 
-def button(name, label, pos, size=(420, 110), color=(0.2, 0.6, 1, 1)):
+def button(name, label, pos, size=(420, 110), color=BUTTON):
     return node(name, rect(size=size, pos=pos), image(color), {"type": "Button"},
                 children=[node("Label", stretch(), text(label, 34))])
 
@@ -40,10 +41,10 @@ settings = panel("UIPanelSettings", {
         "m_BgClickEventType": CLICK_CLOSE, "m_GetFocusType": FOCUS_GET,
         "m_EscPressEventType": ESC_CLOSE, "m_Thickness": 10},
     [element("Window/Title", "Text"), element("Window/BtnClose", "Button"), element("Window/BtnReset", "Button")],
-    [node("Window", rect(size=(860, 900)), image((0.95, 0.95, 0.97, 1)), children=[
-        node("Title", rect((0, 1), (1, 1), (0, 90), (0, -40), (0.5, 1)), text("Settings", 48)),
-        button("BtnReset", "Reset\u00a0progress", (0, 0), color=(0.85, 0.35, 0.3, 1)),
-        node("BtnClose", rect((1, 1), (1, 1), (96, 96), (-24, -24), (1, 1)), image((0.8, 0.3, 0.3, 1)),
+    [node("Window", rect(size=(860, 900)), image(WINDOW_LIGHT), children=[
+        node("Title", rect((0, 1), (1, 1), (0, 90), (0, -40), (0.5, 1)), text("Settings", 48, color=INK)),
+        button("BtnReset", "Reset\u00a0progress", (0, 0), color=BUTTON_DANGER),
+        node("BtnClose", rect((1, 1), (1, 1), (96, 96), (-24, -24), (1, 1)), image(BUTTON_DANGER),
              {"type": "Button"}, children=[node("Label", stretch(), text("X", 40))])])],
     animator=[{"name": "open", "length": 0.25}, {"name": "close", "length": 0.2}])
 
@@ -55,8 +56,9 @@ confirm = panel("UIPanelConfirm", {
         "m_BgClickEventType": CLICK_SWALLOW, "m_GetFocusType": FOCUS_GET,
         "m_EscPressEventType": ESC_CUSTOM, "m_Thickness": 10},
     [element("Window/Message", "Text"), element("Window/BtnYes", "Button"), element("Window/BtnNo", "Button")],
-    [node("Window", rect(size=(760, 460)), image((1, 1, 1, 1)), children=[
-        node("Message", rect((0, 1), (1, 1), (-60, 160), (0, -40), (0.5, 1)), text("Reset\u00a0your\u00a0progress?", 36)),
+    [node("Window", rect(size=(760, 460)), image(WINDOW_WHITE), children=[
+        node("Message", rect((0, 1), (1, 1), (-60, 160), (0, -40), (0.5, 1)),
+             text("Reset\u00a0your\u00a0progress?", 36, color=INK)),
         button("BtnYes", "Yes", (-180, -130), (300, 100)),
         button("BtnNo", "No", (180, -130), (300, 100))])])
 

@@ -1,7 +1,9 @@
 #include "framework/ui/listview/UIGridView.h"
 
 #include "engine/assets/ObjectTemplates.h"
+#include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
+#include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/RectTransform.h"
 
@@ -24,6 +26,10 @@ constexpr uint32_t kDrivenCellProperties =
 bool InRun(const std::vector<int>& run, int index) { return !run.empty() && index >= run.front() && index <= run.back(); }
 
 int64_t CeilDiv(int64_t n, int64_t d) { return n / d + (n % d > 0 ? 1 : 0); }
+
+// Refreshes asked for by the callbacks of a refresh, one after the other,
+// before a callback that asks for one every time is given up on.
+constexpr int kMaxPassesPerCall = 16;
 
 } // namespace
 
@@ -60,6 +66,7 @@ void UIGridView::Init(const std::shared_ptr<RectTransform>& templateCellRT, Show
 void UIGridView::Init(const std::shared_ptr<RectTransform>& templateCellRT, CreateCell onCreateCell, ShowCell onShowCell) {
     if (!engine::IsAlive(templateCellRT)) throw engine::ArgumentNullException("UIGridView.Init: no template cell");
     Init(templateCellRT->rect(), templateCellRT->pivot(), std::move(onCreateCell), std::move(onShowCell));
+    m_TemplateCell = templateCellRT;
 }
 
 void UIGridView::Init(engine::Rect cellRect, Vector2 cellPivot, CreateCell onCreateCell, ShowCell onShowCell) {
@@ -67,6 +74,27 @@ void UIGridView::Init(engine::Rect cellRect, Vector2 cellPivot, CreateCell onCre
     m_CellPivot = cellPivot;
     m_OnCreateCell = std::move(onCreateCell);
     m_OnShowCell = std::move(onShowCell);
+    m_TemplateCell.reset();
+    m_WarnedNoCellSize = false;
+}
+
+bool UIGridView::CellsCanBeLaidOut() const {
+    if (!(m_CellRect.width > 0) || !(m_CellRect.height > 0)) return false;
+    const float along = vertical() ? m_CellRect.height + m_Spacing.y : m_CellRect.width + m_Spacing.x;
+    const float across = vertical() ? m_CellRect.width + m_Spacing.x : m_CellRect.height + m_Spacing.y;
+    // A flexible line of cells with no pitch across holds every item.
+    return along > 0 && (m_Constraint != Constraint::Flexible || across > 0);
+}
+
+bool UIGridView::RemeasureTemplate() {
+    if (CellsCanBeLaidOut()) return false;
+    auto source = m_TemplateCell.lock();
+    if (!engine::IsAlive(source)) return false;
+    const engine::Rect rect = source->rect();
+    if (rect.width == m_CellRect.width && rect.height == m_CellRect.height) return false;
+    m_CellRect = rect;
+    m_CellPivot = source->pivot();
+    return true;
 }
 
 float UIGridView::scrollSign() const {
@@ -103,15 +131,7 @@ void UIGridView::StartShow(int32_t count, bool stayPos) {
 void UIGridView::RefreshAll() {
     if (!engine::IsAlive(content())) return;
     if (m_CellCount > 0 && !m_OnShowCell) throw engine::InvalidOperationException("UIGridView: Init before StartShow");
-    CalcCellCountOnNaturalAxis();
-    CalcRequiredSpace();
-    SetContentSize();
-    CalcStartOffset();
-    CalcIndexes();
-    RetireDisappeared();
-    ShowAppeared();
-    ReshowStaying();
-    if (!m_AppearIndexes.empty()) CalcAndSetCellsSblingIndex();
+    Run(Pass::Refresh);
 }
 
 void UIGridView::OnScrollValueChanged(Vector2) {
@@ -122,15 +142,77 @@ void UIGridView::OnScrollValueChanged(Vector2) {
 void UIGridView::UpdateVisibleCells() {
     if (!engine::IsAlive(content())) return;
     if (!m_OnShowCell) throw engine::InvalidOperationException("UIGridView: Init before StartShow");
+    Run(Pass::Update);
+}
+
+void UIGridView::Run(Pass pass) {
+    if (m_InPass) {
+        // Called from a callback of the update under way: after it.
+        m_Pending = std::max(m_Pending, pass);
+        return;
+    }
+    auto keep = SharedFrom<UIGridView>(); // a callback may destroy the grid's object
+    struct EndOfPasses {
+        UIGridView& grid;
+        ~EndOfPasses() {
+            grid.m_InPass = false;
+            grid.m_Pending = Pass::None;
+            grid.m_CellsShownInPass = false;
+        }
+    } end{*this};
+    m_InPass = true;
+    m_CellsShownInPass = false;
+    m_Pending = pass;
+    if (RemeasureTemplate()) m_Pending = Pass::Refresh;
+    for (int done = 0; m_Pending != Pass::None; ++done) {
+        if (done == kMaxPassesPerCall) {
+            engine::Debug::LogWarning(engine::Format(
+                "UIGridView: the callbacks asked for another refresh in each of {0} refreshes; the last one is dropped",
+                kMaxPassesPerCall));
+            break;
+        }
+        const Pass now = m_Pending;
+        m_Pending = Pass::None;
+        if (!engine::IsAlive(content())) break;
+        if (now == Pass::Refresh) RefreshPass();
+        else UpdatePass();
+    }
+    if (m_CellsShownInPass && engine::IsAlive(content())) CalcAndSetCellsSblingIndex();
+}
+
+void UIGridView::RefreshPass() {
+    CalcCellCountOnNaturalAxis();
+    CalcRequiredSpace();
+    SetContentSize();
+    CalcStartOffset();
     CalcIndexes();
     RetireDisappeared();
     ShowAppeared();
-    if (!m_AppearIndexes.empty()) CalcAndSetCellsSblingIndex();
+    ReshowStaying();
+}
+
+void UIGridView::UpdatePass() {
+    CalcIndexes();
+    RetireDisappeared();
+    ShowAppeared();
+    ShowMissingStaying();
+}
+
+void UIGridView::LateUpdate() {
+    UIScrollRect::LateUpdate();
+    if (!IsAlive() || m_CellCount <= 0 || !m_OnShowCell || !engine::IsAlive(content())) return;
+    // A resize of the view (or of the content across the scroll axis) that
+    // came with no scroll change: the visible set, or the grid's shape, follows it.
+    const Vector2 viewSize = viewRect()->rect().size();
+    const float across = content()->rect().size()[startAxis()];
+    if (RemeasureTemplate() || across != m_MeasuredContentAcross) RefreshAll();
+    else if (!(viewSize == m_MeasuredViewSize)) UpdateVisibleCells();
 }
 
 void UIGridView::CalcCellCountOnNaturalAxis() {
     const int64_t n = m_CellCount;
     const engine::Rect size = content()->rect();
+    m_MeasuredContentAcross = size.size()[startAxis()];
     int64_t columns = 0, rows = 0;
     if (vertical()) {
         bool rowsKnown = false;
@@ -218,7 +300,16 @@ void UIGridView::CalcIndexes() {
     const int64_t n = m_CellCount;
     const int axis = axisIndex();
     const int64_t perLine = vertical() ? m_ActualCellCountX : m_ActualCellCountY;
-    if (n > 0 && perLine > 0) {
+    m_MeasuredViewSize = viewRect()->rect().size();
+    const bool laidOut = CellsCanBeLaidOut();
+    if (n > 0 && !laidOut && !m_WarnedNoCellSize) {
+        m_WarnedNoCellSize = true;
+        engine::Debug::LogWarning(engine::Format(
+            "UIGridView: cells of {0} x {1} with spacing ({2}, {3}) cannot be laid out; no cell is shown until they have a size",
+            m_CellRect.width, m_CellRect.height, m_Spacing.x, m_Spacing.y));
+    }
+    if (laidOut) m_WarnedNoCellSize = false;
+    if (n > 0 && perLine > 0 && laidOut) {
         const double cell = vertical() ? m_CellRect.height : m_CellRect.width;
         const double space = vertical() ? m_Spacing.y : m_Spacing.x;
         const double contentSize = content()->rect().size()[axis];
@@ -297,21 +388,36 @@ std::shared_ptr<RectTransform> UIGridView::GetOrCreateCell(int index) {
 }
 
 void UIGridView::ShowCellAt(int index) {
-    std::shared_ptr<RectTransform> cell = GetOrCreateCell(index);
     auto at = std::lower_bound(m_CellRTDict.begin(), m_CellRTDict.end(), index,
                                [](const CellEntry& e, int i) { return e.first < i; });
-    at = m_CellRTDict.insert(at, {index, cell});
+    std::shared_ptr<RectTransform> cell;
+    if (at != m_CellRTDict.end() && at->first == index) {
+        cell = at->second; // one cell per index, whatever happened before
+    } else {
+        cell = GetOrCreateCell(index);
+        at = std::lower_bound(m_CellRTDict.begin(), m_CellRTDict.end(), index,
+                              [](const CellEntry& e, int i) { return e.first < i; });
+        m_CellRTDict.insert(at, {index, cell});
+        m_CellsShownInPass = true;
+    }
     cell->SetAnchoredPosition(GetCellPos(index));
     m_OnShowCell(index);
 }
 
+// The show loops stop as soon as a callback has asked for another pass: the
+// indexes they walk are out of date, and the next pass shows what is left.
 void UIGridView::ShowAppeared() {
-    // By position, not iterator: a show callback may refresh the grid.
-    for (size_t k = 0; k < m_AppearIndexes.size(); ++k) ShowCellAt(m_AppearIndexes[k]);
+    for (size_t k = 0; k < m_AppearIndexes.size() && m_Pending == Pass::None; ++k) ShowCellAt(m_AppearIndexes[k]);
+}
+
+void UIGridView::ShowMissingStaying() {
+    // Staying indexes whose show an earlier pass broke off.
+    for (size_t k = 0; k < m_StayIndexes.size() && m_Pending == Pass::None; ++k)
+        if (FindCell(m_StayIndexes[k]) == m_CellRTDict.end()) ShowCellAt(m_StayIndexes[k]);
 }
 
 void UIGridView::ReshowStaying() {
-    for (size_t k = 0; k < m_StayIndexes.size(); ++k) {
+    for (size_t k = 0; k < m_StayIndexes.size() && m_Pending == Pass::None; ++k) {
         const int index = m_StayIndexes[k];
         auto it = FindCell(index);
         if (it == m_CellRTDict.end()) {
@@ -365,12 +471,21 @@ bool UIGridView::IsCellRTShowing(int index) const { return FindCell(index) != m_
 void UIGridView::JumpTo(int index, bool immediately) {
     auto rect = content();
     if (!engine::IsAlive(rect)) return;
+    // A jump lands where it was sent: no fling or spring carries it on.
+    StopMovement();
     const int axis = axisIndex();
     float distance = 0;
-    if (m_CellCount > 0) {
+    if (m_CellCount > 0 && m_CellsPerMainAxis > 0) {
         // An index outside the list goes to the nearest end.
         index = std::clamp(index, 0, m_CellCount - 1);
-        distance = std::fabs(GetCellPos(index)[axis] - GetCellPos(0)[axis]);
+        // The line's own start edge, past the start padding; the first line
+        // keeps the padding in view, as the list's start.
+        const int line = index / m_CellsPerMainAxis;
+        const float pitch = vertical() ? m_CellRect.height + m_Spacing.y : m_CellRect.width + m_Spacing.x;
+        int startPadding;
+        if (vertical()) startPadding = upper() ? m_Padding.top : m_Padding.bottom;
+        else startPadding = right() ? m_Padding.right : m_Padding.left;
+        distance = line == 0 ? 0.0f : static_cast<float>(startPadding + static_cast<double>(line) * pitch);
         const float hidden = rect->rect().size()[axis] - viewRect()->rect().size()[axis];
         distance = std::min(distance, std::max(hidden, 0.0f));
     }

@@ -13,7 +13,14 @@
 //
 // Cells sit under the content, anchored at its top-left corner; the grid
 // view drives their anchored position, anchors and size. Layout settings
-// take effect at the next RefreshAll or StartShow.
+// take effect at the next RefreshAll or StartShow; a change of the view's
+// size is followed in the frame it is seen.
+//
+// The callbacks may call back into the grid view (StartShow, RefreshAll,
+// JumpTo): such a call is carried out once the update that called the
+// callback has ended, still inside the outer call, so the shown cells never
+// get out of step with the visible indexes. Cells without a size (a template
+// measured before its layout) show nothing, with a warning, until they have one.
 #include "engine/core/Delegate.h"
 #include "engine/ui/DrivenRectTransformTracker.h"
 #include "engine/ui/layout/LayoutGroup.h"
@@ -85,6 +92,7 @@ public:
 protected:
     void Awake() override;
     void OnDisable() override;
+    void LateUpdate() override;
 
     // Runs on every value change of the scroll rect: the cells follow the scroll.
     virtual void OnScrollValueChanged(engine::Vector2 delta);
@@ -92,6 +100,17 @@ protected:
     virtual void CalcAndSetCellsSblingIndex();
 
 private:
+    // What a call from outside asks the cells to do; a call made from inside
+    // a callback is kept as pending and run after the current update.
+    enum class Pass { None = 0, Update = 1, Refresh = 2 };
+    void Run(Pass pass);
+    void RefreshPass();
+    void UpdatePass();
+    // Whether cells of this size and spacing can be laid out at all: a
+    // non-positive size or pitch would put every item in view.
+    bool CellsCanBeLaidOut() const;
+    // Takes the template's size again while the one taken at Init is unusable.
+    bool RemeasureTemplate();
     bool vertical() const { return movementDirection() == MovementAxis::Vertical; }
     bool upper() const { return m_StartCorner == Corner::LeftUpper || m_StartCorner == Corner::RightUpper; }
     bool right() const { return m_StartCorner == Corner::RightUpper || m_StartCorner == Corner::RightLower; }
@@ -106,6 +125,7 @@ private:
     void RetireDisappeared();
     void ShowAppeared();
     void ReshowStaying();
+    void ShowMissingStaying();
     void UpdateVisibleCells();
     std::shared_ptr<engine::RectTransform> GetOrCreateCell(int index);
     void ShowCellAt(int index);
@@ -135,6 +155,16 @@ private:
     CreateCell m_OnCreateCell;
     ShowCell m_OnShowCell;
     int32_t m_CellCount = 0;
+
+    std::weak_ptr<engine::RectTransform> m_TemplateCell; // set by the template forms of Init
+    bool m_InPass = false;
+    Pass m_Pending = Pass::None;
+    bool m_CellsShownInPass = false;
+    bool m_WarnedNoCellSize = false;
+    // The view's size when the visible indexes were last worked out, and the
+    // content's size across the scroll axis when the grid's shape was.
+    engine::Vector2 m_MeasuredViewSize;
+    float m_MeasuredContentAcross = 0;
 };
 
 } // namespace vela

@@ -46,6 +46,11 @@ void UIScrollRect::SetViewport(std::shared_ptr<RectTransform> viewport) {
 
 void UIScrollRect::StopMovement() { m_Velocity = {}; }
 
+void UIScrollRect::SetDecelerationRate(float rate) {
+    if (std::isnan(rate)) return;
+    m_DecelerationRate = std::clamp(rate, 0.0f, 1.0f);
+}
+
 void UIScrollRect::OnEnable() {
     UIBehaviour::OnEnable();
     engine::CanvasUpdateRegistry::TryRegisterCanvasElementForLayoutRebuild(SharedFrom<UIScrollRect>());

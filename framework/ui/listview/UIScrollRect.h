@@ -61,7 +61,9 @@ public:
     bool inertia() const { return m_Inertia; }
     void SetInertia(bool inertia) { m_Inertia = inertia; }
     float decelerationRate() const { return m_DecelerationRate; }
-    void SetDecelerationRate(float rate) { m_DecelerationRate = rate; }
+    // A share of speed: kept within 0..1 (a rate outside it would grow the
+    // speed without end, or make it NaN, for good); NaN is refused.
+    void SetDecelerationRate(float rate);
     float scrollSensitivity() const { return m_ScrollSensitivity; }
     void SetScrollSensitivity(float sensitivity) { m_ScrollSensitivity = sensitivity; }
     ScrollRectEvent& onValueChanged() { return m_OnValueChanged; }

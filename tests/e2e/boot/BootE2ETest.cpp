@@ -397,6 +397,68 @@ TEST_F(BootE2ETest, OptionalAppUpdateShowsTheTipAndTheBootGoesOn) {
     EXPECT_NE(run.log.find(kNew), std::string::npos) << run.log;
 }
 
+// A notice from the service is shown and logged as text: the escape
+// sequences, C1 controls and bidirectional overrides in it reach neither the
+// terminal nor the log as themselves.
+TEST_F(BootE2ETest, AnAppUpdateNoticeReachesTheTerminalAndTheLogEscaped) {
+    Pack(devPort);
+    std::string offer = engine::File::ReadAllText(dir.Sub("server/_offers/gp.json"));
+    auto hotAt = offer.find("\"hot\"");
+    ASSERT_NE(hotAt, std::string::npos) << offer;
+    // Clear screen, set the window title, a C1 CSI colour, and a right-to-left override.
+    offer.insert(hotAt, "\"force\":{\"update_version\":\"1.1.0\",\"update_type\":1,\"reward\":{\"1\":\"100\"},"
+                        "\"notice_info\":\"\\u001b[2J\\u001b]0;pwned\\u0007\xc2\x9b" "31mNew\xe2\x80\xae" "txt.exe\"},");
+    Offer(offer);
+    auto run = Player({"--answer-app-update", "ignore"});
+    ASSERT_EQ(run.exitCode, 0) << run.screen;
+    EXPECT_NE(run.screen.find("app update offered: \\x1b[2J\\x1b]0;pwned\\x07\\u009b31mNew\\u202etxt.exe (reward 100)"),
+              std::string::npos)
+        << run.screen;
+    struct Shown {
+        const char* where;
+        const std::string& text;
+    } shown[] = {{"terminal", run.screen}, {"log", run.log}};
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.where);
+        EXPECT_EQ(s.text.find('\x1b'), std::string::npos);
+        EXPECT_EQ(s.text.find("\xc2\x9b"), std::string::npos);
+        EXPECT_EQ(s.text.find("\xe2\x80\xae"), std::string::npos);
+    }
+    EXPECT_NE(run.log.find(kNew), std::string::npos) << run.log;
+}
+
+// A version check that gets no usable answer is said on the terminal in one
+// line and logged as a warning; the app starts on what it has.
+TEST_F(BootE2ETest, AFailedVersionCheckIsOneLineAndAWarningAndTheGameStarts) {
+    vela::test::TestHttpServer service;
+    vela::test::SilentListener silent;
+    struct Case {
+        const char* name;
+        std::function<int()> servicePort;
+        std::string reason;
+    } cases[] = {
+        {"a 500", [&] { service.Respond("/ver/update", vela::test::TestResponse::Status(500, "down")); return service.port(); },
+         "HTTP status 500"},
+        {"an answer that cannot be read", [&] { service.Respond("/ver/update", vela::test::TestResponse::Ok("<html>")); return service.port(); },
+         "the answer cannot be read: "},
+        {"no answer in time", [&] { return silent.port(); },
+         "no answer (the service cannot be reached, or took more than 5 seconds)"},
+        {"nobody listens", [&] { return vela::test::ClosedLoopbackPort(); },
+         "no answer (the service cannot be reached, or took more than 5 seconds)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pack(c.servicePort(), devPort);
+        auto run = Player();
+        ASSERT_EQ(run.exitCode, 0) << run.screen;
+        EXPECT_NE(run.log.find(kOld), std::string::npos) << run.log;
+        EXPECT_NE(run.screen.find("version check failed: " + c.reason), std::string::npos) << run.screen;
+        EXPECT_NE(run.screen.find("; starting on 1.0.0\n"), std::string::npos) << run.screen;
+        EXPECT_NE(run.log.find("[Warning] The version check failed: " + c.reason), std::string::npos) << run.log;
+        EXPECT_EQ(run.screen.find("update failed"), std::string::npos) << "one line, not two";
+    }
+}
+
 // A person who closes the app-update tip, played by an input script: the
 // click goes through the event system to the tip's close button, the boot
 // goes on, and every frame whose UI changed is kept as a picture and a dump.

@@ -15,7 +15,9 @@
 #include "framework/verupdate/DownloadListTxt.h"
 #include "framework/verupdate/ResUpdater.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RealTimeFrames.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/TestResources.h"
 #include "tests/support/VerUpdatePlayer.h"
@@ -23,8 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace vela::test {
@@ -102,6 +107,27 @@ protected:
     }
     static int SavedDownloads() { return CompletedIn<DownloadListTxt>(VerUpdatePathUtility::downloadListTxtPath(), true); }
     static int SavedCopies() { return CompletedIn<CopyListTxt>(VerUpdatePathUtility::copyListTxtPath(), true); }
+
+    // This test run again in a child process under `wrapper` (a program and
+    // its arguments, say strace), with the environment variable `childEnv`
+    // set to 1: the child sees it (InChild) and does the test's work there.
+    // The sanitizers' leak check, which cannot run under a tracer, is off.
+    struct ChildRun {
+        int exitCode;
+        std::string output;
+    };
+    static ChildRun RunThisTestInChild(std::vector<std::string> wrapper, const std::string& childEnv) {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        wrapper.push_back("/proc/" + std::to_string(::getpid()) + "/exe");
+        wrapper.push_back(std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name());
+        const std::string program = wrapper.front();
+        wrapper.erase(wrapper.begin());
+        TempDir out;
+        ChildProcess child(program, wrapper, out.Sub("child.txt"), {childEnv + "=1", "ASAN_OPTIONS=detect_leaks=0"});
+        const int code = child.Wait(std::chrono::seconds(280));
+        return {code, child.Output()};
+    }
+    static bool InChild(const std::string& childEnv) { return std::getenv(childEnv.c_str()) != nullptr; }
 
     TestHttpServer server;
     engine::LogCapture log;

@@ -5,8 +5,15 @@
 #include "engine/assets/ZipArchive.h"
 #include "framework/assets/EncryptUtility.h"
 #include "framework/core/Config.h"
+#include "framework/verupdate/ResFileCheck.h"
+#include "tests/support/Command.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <regex>
+#include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +63,93 @@ TEST_F(ResUpdaterOverCurlTest, FirstInstallDownloadsAndCopiesEveryDistinctFile) 
     EXPECT_TRUE(updater->obsoleteList().empty());
     EXPECT_FALSE(log.Contains("【×××】"));
     EXPECT_EQ(alerter.alerts, 0);
+}
+
+// On one file system a copy is a hard link to its download and takes no room:
+// 120 MiB of new files update on a volume of 200 MiB. The test runs the
+// update in a child, on a tmpfs of that size mounted over the player's
+// directories.
+TEST_F(ResUpdaterOverCurlTest, AnUpdateOfMoreThanHalfAVolumeFitsWhereItsCopiesAreLinks) {
+    constexpr const char* kChild = "VELA_SMALL_VOLUME_CHILD";
+    if (!InChild(kChild)) {
+        // A mount namespace of the child's own: what it mounts goes with it.
+        ChildRun run = RunThisTestInChild({"/usr/bin/unshare", "--mount", "--propagation", "private"}, kChild);
+        if (run.exitCode != 0 && run.output.rfind("unshare: ", 0) == 0) GTEST_SKIP() << "no mount namespace here: " << run.output;
+        if (run.output.find("cannot mount the volume") != std::string::npos) GTEST_SKIP() << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+        return;
+    }
+    const std::string root = engine::Path::GetDirectoryName(engine::Application::persistentDataPath());
+    if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=200m") != 0)
+        GTEST_SKIP() << "cannot mount the volume: " << std::strerror(errno);
+    vela::test::VerUpdatePlayer::Reset(server.Url("/api"), server.Url("/res"));
+    ASSERT_LE(engine::Directory::FreeSpace(vela::Config::hotUpdateResDir()), 200 << 20);
+
+    // Served from a directory of the test's own disk, not from memory.
+    vela::test::TempDir served;
+    std::vector<TestRes> files;
+    for (int i = 0; i < 6; ++i) {
+        TestRes res = vela::test::MakeTestRes("RawFiles/big" + std::to_string(i) + ".bin", Pattern(20 << 20, i));
+        engine::File::WriteAllText(served.Sub(res.name()), res.content);
+        res.content.clear();
+        files.push_back(res);
+    }
+    server.ServeDirectory("/res/GP", served.path());
+    Start(nullptr, ResListOf(files));
+    ASSERT_TRUE(RunToEnd(std::chrono::seconds(200)));
+    EXPECT_TRUE(updater->IsFinalSuccess()) << updater->failureReason();
+    EXPECT_FALSE(log.Contains(engine::LogType::Error, "Not enough free space")) << testing::PrintToString(log.Messages());
+    for (const auto& f : files) EXPECT_TRUE(vela::ResFileCheck::Matches(HotPath(f), *f.entry)) << f.name();
+}
+
+// A run that takes over an earlier run's copies checks them again on the file
+// workers: the main thread, whose frames it would hold up, opens none of them.
+// The test runs twice the same update in a child under strace, which tells
+// the threads apart.
+TEST_F(ResUpdaterOverCurlTest, CopiesOfAnEarlierRunAreCheckedAgainOffTheMainThread) {
+    constexpr const char* kChild = "VELA_TRACED_CHILD";
+    const std::string marker = "/nonexistent-vela-second-run";
+    std::vector<TestRes> files = ServeMany(30, false);
+    if (InChild(kChild)) {
+        for (int run = 0; run < 2; ++run) {
+            if (run == 1) ::access(marker.c_str(), F_OK); // where the trace of the second run starts
+            Start(nullptr, ResListOf(files));
+            ASSERT_TRUE(RunToEnd());
+            ASSERT_TRUE(updater->IsFinalSuccess()) << updater->failureReason();
+        }
+        ASSERT_EQ(SavedCopies(), 30);
+        ASSERT_TRUE(log.Contains("copyItemList.Count: 0"));
+        return;
+    }
+    if (vela::test::RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) GTEST_SKIP() << "strace is not installed";
+    vela::test::TempDir out;
+    const std::string trace = out.Sub("strace.txt");
+    ChildRun run = RunThisTestInChild({"/usr/bin/strace", "-f", "-qq", "-o", trace, "-e", "trace=openat,access"}, kChild);
+    if (run.exitCode != 0 && run.output.find("PTRACE") != std::string::npos) GTEST_SKIP() << "strace cannot trace here: " << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    std::string mainThread;
+    int onWorkers = 0;
+    std::vector<std::string> onMain;
+    std::istringstream lines(engine::File::ReadAllText(trace));
+    const std::regex call(R"re(^(\d+)\s+(openat|access)\((?:AT_FDCWD, )?"([^"]*)")re");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, call)) continue;
+        if (m[3] == marker) mainThread = m[1];
+        if (mainThread.empty() || m[2] != "openat") continue;
+        const std::string name = engine::Path::GetFileName(m[3]);
+        const bool copied = engine::Path::GetFileName(engine::Path::GetDirectoryName(m[3])) == "MyRes" &&
+                            engine::Path::GetFileName(engine::Path::GetDirectoryName(engine::Path::GetDirectoryName(m[3]))) == "data" &&
+                            std::any_of(files.begin(), files.end(), [&](const TestRes& f) { return f.name() == name; });
+        if (!copied) continue;
+        if (m[1] == mainThread) onMain.push_back(m[3]);
+        else ++onWorkers;
+    }
+    ASSERT_FALSE(mainThread.empty()) << "the second run is marked in the trace";
+    EXPECT_GE(onWorkers, 30) << "every copy is read again, on a worker";
+    EXPECT_TRUE(onMain.empty()) << testing::PrintToString(onMain);
 }
 
 TEST_F(ResUpdaterOverCurlTest, UpdateDownloadsNewFilesAndDeletesObsoleteOnesButNeverBuiltInOnes) {

@@ -7,10 +7,13 @@
 #include "framework/verupdate/VerUpdate.h"
 #include "framework/verupdate/VerUpdateCurInfoFetcher.h"
 #include "tests/integration/resupdate/ResUpdateFixture.h"
+#include "tests/support/Command.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
 namespace {
 
@@ -186,6 +189,62 @@ TEST_F(VerUpdateOverCurlTest, ASuccessfulUpdateInstallsTheTargetManifest) {
     EXPECT_TRUE(log.Contains("m_CurVerInfo.curNonNullResVersion: 1.0.5, m_TargetVerInfo.targetResVersion: 1.0.6"));
     EXPECT_FALSE(engine::Directory::Exists(vela::Config::tempCacheResDir())) << "the cache is cleared once installed";
     EXPECT_FALSE(vela::VerUpdate::GetInstance().resUpdateFailureReason());
+}
+
+// The installed manifest reaches the disk in the order that survives a power
+// cut at any point: its data is flushed before it is renamed over the old one,
+// and its directory after. The test runs a successful update of its own in a
+// child under strace and reads the order of the calls on the manifest.
+TEST_F(VerUpdateOverCurlTest, TheInstalledManifestIsFlushedThenRenamedThenItsDirectoryFlushed) {
+    constexpr const char* kChild = "VELA_TRACED_CHILD";
+    if (InChild(kChild)) {
+        InstallBuiltIn("1.0.5");
+        Answer(false, ServeTarget("1.0.6"));
+        ASSERT_TRUE(RunVerUpdate());
+        ASSERT_EQ(listener->events, (std::vector<std::string>{"start", "end 1"}));
+        return;
+    }
+    if (vela::test::RunCommand("strace -V >/dev/null 2>&1").exitCode != 0) GTEST_SKIP() << "strace is not installed";
+    vela::test::TempDir out;
+    const std::string trace = out.Sub("strace.txt");
+    ChildRun run = RunThisTestInChild(
+        {"/usr/bin/strace", "-f", "-qq", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2"}, kChild);
+    if (run.exitCode != 0 && run.output.find("PTRACE") != std::string::npos) GTEST_SKIP() << "strace cannot trace here: " << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Each call as "<call> <first path>", in order (a call another thread
+    // interrupts is written when it starts). The child has directories of its
+    // own: its manifest is known by the end of its path.
+    auto endsWith = [](const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    const std::string dirEnd = "/" + engine::Path::GetFileName(engine::Application::persistentDataPath()) + "/" +
+                               engine::Path::GetFileName(vela::Config::hotUpdateResDir());
+    const std::string manifestEnd = dirEnd + "/" + vela::Config::kVersionedResManifestTxtName;
+    std::vector<std::string> calls;
+    std::istringstream lines(engine::File::ReadAllText(trace));
+    const std::regex call(R"re(^\d+\s+(fsync|fdatasync|rename|renameat|renameat2)\((?:\d+<([^>]*)>|(?:AT_FDCWD(?:<[^>]*>)?, )?"([^"]*)"))re");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, call)) continue;
+        const std::string name = m[1];
+        const std::string path = m[2].matched ? m[2].str() : m[3].str();
+        if (name.rfind("rename", 0) == 0) {
+            // The target of the rename decides what it publishes.
+            if (line.find(manifestEnd + "\"") != std::string::npos) calls.push_back("rename " + path);
+        } else if (endsWith(path, dirEnd)) {
+            calls.push_back("flush dir");
+        } else if (path.find(manifestEnd) != std::string::npos) {
+            calls.push_back("flush " + path);
+        }
+    }
+    auto renamed = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("rename ", 0) == 0; });
+    ASSERT_NE(renamed, calls.end()) << testing::PrintToString(calls);
+    const std::string temp = renamed->substr(7);
+    EXPECT_NE(std::find(calls.begin(), renamed, "flush " + temp), renamed)
+        << "the manifest's data is flushed before it is renamed into place: " << testing::PrintToString(calls);
+    EXPECT_NE(std::find(renamed, calls.end(), std::string("flush dir")), calls.end())
+        << "its directory is flushed after the rename: " << testing::PrintToString(calls);
 }
 
 TEST_F(VerUpdateOverCurlTest, AFailedUpdateLeavesThePersistentManifestAsItWas) {

@@ -113,6 +113,10 @@ TEST_F(BgAdapterTest, EnlargesToCoverItsParentOnce) {
         {"OnlyWeight: the width factor", T::OnlyWeight, {540, 100}, 0, {2, 2, 0}, {540, 100}},
         {"OnlyWeight: as wide as the parent", T::OnlyWeight, {1080, 100}, 0, unscaled, {1080, 100}},
         {"no width: nothing to scale", T::Normal, {0, 500}, 0, unscaled, {0, 500}},
+        {"Normal: no height: nothing to scale", T::Normal, {500, 0}, 0, unscaled, {500, 0}},
+        {"Half: no height: nothing to resize", T::Half, {500, 0}, 0, unscaled, {500, 0}},
+        {"OnlyWeight: the height plays no part", T::OnlyWeight, {540, 0}, 0, {2, 2, 0}, {540, 0}},
+        {"OnlyWeight: no width: nothing to scale", T::OnlyWeight, {0, 100}, 0, unscaled, {0, 100}},
         {"an unknown type does nothing", static_cast<T>(7), {100, 100}, 0, unscaled, {100, 100}},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -116,6 +117,76 @@ TEST_F(ResUpdaterTimingTest, TheStallClockRunsFromThePhaseStartAndBytesResetIt) 
         if (!c.succeeds) {
             EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: True, complete:False"));
         }
+        TearDown();
+    }
+}
+
+TEST_F(ResUpdaterTimingTest, TheSizeFigureShowsTheBytesOfAFileStillArriving) {
+    // One large file on a slow link, and a small one that completes at once.
+    TestRes large = Serve("RawFiles/large.bin", vela::test::Pattern(20000, 1), 0, 1000);
+    TestRes small = Serve("RawFiles/small.bin", vela::test::Pattern(1000, 2), 0);
+    Start(ResListOf({large, small}));
+    ASSERT_TRUE(RunUntil([&] { return updater->transferPhase() == vela::VerUpdatePhase::DownloadFileList; }));
+    const double start = engine::Time::time();
+    int32_t before = 0;
+    for (int i = 0; i < 5; ++i) { // every two seconds
+        SCOPED_TRACE(i);
+        RunSeconds(2);
+        ASSERT_FALSE(displayer->downloadProgress.empty());
+        const auto& last = displayer->downloadProgress.back();
+        EXPECT_EQ(last.totalCount, 2);
+        EXPECT_EQ(last.completedIndex, 1) << "the file count counts completed files only";
+        EXPECT_EQ(last.totalSize, 21000);
+        // The small file, and a thousand bytes a second of the large one.
+        EXPECT_NEAR(last.completedSize, 1000 + 1000 * (engine::Time::time() - start), 500);
+        EXPECT_GT(last.completedSize, before);
+        before = last.completedSize;
+    }
+    RunToEnd();
+    ASSERT_TRUE(updater->IsFinalSuccess());
+    EXPECT_EQ(displayer->downloadProgress.back(), (vela::test::Progress{2, 2, 21000, 21000}));
+    int32_t previous = 0;
+    for (const auto& p : displayer->downloadProgress) {
+        EXPECT_GE(p.completedSize, previous) << "never goes back";
+        previous = p.completedSize;
+    }
+}
+
+TEST_F(ResUpdaterTimingTest, AServerThatGoesAwayIsTriedAgainWithPausesWithinTheStallWindow) {
+    using engine::ScriptedResponse;
+    struct Case {
+        const char* name;
+        std::vector<ScriptedResponse> first; // answers before the standing one
+        std::optional<ScriptedResponse> then; // none: the server stays away
+        bool succeeds;
+        double endsAfter, endsBefore;
+        size_t minRequests;
+    } cases[] = {
+        {"refused five times (six seconds), then back", {5, ScriptedResponse::Failure()}, ScriptedResponse::Ok("x"), true, 3, 7, 6},
+        {"time-out answers for a moment", {3, ScriptedResponse::Status(504)}, ScriptedResponse::Ok("x"), true, 1, 4, 4},
+        {"gone for good: the stall rule ends it", {}, std::nullopt, false, 10, 10.5 + 3 * kDt, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        TestRes res = vela::test::MakeTestRes("RawFiles/x.txt", "x");
+        const std::string url = std::string(kResUpdateURL) + "/GP/" + res.name();
+        for (const auto& answer : c.first) net->RespondOnce(url, answer);
+        if (c.then) net->Respond(url, *c.then);
+        log.Clear();
+        const double start = engine::Time::time();
+        Start(ResListOf({res}));
+        ASSERT_TRUE(RunUntil([&] { return log.Contains("hasItemError: "); }));
+        const double took = engine::Time::time() - start;
+        RunToEnd();
+        EXPECT_EQ(updater->IsFinalSuccess(), c.succeeds) << updater->failureReason();
+        EXPECT_GT(took, c.endsAfter);
+        EXPECT_LT(took, c.endsBefore);
+        EXPECT_GE(net->RequestCount(url), c.minRequests);
+        // The pauses grow: no two attempts closer than the first pause.
+        const auto& sent = net->requests();
+        for (size_t i = 1; i < sent.size(); ++i)
+            EXPECT_GE(sent[i].sentAt - sent[i - 1].sentAt, vela::FileFetcher::kFirstRetryBackoff - 1e-6) << i;
         TearDown();
     }
 }

@@ -1,11 +1,13 @@
 #include "ListViewFixture.h"
 
+#include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Input.h"
 #include "framework/ui/listview/UIGridView.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -438,3 +440,154 @@ TEST_F(UIGridViewTest, TemplateCellsAreActiveClones) {
 }
 
 } // namespace
+
+// Show callbacks that call back into their own grid: whatever they ask for
+// is done, and afterwards each visible index has exactly one active cell, in
+// its place, also after scrolling on to the end.
+TEST_F(UIGridViewTest, ShowCallbacksThatCallBackIntoTheGrid) {
+    struct Case {
+        const char* name;
+        int count;                            // items shown first
+        std::function<void(UIGridView&)> act; // done once, from the show callback of index 0
+        int countAfter;
+    } cases[] = {
+        {"grows the list", 12, [](UIGridView& g) { g.StartShow(30, true); }, 30},
+        {"shrinks the list", 30, [](UIGridView& g) { g.StartShow(5, true); }, 5},
+        {"refreshes it", 30, [](UIGridView& g) { g.RefreshAll(); }, 30},
+        {"starts it again at the top", 30, [](UIGridView& g) { g.StartShow(40, false); }, 40},
+        {"jumps down the list", 60, [](UIGridView& g) { g.JumpTo(30, true); }, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(Axis::Vertical, Corner::LeftUpper, Constraint::FixedColumnCount);
+        grid->StartShow(0, false);
+        bool acted = false;
+        grid->Init(engine::Rect(0, 0, 100, 100), {0.5f, 0.5f},
+                   UIGridView::CreateCell([this](int) {
+                       ++created;
+                       return engine::GameObject::Create("Cell")->AddComponent<RectTransform>();
+                   }),
+                   UIGridView::ShowCell([&, this](int index) {
+                       EXPECT_LT(index, grid->cellCount()) << "only items of the list are filled";
+                       EXPECT_NO_THROW(grid->GetCellRT(index)) << "the cell being filled is shown";
+                       if (index == 0 && !acted) {
+                           acted = true;
+                           c.act(*grid);
+                       }
+                   }));
+        grid->StartShow(c.count, false);
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(grid->cellCount(), c.countAfter);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "right after" : "scrolled to the end");
+            EXPECT_EQ(ShownIndexes(), ExpectedVisible());
+            EXPECT_EQ(grid->visibleIndexes(), ExpectedVisible());
+            int active = 0;
+            for (auto& child : content->children()) active += child->gameObject()->activeSelf() ? 1 : 0;
+            EXPECT_EQ(active, static_cast<int>(ShownIndexes().size())) << "no orphan active cell";
+            EXPECT_EQ(ShownIndexes().size() + grid->reusableCellCount(), static_cast<size_t>(created));
+            ExpectCellsInPlace();
+            grid->SetVerticalNormalizedPosition(0);
+            Frames(1);
+        }
+    }
+}
+
+// A change of the view's size that no scroll goes with, before the first
+// frame or later, is followed: the cells fill the view as it now is.
+TEST_F(UIGridViewTest, ResizedViewIsFollowed) {
+    Configure(Axis::Vertical, Corner::LeftUpper, Constraint::FixedColumnCount);
+    grid->StartShow(30, false);
+    ASSERT_EQ(ShownIndexes().size(), 12u);
+    view->SetSizeDelta({kView, 800}); // before the grid's first frame
+    Frames(2);
+    EXPECT_EQ(ShownIndexes(), Indexes(0, 23));
+    view->SetSizeDelta({kView, 200});
+    Frames(2);
+    EXPECT_EQ(ShownIndexes(), Indexes(0, 5));
+    view->SetSizeDelta({200, 200}); // two columns fit a flexible grid now
+    grid->SetConstraint(Constraint::Flexible);
+    Frames(2);
+    EXPECT_EQ(grid->cellsPerMainAxis(), 2);
+    EXPECT_EQ(ShownIndexes(), Indexes(0, 3));
+    ExpectCellsInPlace();
+}
+
+// Cells without a size (a template measured before its layout, or cells
+// given no size) would put every item in view: nothing is shown, with a
+// warning, until the cells have a size.
+TEST_F(UIGridViewTest, CellsWithoutASizeShowNothingUntilTheyHaveOne) {
+    struct Case {
+        const char* name;
+        engine::Rect cell;
+        Vector2 spacing;
+        Constraint constraint;
+    } cases[] = {
+        {"no size, flexible", engine::Rect(0, 0, 0, 0), {0, 0}, Constraint::Flexible},
+        {"no size, fixed columns", engine::Rect(0, 0, 0, 0), {0, 0}, Constraint::FixedColumnCount},
+        {"no height", engine::Rect(0, 0, 100, 0), {0, 0}, Constraint::FixedColumnCount},
+        {"no width, flexible", engine::Rect(0, 0, 0, 100), {0, 0}, Constraint::Flexible},
+        {"spacing that cancels the height", engine::Rect(0, 0, 100, 100), {0, -100}, Constraint::FixedColumnCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(Axis::Vertical, Corner::LeftUpper, c.constraint);
+        grid->SetSpacing(c.spacing);
+        grid->StartShow(0, false);
+        const int before = created;
+        grid->Init(c.cell, {0.5f, 0.5f}, UIGridView::CreateCell([this](int) {
+                       ++created;
+                       return engine::GameObject::Create("Cell")->AddComponent<RectTransform>();
+                   }),
+                   UIGridView::ShowCell([this](int index) { shown.push_back(index); }));
+        engine::LogCapture log;
+        grid->StartShow(20000, false);
+        Frames(2);
+        EXPECT_TRUE(ShownIndexes().empty());
+        EXPECT_EQ(created, before) << "no cell made";
+        EXPECT_TRUE(log.Contains(engine::LogType::Warning, "cannot be laid out")) << "a warning says why";
+    }
+    grid->SetSpacing({0, 0});
+
+    // A template cell that gets its size from a layout after Init.
+    auto templateCell = MakeRect("Template", view, {0, 0}, {0, 0});
+    templateCell->gameObject()->SetActive(false);
+    grid->Init(templateCell, UIGridView::ShowCell([](int) {}));
+    Configure(Axis::Vertical, Corner::LeftUpper, Constraint::FixedColumnCount);
+    grid->StartShow(20000, false);
+    EXPECT_TRUE(ShownIndexes().empty());
+    templateCell->SetSizeDelta({100, 100});
+    Frames(2);
+    EXPECT_EQ(ShownIndexes(), Indexes(0, 11)) << "shown once the template has a size";
+}
+
+// A jump stops the content's motion and puts the line exactly at the start
+// of the view, past the start padding.
+TEST_F(UIGridViewTest, JumpToLandsExactlyDuringAFlingAndWithPadding) {
+    struct Case {
+        const char* name;
+        Corner corner;
+        Vector2 velocity;
+        int index;
+        float expectedY; // the content's anchored y after the jump and 30 frames
+    } cases[] = {
+        {"during a fling down", Corner::LeftUpper, {0, 3000}, 30, 8 + 10 * 100},
+        {"during a fling up", Corner::LeftUpper, {0, -3000}, 30, 8 + 10 * 100},
+        {"at rest, top padding", Corner::LeftUpper, {0, 0}, 30, 8 + 10 * 100},
+        {"the first line keeps the padding in view", Corner::LeftUpper, {0, 0}, 2, 0},
+        {"bottom start, bottom padding", Corner::LeftLower, {0, 0}, 30, -(12 + 10 * 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(Axis::Vertical, c.corner, Constraint::FixedColumnCount);
+        grid->SetPadding({0, 0, 8, 12});
+        grid->StartShow(100, false);
+        grid->JumpTo(50, true);
+        grid->SetVelocity(c.velocity);
+        Frames(1);
+        grid->JumpTo(c.index, false);
+        Frames(30);
+        EXPECT_NEAR(Y(), c.expectedY, 1e-2);
+        EXPECT_EQ(ShownIndexes(), ExpectedVisible());
+    }
+}

@@ -5,6 +5,7 @@
 #include "framework/ui/listview/UIScrollRect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -291,6 +292,33 @@ TEST_F(UIScrollRectTest, OnlyThePrimaryButtonDrags) {
     Input::SimulateDrag({path[0], path[1], path[2]}, engine::PointerButton::Right);
     Frames(5);
     EXPECT_EQ(Y(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A deceleration rate is a share of speed: values outside 0..1 are kept to
+// it (a negative one made the position NaN for good), NaN is refused, and a
+// fling with the stored rate ends in range with a finite position.
+TEST_F(UIScrollRectTest, DecelerationRateIsAShareOfSpeed) {
+    struct Case {
+        float rate;
+        float stored;
+    } cases[] = {{-0.5f, 0}, {-INFINITY, 0}, {2.5f, 1}, {INFINITY, 1}, {NAN, 0.135f}, {0.5f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        Layout(Axis::Vertical);
+        scroll->SetDecelerationRate(0.135f);
+        scroll->SetDecelerationRate(c.rate);
+        EXPECT_EQ(scroll->decelerationRate(), c.stored);
+        scroll->SetMovementType(Type::Clamped);
+        scroll->SetVelocity({0, 900});
+        Frames(120);
+        EXPECT_TRUE(std::isfinite(Y()));
+        EXPECT_GE(Y(), -1e-3);
+        EXPECT_LE(Y(), 600 + 1e-3);
+    }
 }
 
 } // namespace
