@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -88,6 +89,14 @@ std::string ChildProcess::Output() const {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::vector<std::string> ThisProgram() {
+    const std::string emulator = VELA_TEST_EMULATOR;
+    if (emulator.empty()) return {"/proc/" + std::to_string(::getpid()) + "/exe"};
+    // Under the emulator that link of this process names the emulator; the
+    // emulator shows its guest /proc/self/exe as the guest's own program.
+    return {emulator, std::filesystem::read_symlink("/proc/self/exe").string()};
 }
 
 std::string BuiltProgram(const std::string& name) { return std::string(VELA_BINARY_DIR) + "/bin/" + name; }
