@@ -3,8 +3,13 @@
 #include "engine/core/Crc32.h"
 #include "engine/core/Errors.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
@@ -12,13 +17,12 @@ namespace vela {
 
 namespace {
 
-// The shared hasher and hex builder, made at first use and kept for the
+// The shared hasher, made at first use and kept for the
 // process (never freed, so that late callers during exit still find them).
 struct Md5State {
     std::mutex mutex;
     EVP_MD* md = nullptr;
     EVP_MD_CTX* ctx = nullptr;
-    std::string builder;
 
     Md5State() {
         md = EVP_MD_fetch(nullptr, "MD5", nullptr);
@@ -32,10 +36,20 @@ Md5State& Md5() {
     return *state;
 }
 
+std::string HexOf(const unsigned char* digest, unsigned int length) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 15];
+    }
+    return text;
+}
+
 } // namespace
 
 std::string IntegrityUtility::CalcMD5(const std::vector<uint8_t>& data) {
-    static constexpr char kHex[] = "0123456789abcdef";
     Md5State& s = Md5();
     std::lock_guard lock(s.mutex);
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -44,18 +58,45 @@ std::string IntegrityUtility::CalcMD5(const std::vector<uint8_t>& data) {
         EVP_DigestFinal_ex(s.ctx, digest, &length) != 1 || length != 16) {
         throw engine::CryptographicException("MD5 computation failed");
     }
-    s.builder.clear();
-    for (unsigned int i = 0; i < length; ++i) {
-        s.builder += kHex[digest[i] >> 4];
-        s.builder += kHex[digest[i] & 15];
-    }
-    std::string text = s.builder;
-    s.builder.clear();
-    return text;
+    return HexOf(digest, length);
 }
 
 int64_t IntegrityUtility::CalcCrc32(const std::vector<uint8_t>& data) {
     return static_cast<int64_t>(engine::Crc32(0, data.data(), data.size()));
+}
+
+} // namespace vela
+
+namespace vela {
+
+std::optional<IntegrityUtility::FileHashes> IntegrityUtility::HashFile(const std::string& path, int64_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+        ::close(*f);
+        delete f;
+    });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) return std::nullopt;
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return std::nullopt;
+    FileHashes hashes;
+    std::vector<uint8_t> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        hashes.size += n;
+        if (hashes.size > maxBytes) return std::nullopt; // it grew while being read
+        hashes.crc32 = engine::Crc32(hashes.crc32, buffer.data(), static_cast<size_t>(n));
+        if (EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(n)) != 1) return std::nullopt;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1 || length != 16) return std::nullopt;
+    hashes.md5 = HexOf(digest, length);
+    return hashes;
 }
 
 } // namespace vela

@@ -3,6 +3,7 @@
 #include "engine/core/Crc32.h"
 #include "engine/core/Debug.h"
 #include "engine/net/DownloadHandlerResumableFile.h"
+#include "framework/verupdate/ResFileCheck.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -99,8 +100,20 @@ void FileDownloader::PrepareAttempt(engine::WebRequest& request, const std::shar
     // once the request is done).
     auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
     m_WholeCrc32 = std::make_shared<int64_t>(-1);
-    file.CommitTo(m_SavePath, [bodyCrc32, whole = m_WholeCrc32, resumeFrom = m_ResumeFrom, expected = expectedCrc32()](
+    m_ContentProblem = std::make_shared<std::string>();
+    file.CommitTo(m_SavePath, [bodyCrc32, whole = m_WholeCrc32, problem = m_ContentProblem, content = m_ExpectedContent,
+                               resumeFrom = m_ResumeFrom, expected = expectedCrc32()](
                                   const engine::DownloadHandlerResumableFile& f) {
+        if (content) {
+            // One read of the whole file (a resumed part and the new bytes) for its size, CRC-32 and MD5.
+            const auto hashes = IntegrityUtility::HashFile(f.partPath(), content->size());
+            *whole = hashes ? static_cast<int64_t>(hashes->crc32) : -1;
+            if (auto why = ResFileCheck::ContentProblem(hashes, *content)) {
+                *problem = *why;
+                return false;
+            }
+            return true;
+        }
         *whole = WholeCrc32(f, resumeFrom, static_cast<uint32_t>(*bodyCrc32));
         return expected <= 0 || *whole == expected;
     }, m_FlushedBeforeRename ? engine::Durability::DataFlushed : engine::Durability::WritebackStarted);
@@ -114,6 +127,11 @@ int64_t FileDownloader::WholeFileCrc32(engine::WebRequest& request, uint32_t bod
     auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
     if (!file.appended()) return bodyCrc32;
     return m_WholeCrc32 ? *m_WholeCrc32 : -1;
+}
+
+std::optional<std::string> FileDownloader::BodyProblem(engine::WebRequest&) {
+    if (!m_ContentProblem || m_ContentProblem->empty()) return std::nullopt;
+    return "the file is not the one its name gives: " + *m_ContentProblem;
 }
 
 bool FileDownloader::DropResumeAndRestart(engine::WebRequest& request) {

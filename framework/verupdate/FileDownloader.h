@@ -26,8 +26,11 @@
 #include "framework/verupdate/DownloadFileErrorType.h"
 #include "framework/verupdate/FileFetcher.h"
 #include "framework/verupdate/PartialDownloads.h"
+#include "framework/verupdate/VersionedRes.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace vela {
@@ -50,6 +53,11 @@ public:
     void UsePartialDownloads(std::shared_ptr<const PartialDownloads> listed) { m_ListedPartials = std::move(listed); }
     // The name under which a partly received file waits beside its save path.
     static std::string PartialPathOf(const std::string& savePath) { return savePath + ".part"; }
+    // The manifest entry the file must match (ResFileCheck::ContentProblem:
+    // its size, CRC-32 and the MD5 of its versioned file name), checked by one
+    // read of the whole file where the request's handler completes, before it
+    // is renamed onto the save path. Without one only the CRC-32 is checked.
+    void SetExpectedContent(const VersionedRes& entry) { m_ExpectedContent = std::make_shared<const VersionedRes>(entry); }
     // Whether the file's data is flushed to the disk before its rename onto the save path (default true).
     void SetFlushedBeforeRename(bool flushed) { m_FlushedBeforeRename = flushed; }
 
@@ -58,6 +66,7 @@ protected:
     void PrepareAttempt(engine::WebRequest& request, const std::shared_ptr<const unsigned long>& bodyCrc32) override;
     int64_t WholeFileCrc32(engine::WebRequest& request, uint32_t bodyCrc32) override;
     bool DropResumeAndRestart(engine::WebRequest& request) override;
+    std::optional<std::string> BodyProblem(engine::WebRequest& request) override;
     void OnFetchSucceeded(engine::WebRequest& request) override;
     void OnStoreFailed(engine::WebRequest& request, int ioErrorCode) override;
     void OnBodyRejected(engine::DownloadHandler& handler) override;
@@ -78,6 +87,9 @@ private:
     // file's CRC-32, found where the attempt's handler completes.
     uint64_t m_ResumeFrom = 0;
     std::shared_ptr<int64_t> m_WholeCrc32;
+    // Why the expected content refused the body, found with the CRC-32.
+    std::shared_ptr<std::string> m_ContentProblem;
+    std::shared_ptr<const VersionedRes> m_ExpectedContent;
     OnDownloaded m_OnSuccess;
     OnDownloadFailure m_OnFailure;
 };

@@ -170,6 +170,10 @@ engine::FrameTask FileFetcher::FetchAttempt() {
                                            std::to_string(m_Crc32));
             OnBodyRejected(body);
             RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
+        } else if (auto problem = BodyProblem(*request)) {
+            LogFailedAttempt(*request, *problem);
+            OnBodyRejected(body);
+            RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
         } else {
             OnFetchSucceeded(*request);
         }

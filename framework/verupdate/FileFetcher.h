@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vela {
@@ -105,6 +106,10 @@ protected:
     // continued from, which is now dropped: a fresh attempt starts at once,
     // not counted as a retry.
     virtual bool DropResumeAndRestart(engine::WebRequest&) { return false; }
+    // Why the attempt's body, which came whole, is not the file asked for
+    // (found where the request's handler completed); none when it is. Such a
+    // body is refused like one that fails its CRC-32 check.
+    virtual std::optional<std::string> BodyProblem(engine::WebRequest&) { return std::nullopt; }
     // The attempt's body passed its check. The default hands the bytes to the
     // success callback.
     virtual void OnFetchSucceeded(engine::WebRequest& request);

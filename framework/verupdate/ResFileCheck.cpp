@@ -4,31 +4,37 @@
 #include "engine/core/Crc32.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
+#include "engine/core/LogText.h"
 #include "framework/assets/CodeSignature.h"
 #include "framework/assets/EncryptUtility.h"
 #include "framework/assets/HotModuleSignature.h"
+#include "framework/assets/IntegrityUtility.h"
+#include "framework/core/AsciiCase.h"
 #include "framework/core/BuildSettings.h"
 #include "framework/core/Config.h"
 
-#include <cstdio>
 #include <memory>
 
 namespace vela {
 
-bool ResFileCheck::Matches(const std::string& path, const VersionedRes& entry) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rbe"), std::fclose);
-    if (!file) return false;
-    uint32_t crc = 0;
-    int64_t total = 0;
-    std::vector<unsigned char> buffer(1 << 16);
-    size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
-        total += static_cast<int64_t>(n);
-        if (total > entry.size()) return false;
-        crc = engine::Crc32(crc, buffer.data(), n);
-    }
-    if (std::ferror(file.get()) || total != entry.size()) return false;
-    return entry.crc32() <= 0 || static_cast<int64_t>(crc) == entry.crc32();
+
+bool ResFileCheck::Matches(const std::string& path, const VersionedRes& entry) { return !ContentProblem(path, entry); }
+
+std::optional<std::string> ResFileCheck::ContentProblem(const std::string& path, const VersionedRes& entry) {
+    return ContentProblem(IntegrityUtility::HashFile(path, entry.size()), entry);
+}
+
+std::optional<std::string> ResFileCheck::ContentProblem(const std::optional<IntegrityUtility::FileHashes>& hashes,
+                                                        const VersionedRes& entry) {
+    if (!hashes) return "it is missing, cannot be read or is longer than its " + std::to_string(entry.size()) + " bytes";
+    if (hashes->size != entry.size())
+        return "it has " + std::to_string(hashes->size) + " bytes, not " + std::to_string(entry.size());
+    if (entry.crc32() > 0 && static_cast<int64_t>(hashes->crc32) != entry.crc32())
+        return "its CRC-32 is " + std::to_string(hashes->crc32) + ", not " + std::to_string(entry.crc32());
+    // The manifest's MD5 text is the build's (lower-case hex); its case is not what is checked.
+    if (!AsciiEqualsIgnoreCase(hashes->md5, entry.md5()))
+        return "its MD5 is " + hashes->md5 + ", not the " + engine::QuoteForLog(entry.md5()) + " of its name";
+    return std::nullopt;
 }
 
 std::optional<std::string> ResFileCheck::HotModuleProblem(

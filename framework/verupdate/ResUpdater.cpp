@@ -233,6 +233,7 @@ engine::FrameTask ResUpdater::DoStart() {
 
     RemoveStaleTempFiles();
     co_await CalcDifference();
+    co_await CheckKeptFiles();
     co_await CalcDownloadList();
     if (m_WorkListWriteFailed) co_return;
     if (!CheckFreeSpace()) {
@@ -354,6 +355,54 @@ engine::FrameTask ResUpdater::CalcDifference() {
     m_NewByName.clear();
     for (const auto& entry : m_NewList) m_NewByName.emplace(entry->versionedFileName(), entry);
     co_await engine::NextFrame{};
+}
+
+engine::FrameTask ResUpdater::CheckKeptFiles() {
+    if (!m_CurVersionedResList || !m_TargetVersionedResList) co_return;
+    // The installed files that the target keeps under their names, except
+    // those read from the package: each must still be the file its name
+    // gives (an earlier build installed files on their CRC-32 alone, which
+    // anyone can match). Read on the file workers.
+    std::unordered_map<std::string, std::shared_ptr<VersionedRes>> targetByName;
+    for (const auto& entry : *m_TargetVersionedResList)
+        if (entry) targetByName.emplace(entry->versionedFileName(), entry);
+    struct Kept {
+        std::shared_ptr<VersionedRes> entry;
+        std::string path;
+    };
+    auto kept = std::make_shared<std::vector<Kept>>();
+    std::unordered_set<std::string> seen;
+    int64_t bytes = 0;
+    for (const auto& cur : *m_CurVersionedResList) {
+        if (!cur || cur->isBuiltIn() || !seen.insert(cur->versionedFileName()).second) continue;
+        auto target = targetByName.find(cur->versionedFileName());
+        if (target == targetByName.end() || m_NewByName.count(cur->versionedFileName())) continue;
+        kept->push_back({target->second, HotUpdatePath(cur->versionedFileName())});
+        bytes += target->second->size();
+    }
+    if (kept->empty()) co_return;
+    auto problems = std::make_shared<std::vector<std::optional<std::string>>>(kept->size());
+    std::function<void(size_t)> check = [kept, problems](size_t i) {
+        // A kept file that is not there is left as it is, as the version in force has it.
+        struct stat st {};
+        if (::lstat((*kept)[i].path.c_str(), &st) != 0 && errno == ENOENT) return;
+        (*problems)[i] = ResFileCheck::ContentProblem((*kept)[i].path, *(*kept)[i].entry);
+    };
+    engine::FrameTask checked = SpreadOverFileWorkers(kept->size(), std::move(check));
+    co_await checked;
+    int refused = 0;
+    for (size_t i = 0; i < kept->size(); ++i) {
+        if (!(*problems)[i]) continue;
+        // Fetched and copied over again like a new file; until then the installed version is as it was.
+        const auto& entry = (*kept)[i].entry;
+        engine::Debug::LogWarning("The installed file " + (*kept)[i].path + " for \"" + engine::QuoteForLog(entry->filePath()) +
+                                  "\" is fetched again: " + *(*problems)[i]);
+        m_NewList.push_back(entry);
+        m_NewByName.emplace(entry->versionedFileName(), entry);
+        ++refused;
+    }
+    engine::Debug::Log(engine::Format("Installed files kept by the update checked: {0} ({1} bytes), {2} to fetch again",
+                                      kept->size(), bytes, refused));
 }
 
 template <class List>
@@ -507,7 +556,7 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
     // A completed download is trusted only while its file is still in the
     // cache, unchanged. A whole file in the cache that no list recorded (a run
     // stopped between its rename and the flush that records it) is taken too
-    // when it has its size and CRC-32, after a flush. The files are read on
+    // when it passes the content check, after a flush. The files are read on
     // the file workers.
     struct Candidate {
         std::shared_ptr<DowloadItem> item;
@@ -873,6 +922,7 @@ void ResUpdater::DowloadAndThenDoNext() {
     // stall rule lets it be.
     downloader->SetRetryWindow(m_DownloadWaitTimeout);
     downloader->SetExpectedSize(item->size());
+    downloader->SetExpectedContent(*NewEntry(name)); // bound to the signed manifest by its MD5
     downloader->UsePartialDownloads(m_PartialDownloads);
     downloader->SetMaxBodyBytes(item->size()); // a body longer than its entry stops at once
     downloader->SetFlushedBeforeRename(false);  // flushed in groups, before the journal names it
@@ -1081,7 +1131,7 @@ engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
     std::unordered_set<std::string> copiedNow;
     for (const auto& item : m_NeedCopyItemList) copiedNow.insert(item->versionedFileName());
 
-    // Every file copied now is read back for its size and CRC-32 on the file
+    // Every file copied now is read back for its size, CRC-32 and MD5 on the file
     // workers, all at once; the few checks that need the build's settings
     // (hot modules, bundles) follow here, in list order.
     struct Expected {
@@ -1091,9 +1141,9 @@ engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
     auto expected = std::make_shared<std::vector<Expected>>();
     for (const auto& entry : m_NewList)
         if (copiedNow.count(entry->versionedFileName())) expected->push_back({HotUpdatePath(entry->versionedFileName()), *entry});
-    auto matches = std::make_shared<std::vector<char>>(expected->size());
-    std::function<void(size_t)> check = [expected, matches](size_t i) {
-        (*matches)[i] = ResFileCheck::Matches((*expected)[i].path, (*expected)[i].entry) ? 1 : 0;
+    auto problems = std::make_shared<std::vector<std::optional<std::string>>>(expected->size());
+    std::function<void(size_t)> check = [expected, problems](size_t i) {
+        (*problems)[i] = ResFileCheck::ContentProblem((*expected)[i].path, (*expected)[i].entry);
     };
     engine::FrameTask checked = SpreadOverFileWorkers(expected->size(), std::move(check));
     co_await checked;
@@ -1106,8 +1156,9 @@ engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
         std::optional<std::string> problem;
         // Files kept from an earlier run were checked when the copy list was read.
         const bool copied = copiedNow.count(entry->versionedFileName()) > 0;
-        if (copied && !(*matches)[next++]) {
-            problem = "it does not have the size and CRC-32 of its manifest entry";
+        const std::optional<std::string>* contentProblem = copied ? &(*problems)[next++] : nullptr;
+        if (contentProblem && *contentProblem) {
+            problem = "it is not the file its manifest entry names: " + **contentProblem;
         } else if (IsHotModuleManifestPath(entry->filePath())) {
             problem = ResFileCheck::HotModuleProblem(*entry, Config::hotUpdateResDir(), newByPath);
             bytesThisFrame += entry->size();

@@ -12,10 +12,14 @@
 //
 // A run works out, by versioned file name, which target files are new and
 // which current files are obsolete; downloads the new ones into the temporary
-// cache (at most 10 in flight, each checked against its CRC-32); copies them
-// into the hot-update directory (at most 20 in flight); then checks every new
-// file again (CRC-32, and the signature of each hot module) before the run
-// counts as a success. The obsolete files are deleted by DoDeleteUnused, which
+// cache (at most 10 in flight); copies them into the hot-update directory (at
+// most 20 in flight); then checks every new file again (and the signature of
+// each hot module) before the run counts as a success. A file is taken only
+// when its bytes are the ones its versioned file name gives (ResFileCheck:
+// size, CRC-32 and the MD5 that the signed manifest names it by), whether it
+// was downloaded, copied, left in the cache or the hot-update directory by an
+// earlier run, or installed before and kept by the target (one that is not is
+// fetched again). The obsolete files are deleted by DoDeleteUnused, which
 // the caller runs once the target manifest is installed. Progress is kept in
 // "DownloadList.txt" and "CopyList.txt" in the temporary cache, so a later run
 // neither downloads nor copies again what an earlier run saved as completed:
@@ -28,8 +32,8 @@
 // has made it durable (see FlushCompletedDownloads); a copy at the end of the
 // frame that saw it end, the journal flushed after every
 // kSaveManifestEveryCompletedNum completions. A
-// file an earlier run completed is taken only while it still has its size and
-// CRC-32, and so is a whole download in the cache that a stopped run had not
+// file an earlier run completed is taken only while it still passes that
+// check, and so is a whole download in the cache that a stopped run had not
 // recorded yet. Copies are hard links to the cache's files where the two
 // directories share a file system (no data written twice), real copies
 // elsewhere.
@@ -141,11 +145,15 @@ public:
 
 private:
     engine::FrameTask CalcDifference();
+    // Adds to the new files every installed file that the target keeps (one
+    // not read from the package) whose bytes are not the ones its versioned
+    // file name gives, so the run fetches it again.
+    engine::FrameTask CheckKeptFiles();
     engine::FrameTask CalcDownloadList();
     engine::FrameTask DoDownloadList();
     engine::FrameTask CalcCopyList();
     engine::FrameTask DoCopyList();
-    // Checks every new file copied in this run against its CRC-32, and every
+    // Checks every new file copied in this run against its manifest entry (MD5 included), and every
     // new hot module's signature; a refused file is deleted from the hot-update
     // directory. `verified` is true when all passed.
     engine::FrameTask VerifyNewFiles(bool& verified);

@@ -8,6 +8,7 @@
 #include "engine/core/LogText.h"
 #include "framework/core/AppConfig.h"
 #include "framework/verupdate/ResUpdater.h"
+#include "framework/verupdate/TargetManifestCheck.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
 #include "framework/verupdate/VersionText.h"
 
@@ -174,6 +175,14 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
         EndResUpdateAsFailed("the target manifest is not of the offered version");
         co_return;
     }
+    if (m_TargetVersionedResManifestTxt) {
+        if (auto problem = TargetManifestProblem(*m_TargetVersionedResManifestTxt)) {
+            engine::Debug::LogError("The target manifest is refused: " + *problem);
+            m_TargetVersionedResManifestTxt.reset();
+            EndResUpdateAsFailed("the target manifest is refused: " + *problem);
+            co_return;
+        }
+    }
     if (!m_TargetVersionedResManifestTxt) {
         std::string reason = m_VerUpdateTargetInfoFetcher->DownloadFailureReason();
         EndResUpdateAsFailed(reason.empty() ? "the target manifest was not downloaded" : reason);
@@ -188,6 +197,16 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
         if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateEnd(1);
         co_await engine::NextFrame{};
     }
+}
+
+std::optional<std::string> VerUpdate::TargetManifestProblem(const VersionedResManifestTxt& manifest) const {
+    TargetManifestCheck::RunningApp app;
+    app.channel = AppConfig::Instance()->channel;
+    app.appVersion = AppConfig::Instance()->appVersion;
+    if (auto current = m_VerUpdateCurInfoFetcher->GetCurVersionedResSummary(); current && !current->platform().empty())
+        app.platform = current->platform();
+    if (auto problem = TargetManifestCheck::BindingProblem(*manifest.GetSummary(), app)) return problem;
+    return TargetManifestCheck::StructureProblem(*manifest.GetResList());
 }
 
 std::optional<VerUpdatePhase> VerUpdate::resUpdateTransferPhase() const {

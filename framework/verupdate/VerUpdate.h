@@ -82,6 +82,10 @@ private:
     // Runs the resource updater and installs the target manifest; true when both succeeded.
     engine::FrameTask RunResUpdater(bool& succeeded);
     void EndResUpdateAsFailed(std::string reason);
+    // Why a downloaded, correctly signed target manifest is still not taken
+    // (another channel, platform or a newer app; entries that cannot be
+    // installed together); none when it may be.
+    std::optional<std::string> TargetManifestProblem(const VersionedResManifestTxt& manifest) const;
     void RefreshPhase(VerUpdatePhase phase);
 
     std::shared_ptr<IVerUpdateCurInfoFetcher> m_VerUpdateCurInfoFetcher;

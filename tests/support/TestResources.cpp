@@ -16,6 +16,35 @@ TestRes MakeTestRes(const std::string& filePath, const std::string& content) {
     return res;
 }
 
+std::string WithCrc32(std::string bytes, uint32_t crc32) {
+    // The reflected CRC-32 register runs back from the wanted end through the
+    // four bytes (each step's table entry is known by its top byte), then
+    // forward from the prefix's register, choosing each byte to hit that entry.
+    uint32_t table[256];
+    uint8_t byTopByte[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+        byTopByte[c >> 24] = static_cast<uint8_t>(i);
+    }
+    const size_t at = bytes.size() - 4;
+    uint32_t reg = ~0u;
+    for (size_t i = 0; i < at; ++i) reg = table[(reg ^ static_cast<uint8_t>(bytes[i])) & 0xff] ^ (reg >> 8);
+    uint8_t index[4];
+    uint32_t back = ~crc32;
+    for (int k = 3; k >= 0; --k) {
+        index[k] = byTopByte[back >> 24];
+        back = (back ^ table[index[k]]) << 8;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const uint8_t b = static_cast<uint8_t>((reg ^ index[k]) & 0xff);
+        bytes[at + static_cast<size_t>(k)] = static_cast<char>(b);
+        reg = table[(reg ^ b) & 0xff] ^ (reg >> 8);
+    }
+    return bytes;
+}
+
 std::string Pattern(size_t size, uint32_t seed) {
     std::string s(size, '\0');
     uint32_t x = 2463534242u ^ (seed * 2654435761u);

@@ -19,6 +19,9 @@ struct TestRes {
 
 // The entry of `content` at `filePath`.
 TestRes MakeTestRes(const std::string& filePath, const std::string& content);
+// `bytes` (at least 4 of them) with its last four replaced so that the whole
+// has the CRC-32 `crc32`: what anyone can do to pass a CRC-32 check.
+std::string WithCrc32(std::string bytes, uint32_t crc32);
 // Deterministic bytes of a given length.
 std::string Pattern(size_t size, uint32_t seed);
 // A new list of the entries (fresh objects, so that built-in marks stay per list).

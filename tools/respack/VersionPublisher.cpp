@@ -32,10 +32,10 @@ struct Copy {
     std::string to;
 };
 
-// The manifest's text with another resource version in its summary (the
-// first line that is neither blank nor a comment; the seventh field); every
-// other byte stays as built.
-std::string WithResVersion(const std::string& text, const std::string& version) {
+// The manifest's text with field `index` (0-based) of its summary (the first
+// line that is neither blank nor a comment) set to `value`; every other byte
+// stays as built.
+std::string WithSummaryField(const std::string& text, int index, const std::string& value) {
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
@@ -44,14 +44,14 @@ std::string WithResVersion(const std::string& text, const std::string& version) 
         const size_t first = line.find_first_not_of(" \t\r");
         if (first != std::string::npos && line[first] != '#') {
             size_t field = at;
-            for (int i = 0; i < 6; ++i) {
+            for (int i = 0; i < index; ++i) {
                 field = text.find(';', field);
                 if (field == std::string::npos || field >= end) throw PackError("the manifest's summary line has too few fields");
                 ++field;
             }
             size_t fieldEnd = text.find(';', field);
             if (fieldEnd == std::string::npos || fieldEnd > end) fieldEnd = end;
-            return text.substr(0, field) + version + text.substr(fieldEnd);
+            return text.substr(0, field) + value + text.substr(fieldEnd);
         }
         at = end + 1;
     }
@@ -108,7 +108,7 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
             throw PackError("--as-version " + *asVersion + " is not higher than the offered version " + *offered +
                             ": players who have it would not take it");
         const std::string text(manifestBytes.begin(), manifestBytes.end());
-        const std::string renamed = WithResVersion(text, *asVersion);
+        const std::string renamed = WithSummaryField(text, 6, *asVersion);
         manifestBytes.assign(renamed.begin(), renamed.end());
         out.hotVersion = *asVersion;
     } else if (offered && vela::VersionText::IsValid(out.hotVersion) && vela::VersionText::Compare(out.hotVersion, *offered) < 0 &&
@@ -116,6 +116,14 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
         // Players past the lower version keep theirs; new players would get the older one.
         throw PackError("the version " + out.hotVersion + " is lower than the offered version " + *offered +
                         ": to roll back, republish it under a higher one (--as-version), or give --allow-lower to offer it as it is");
+    }
+    // Players refuse a manifest made for another channel: published for one,
+    // the manifest names that channel (and is signed again).
+    const bool otherChannel = AsciiLower(out.channel) != AsciiLower(folder.manifest->GetSummary()->channel());
+    if (otherChannel) {
+        const std::string text(manifestBytes.begin(), manifestBytes.end());
+        const std::string rechanneled = WithSummaryField(text, 4, out.channel);
+        manifestBytes.assign(rechanneled.begin(), rechanneled.end());
     }
     out.md5Ver = vela::IntegrityUtility::CalcMD5(manifestBytes) + ".txt";
     out.md5Pro = vela::IntegrityUtility::CalcCrc32(manifestBytes);
@@ -135,9 +143,10 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
     for (const auto& entry : *folder.manifest->GetResList()) plan(folder.FilePath(*entry), entry->versionedFileName());
     // Players refuse a manifest without its signature, so an unsigned version is never offered.
     engine::Bytes signature;
-    if (asVersion) {
+    if (asVersion || otherChannel) {
         if (!signingKey)
-            throw PackError("--as-version rewrites the manifest, which must be signed again: give --signing-key");
+            throw PackError(std::string(asVersion ? "--as-version" : "publishing for another channel than the version's") +
+                            " rewrites the manifest, which must be signed again: give --signing-key");
         signature = vela::CodeSignature::Sign(*signingKey, manifestBytes);
     } else {
         const std::string signaturePath = vela::VersionedResManifestSignatureName(folder.manifestPath);

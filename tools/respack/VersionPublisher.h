@@ -28,6 +28,10 @@
 // files are the old ones (already on the server under their content names).
 // The new version must be higher than the folder's and than the one the
 // channel's offer names now.
+//
+// Publishing for another channel than the version's rewrites the manifest's
+// channel to it (players refuse a signed manifest made for another channel),
+// so it is signed again too.
 #include "framework/assets/CodeSignature.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -59,8 +63,8 @@ std::string VersionCheckAnswer(const nlohmann::ordered_json& offer);
 // plain name, a name clash on the server, or an `asVersion` that is not a
 // version text higher than the folder's and the offered one. The manifest's
 // signature is published beside it ("<md5_ver>.sig"): the folder's own, or with
-// `asVersion` (which rewrites the manifest) a new one made with `signingKey`,
-// which is then required; a folder without a signature is refused. A version
+// `asVersion` or another channel (which rewrite the manifest) a new one made
+// with `signingKey`, which is then required; a folder without a signature is refused. A version
 // lower than the offered one is refused unless `allowLower`: it would reach
 // new players only, an older game than the one everybody else runs.
 PublishedVersion PublishVersion(const std::string& versionDir, const std::string& serverRoot,

@@ -44,17 +44,21 @@ std::string Crc(const std::string& bytes) {
 }
 std::string Md5(const std::string& bytes) { return vela::IntegrityUtility::CalcMD5(engine::Bytes(bytes.begin(), bytes.end())); }
 
-// The manifest text with another resVersion in its summary line.
-std::string Relabelled(const std::string& manifest, const std::string& version) {
+// The manifest text with field `field` of its summary line set to `value`
+// (2 platform, 4 channel, 5 app version, 6 resource version).
+std::string WithSummaryField(const std::string& manifest, size_t field, const std::string& value) {
     std::string summary = manifest.substr(0, manifest.find('\n'));
     std::vector<std::string> fields;
     std::stringstream in(summary);
     for (std::string f; std::getline(in, f, ';');) fields.push_back(f);
-    fields.at(6) = version;
+    fields.at(field) = value;
     std::string out;
     for (size_t i = 0; i < fields.size(); ++i) out += (i ? ";" : "") + fields[i];
     return out + manifest.substr(summary.size());
 }
+
+// The manifest text with another resVersion in its summary line.
+std::string Relabelled(const std::string& manifest, const std::string& version) { return WithSummaryField(manifest, 6, version); }
 
 // The manifest with the entry of `path` replaced by `line`.
 std::string WithEntry(const std::string& manifest, const std::string& path, const std::string& line) {
@@ -294,6 +298,31 @@ protected:
         ServeManifest("b" + Md5(bytes) + ".txt", m, vela::test::DevSignatureOf(m));
         Offer("1.0.2", "b" + Md5(bytes) + ".txt", m);
     }
+    // The path of the entry of `version` whose path holds `fragment` (in any case).
+    static std::string PathWith(const std::string& version, const std::string& fragment) {
+        std::stringstream in(Manifest(version));
+        std::string line;
+        std::getline(in, line); // the summary
+        auto lower = [](std::string t) {
+            for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            return t;
+        };
+        while (std::getline(in, line))
+            if (lower(line).find(lower(fragment)) != std::string::npos) return line.substr(0, line.find(';'));
+        ADD_FAILURE() << "no entry holds " << fragment;
+        return "";
+    }
+    // Offers 1.0.1 signed again as 1.0.2 with the entry of `path` naming
+    // `named`, while the server sends `served` under that name.
+    static void OfferWithServedFile(const std::string& path, const std::string& named, const std::string& served) {
+        const std::string name = Md5(named) + fs::path(path).extension().string();
+        server->Respond("/gp/" + name, TestResponse::Ok(served));
+        const std::string m = Relabelled(WithEntry(Manifest("1.0.1"), path,
+                                                   path + ";" + std::to_string(named.size()) + ";" + Md5(named) + ";" + Crc(named)),
+                                         "1.0.2");
+        ServeManifest("f" + Md5(named) + ".txt", m, vela::test::DevSignatureOf(m));
+        Offer("1.0.2", "f" + Md5(named) + ".txt", m);
+    }
     // The file name under which `version` stores `path` (its MD5 and its extension).
     static std::string VersionedName(const std::string& version, const std::string& path) {
         const std::string m = Manifest(version);
@@ -380,6 +409,36 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
              Offer("1.0.2", "h3.txt", Manifest("1.0.1"));
          },
          "it is of resource version \"1.0.1\", the offered version is \"1.0.2\"", false},
+        {"a signed manifest of another channel",
+         [] {
+             const std::string m = WithSummaryField(Relabelled(Manifest("1.0.1"), "1.0.2"), 4, "ios");
+             ServeManifest("r1.txt", m, vela::test::DevSignatureOf(m));
+             Offer("1.0.2", "r1.txt", m);
+         },
+         "The target manifest is refused: its channel is \"ios\", the app's is \"gp\"", true},
+        {"a signed manifest of another platform",
+         [] {
+             const std::string m = WithSummaryField(Relabelled(Manifest("1.0.1"), "1.0.2"), 2, "iOS");
+             ServeManifest("r2.txt", m, vela::test::DevSignatureOf(m));
+             Offer("1.0.2", "r2.txt", m);
+         },
+         "The target manifest is refused: its platform is \"iOS\", the app's is \"Android\"", true},
+        {"a signed manifest of a newer app",
+         [] {
+             const std::string m = WithSummaryField(Relabelled(Manifest("1.0.1"), "1.0.2"), 5, "2.0.0");
+             ServeManifest("r3.txt", m, vela::test::DevSignatureOf(m));
+             Offer("1.0.2", "r3.txt", m);
+         },
+         "The target manifest is refused: its app version is \"2.0.0\", newer than the app's \"1.0.0\"", true},
+        {"a signed manifest that names one path twice",
+         [] {
+             const std::string base = Relabelled(Manifest("1.0.1"), "1.0.2");
+             const std::string line = base.substr(base.find('\n') + 1, base.find('\n', base.find('\n') + 1) - base.find('\n') - 1);
+             const std::string m = base + "\n" + line;
+             ServeManifest("s1.txt", m, vela::test::DevSignatureOf(m));
+             Offer("1.0.2", "s1.txt", m);
+         },
+         "is named twice", true},
         {"an unsigned manifest",
          [] {
              ServeManifest("h4.txt", Manifest("1.0.1"), std::nullopt);
@@ -405,6 +464,13 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
              Offer("1.0.2", "h6.txt", m);
          },
          "its signature does not match the module", true},
+        {"a file with the size and CRC-32 of its signed entry but other bytes",
+         [] {
+             const std::string named = vela::test::Pattern(4000, 1);
+             OfferWithServedFile(PathWith("1.0.1", "GameSettings"), named,
+                                 vela::test::WithCrc32(vela::test::Pattern(4000, 2), static_cast<uint32_t>(std::stoul(Crc(named)))));
+         },
+         "the file is not the one its name gives: its MD5 is ", true},
         {"a body far longer than its entry",
          [] {
              const std::string pad(16, 'p');
@@ -476,6 +542,39 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
             EXPECT_NE(fixed.log.find(kNew), std::string::npos) << "the next start is not stuck\n" << fixed.log;
         }
     }
+}
+
+// A forged file that an earlier build installed on its size and CRC-32 alone
+// does not outlive the next honest update that keeps its name: the update
+// finds that its bytes are not the ones its name gives, fetches it again, and
+// the version it installs is whole.
+TEST_F(HostileServerTest, AForgedFileInstalledEarlierIsMendedByTheNextHonestUpdate) {
+    const std::string extra = vela::test::Pattern(3000, 5);
+    const std::string served = "/gp/" + Md5(extra) + ".txt";
+    server->Respond(served, TestResponse::Ok(extra));
+    const std::string withExtra =
+        Relabelled(Manifest("1.0.1"), "1.0.2") + "\nRawFiles/extra.txt;3000;" + Md5(extra) + ";" + Crc(extra);
+    ServeManifest("e2.txt", withExtra, vela::test::DevSignatureOf(withExtra));
+    Offer("1.0.2", "e2.txt", withExtra);
+    ASSERT_NE(Player().log.find("TheGame.Init: game version 1.0.1, res version 1.0.2"), std::string::npos);
+    const std::string installed = dir->Sub("data/persistent/MyRes/" + Md5(extra) + ".txt");
+    engine::File::WriteAllText(installed, vela::test::WithCrc32(std::string(extra.size(), 'x'),
+                                                                static_cast<uint32_t>(std::stoul(Crc(extra)))));
+    ASSERT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{"RawFiles/extra.txt: damaged"});
+
+    const std::string again = Relabelled(withExtra, "1.0.3");
+    ServeManifest("e3.txt", again, vela::test::DevSignatureOf(again));
+    Offer("1.0.3", "e3.txt", again);
+    Run mended = Player();
+    EXPECT_EQ(mended.exitCode, 0) << mended.screen;
+    EXPECT_NE(mended.log.find("TheGame.Init: game version 1.0.1, res version 1.0.3"), std::string::npos) << mended.log;
+    EXPECT_NE(mended.log.find("The installed file " + installed + " for \"RawFiles/extra.txt\" is fetched again: its MD5 is "),
+              std::string::npos)
+        << mended.log;
+    EXPECT_EQ(server->RequestCount(served), 2u);
+    EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
+    EXPECT_EQ(engine::File::ReadAllText(installed), extra);
+    EXPECT_EQ(Snapshot(), outside);
 }
 
 // A kill (a power cut, the system ending the app) at the moments of the

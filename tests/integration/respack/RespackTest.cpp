@@ -184,6 +184,32 @@ TEST_F(RespackTest, PublishesUnderTheChannelWithAnOfferAndInstallsIntoAPackage) 
     EXPECT_EQ(record["data"]["channel"], "GP");
 }
 
+// Players refuse a signed manifest made for another channel, so a version
+// published for another channel names that channel and is signed again.
+TEST_F(RespackTest, PublishingForAnotherChannelNamesItInTheManifestAndSignsItAgain) {
+    ASSERT_EQ(Build("v1").exitCode, 0);
+    auto unsigned_ = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www"), "--channel", "dev"});
+    EXPECT_EQ(unsigned_.exitCode, 1);
+    EXPECT_NE(unsigned_.output.find("respack: publishing for another channel than the version's rewrites the manifest, which "
+                                    "must be signed again: give --signing-key"),
+              std::string::npos)
+        << unsigned_.output;
+    EXPECT_FALSE(engine::File::Exists(dir.Sub("www/_offers/dev.json")));
+
+    auto published = Respack(
+        {"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www"), "--channel", "dev", "--signing-key", kDevKey});
+    ASSERT_EQ(published.exitCode, 0) << published.output;
+    const std::string md5Ver = RespackOutputValue(published.output, "md5_ver");
+    const engine::Bytes bytes = engine::File::ReadAllBytes(dir.Sub("www/dev/" + md5Ver));
+    vela::VersionedResManifestTxt manifest;
+    manifest.ReadFromBytes(bytes);
+    EXPECT_EQ(manifest.GetSummary()->channel(), "dev");
+    EXPECT_EQ(manifest.GetSummary()->resVersion(), Manifest("v1")->GetSummary()->resVersion());
+    const std::string publicKey = vela::BuildSettings::Instance().hotCodeSigningPublicKey();
+    EXPECT_TRUE(vela::CodeSignature::Verify(vela::CodeSignature::FromHex(publicKey), bytes,
+                                            engine::File::ReadAllBytes(dir.Sub("www/dev/" + md5Ver + ".sig"))));
+}
+
 TEST_F(RespackTest, RepublishingAnOlderVersionUnderAHigherOneIsTheRollback) {
     ASSERT_EQ(Build("v1").exitCode, 0);
     auto published = Respack({"publish", "--version", dir.Sub("v1"), "--server-root", dir.Sub("www")});

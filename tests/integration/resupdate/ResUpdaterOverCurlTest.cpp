@@ -509,14 +509,19 @@ TEST_F(ResUpdaterOverCurlTest, AnUnreadablePreviousListIsIgnoredAndAnUnwritableL
 
 namespace {
 
-// A file of a completed earlier run is trusted only with its size and CRC-32.
+// A file of a completed earlier run is trusted only while it is the file its
+// name gives (its MD5), also when its size and CRC-32 were kept.
 TEST_F(ResUpdaterOverCurlTest, AFileDamagedBetweenRunsIsFetchedOrCopiedAgain) {
     struct Case {
         const char* name;
         bool damageCache; // else the copy in the hot-update directory
         size_t downloadsAgain;
+        bool crcKept;     // the damage keeps the file's CRC-32
     };
-    const Case cases[] = {{"a cached download", true, 1}, {"a copied file", false, 0}};
+    const Case cases[] = {{"a cached download", true, 1, false},
+                          {"a copied file", false, 0, false},
+                          {"a cached download with its CRC-32 kept", true, 1, true},
+                          {"a copied file with its CRC-32 kept", false, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -533,6 +538,7 @@ TEST_F(ResUpdaterOverCurlTest, AFileDamagedBetweenRunsIsFetchedOrCopiedAgain) {
         const std::string damaged = c.damageCache ? CachePath(file) : HotPath(file);
         std::string bytes = engine::File::ReadAllText(damaged);
         bytes[100] ^= 0x01;
+        if (c.crcKept) bytes = vela::test::WithCrc32(bytes, static_cast<uint32_t>(file.entry->crc32()));
         engine::File::WriteAllText(damaged, bytes);
         if (c.damageCache) engine::File::Delete(HotPath(file)); // killed before it was copied
 
@@ -545,6 +551,30 @@ TEST_F(ResUpdaterOverCurlTest, AFileDamagedBetweenRunsIsFetchedOrCopiedAgain) {
         EXPECT_EQ(server.RequestCount(ServedPath(file)) - fileBefore, c.downloadsAgain);
         EXPECT_EQ(engine::File::ReadAllText(HotPath(file)), file.content);
     }
+}
+
+// A file that an earlier install put in place and the target keeps must still
+// be the one its name gives (an earlier build took files on their size and
+// CRC-32, which anyone can match): one that is not is fetched again, so an
+// honest update mends what a forged file broke.
+TEST_F(ResUpdaterOverCurlTest, AnInstalledFileThatIsNotTheOneItsNameGivesIsFetchedAgain) {
+    TestRes kept = Serve("RawFiles/kept.txt", vela::test::Pattern(3000, 1));
+    TestRes intact = Serve("RawFiles/intact.txt", vela::test::Pattern(2000, 2));
+    TestRes missing = Serve("RawFiles/missing.txt", vela::test::Pattern(1000, 3));
+    TestRes added = Serve("RawFiles/added.txt", "added");
+    const std::string forged = vela::test::WithCrc32(vela::test::Pattern(3000, 9), static_cast<uint32_t>(kept.entry->crc32()));
+    engine::File::WriteAllText(HotPath(kept), forged);
+    engine::File::WriteAllText(HotPath(intact), intact.content);
+    Start(ResListOf({kept, intact, missing}), ResListOf({kept, intact, missing, added}));
+    ASSERT_TRUE(RunToEnd());
+
+    EXPECT_TRUE(updater->IsFinalSuccess());
+    EXPECT_EQ(server.RequestCount(ServedPath(kept)), 1u);
+    EXPECT_EQ(server.RequestCount(ServedPath(added)), 1u);
+    EXPECT_EQ(server.requests().size(), 2u) << "an intact or absent kept file is not fetched";
+    EXPECT_EQ(engine::File::ReadAllText(HotPath(kept)), kept.content);
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "The installed file " + HotPath(kept) +
+                                                           " for \"RawFiles/kept.txt\" is fetched again: its MD5 is "));
 }
 
 TEST_F(ResUpdaterOverCurlTest, ABodyLongerThanItsEntryIsCutOffAndNeverStored) {

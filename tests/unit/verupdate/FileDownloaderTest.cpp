@@ -1,6 +1,7 @@
 // What the downloader leaves on disk: only a file that passed its check, at
 // its save path, and at most the partial file that a later attempt continues
 // with a range request (checked whole, old part and new bytes together).
+#include "engine/core/Debug.h"
 #include "engine/core/File.h"
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/verupdate/FileDownloader.h"
@@ -32,9 +33,11 @@ struct Outcome {
 };
 
 std::shared_ptr<FileDownloader> Download(const std::string& savePath, int64_t crc, Outcome& out, int32_t bound = 0,
-                                         int64_t expectedSize = 0, std::shared_ptr<const vela::PartialDownloads> listed = nullptr) {
+                                         int64_t expectedSize = 0, std::shared_ptr<const vela::PartialDownloads> listed = nullptr,
+                                         const vela::VersionedRes* content = nullptr) {
     auto downloader = std::make_shared<FileDownloader>(kUrl, savePath, crc, bound);
     downloader->SetExpectedSize(expectedSize);
+    if (content) downloader->SetExpectedContent(*content);
     downloader->UsePartialDownloads(std::move(listed));
     downloader->Download(FileDownloader::OnDownloaded([&out] { ++out.successes; }),
                          FileDownloader::OnDownloadFailure([&out](DownloadFileErrorType type, int64_t code) {
@@ -195,6 +198,56 @@ engine::ScriptedTransport::Fallback RangeServer(std::string body) {
             .WithHeader("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
                                              std::to_string(body.size()));
     };
+}
+
+// Anyone can give a body the size and CRC-32 of a file (four chosen bytes);
+// with its manifest entry a download is bound to the MD5 its name gives, also
+// when the entry has no CRC-32 (0 or less), whole or resumed from a part.
+TEST_F(FileDownloaderTest, ABodyThatIsNotTheFileItsNameGivesIsRefusedWhateverItsCrc32) {
+    const std::string honest = vela::test::Pattern(40000, 3);
+    // Its first 10,000 bytes are the honest file's, so an honest part continues it.
+    const std::string forged =
+        vela::test::WithCrc32(honest.substr(0, 10000) + vela::test::Pattern(30000, 4), static_cast<uint32_t>(Crc(honest)));
+    ASSERT_EQ(Crc(forged), Crc(honest));
+    const std::string md5 = vela::IntegrityUtility::CalcMD5(engine::Bytes(honest.begin(), honest.end()));
+    const std::string forgedMd5 = vela::IntegrityUtility::CalcMD5(engine::Bytes(forged.begin(), forged.end()));
+    struct Case {
+        const char* name;
+        int64_t entryCrc;
+        std::string part; // left by an earlier attempt
+    } cases[] = {
+        {"the same size and CRC-32", Crc(honest), ""},
+        {"an entry with CRC-32 0", 0, ""},
+        {"an entry with CRC-32 -1", -1, ""},
+        {"the forged rest of an honest part", Crc(honest), honest.substr(0, 10000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        engine::LogCapture log;
+        const std::string savePath = dir.Sub(std::string("MyRes/") + c.name + ".bin");
+        engine::Directory::CreateDirectory(dir.Sub("MyRes"));
+        if (!c.part.empty()) engine::File::WriteAllText(FileDownloader::PartialPathOf(savePath), c.part);
+        net->SetFallback(RangeServer(forged));
+        const vela::VersionedRes entry("RawFiles/f.bin", 40000, md5, c.entryCrc);
+        Outcome out;
+        auto downloader = Download(savePath, c.entryCrc, out, 0, 40000, nullptr, &entry);
+        RunUntil([&] { return out.calls() > 0; });
+        EXPECT_EQ(out.failures, 1);
+        EXPECT_EQ(out.type, DownloadFileErrorType::MultiCrc32Error);
+        EXPECT_FALSE(engine::File::Exists(savePath));
+        EXPECT_FALSE(engine::File::Exists(FileDownloader::PartialPathOf(savePath))) << "a refused file is no start";
+        EXPECT_TRUE(log.Contains(engine::LogType::Warning, "its MD5 is " + forgedMd5 + ", not the " + md5 + " of its name"))
+            << testing::PrintToString(log.Messages());
+
+        net->SetFallback(RangeServer(honest));
+        Outcome fixed;
+        auto again = Download(savePath, c.entryCrc, fixed, 0, 40000, nullptr, &entry);
+        RunUntil([&] { return fixed.calls() > 0; });
+        EXPECT_EQ(fixed.successes, 1);
+        EXPECT_EQ(engine::File::ReadAllText(savePath), honest);
+        TearDown();
+    }
 }
 
 TEST_F(FileDownloaderTest, APartialFileIsContinuedWithARangeAndCheckedWhole) {
