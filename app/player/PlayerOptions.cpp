@@ -153,7 +153,7 @@ std::optional<int> ParsePlayerOptions(int argc, char** argv, PlayerOptions& o) {
     app.add_option("--shot-on", shotOn, "a screenshot at each frame whose UI tree changed")
         ->check(CLI::IsMember({"change"}))
         ->needs(screenshot)
-        ->default_str("off");
+        ->default_str("change with --screenshot alone, else off");
     if (auto exit = vela::cli::Parse(app, argc, argv)) return exit;
 
     if (!frames.empty()) o.frames = WholeNumber("--frames", frames, 0);
