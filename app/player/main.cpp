@@ -24,6 +24,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/InputScript.h"
 #include "framework/core/AppConfig.h"
+#include "framework/verupdate/BackgroundDeletes.h"
 #include "framework/verupdate/VerUpdate.h"
 #include "framework/verupdate/VerUpdateCurInfoFetcher.h"
 
@@ -174,6 +175,10 @@ int main(int argc, char** argv) {
         if (inputHook != 0) engine::Engine::Instance().RemoveFrameHook(inputHook);
         screen.Finish();
         capture.AtExit();
+        // A deletion the update started (its emptied cache, obsolete files)
+        // ends before the process does, for a bounded time.
+        if (!vela::BackgroundDeletes::WaitUntilIdle(std::chrono::seconds(10)))
+            engine::Debug::LogWarning("player: old update files are still being deleted at the exit; the next start goes on");
         if (audioOut) {
             engine::AudioMixer::Instance().SetSink(nullptr);
             audioOut->Close();
