@@ -287,8 +287,10 @@ TEST_F(BootE2ETest, DamagedFileIsNamedWithItsCrcErrorAndTheGameStartsOnTheCurren
     ASSERT_EQ(run.exitCode, 0) << run.screen;
     EXPECT_NE(run.log.find(kOld), std::string::npos) << run.log;
     const std::string name = engine::Path::GetFileName(file);
-    EXPECT_NE(run.screen.find("update failed: MultiCrc32Error 0 for " + name + "; starting on 1.0.0"), std::string::npos)
+    // The type and code, and what did not match.
+    EXPECT_NE(run.screen.find("update failed: MultiCrc32Error 0 for " + name + ": the body's CRC-32 is "), std::string::npos)
         << run.screen;
+    EXPECT_NE(run.screen.find("; starting on 1.0.0"), std::string::npos) << run.screen;
     EXPECT_NE(run.log.find("(HTTP status 200, the body's CRC-32 is "), std::string::npos) << run.log;
     EXPECT_FALSE(engine::File::Exists(Cache(name))) << "a file that failed its check is never stored";
 }
