@@ -39,8 +39,12 @@ echo "   files requested from the server: first start $requests_before, second s
 
 echo "== third start: the sample's panels, clicked and closed by the player's scripted input"
 log_lines=$(wc -l < "$work/data/persistent/player.log")
-# with the audio mix (the main screen's music and a click per button) written to a WAV file
-"${player[@]}" --input "$root/scripts/demo-ui.input" --audio-out "$work/demo-audio.wav" | grep "audio mix" | sed 's/^/   /'
+# with the audio mix (the main screen's music and a click per button) written to a WAV file,
+# and screenshots of the settings, the confirm dialog over them and the Levels list
+rm -rf "$work/shots-ui"
+"${player[@]}" --input "$root/scripts/demo-ui.input" --audio-out "$work/demo-audio.wav" \
+  --screenshot "$work/shots-ui" --shot-at 85,115,365 --dump-ui 85,115,365 --dump-ui-to "$work/shots-ui" |
+  grep "audio mix" | sed 's/^/   /'
 # the panels' own lines (focus changes among them) and the input steps, without time stamps
 tail -n +"$((log_lines + 1))" "$work/data/persistent/player.log" | grep -E "UIPanel[A-Za-z]+: |input: " |
   sed -E 's/^[^ ]+ \[Log\] //; s/^/   /' || true
@@ -49,4 +53,6 @@ kill $server $lobby 2>/dev/null || true
 wait $server $lobby 2>/dev/null || true
 echo "== screenshots of the first start (the launch panel in each update phase, then the game's first screen):"
 echo "   $(find "$work/shots" -name 'frame-*.png' | wc -l) pictures in $work/shots/ (frame-NNNNNN.png, UI trees in ui-frame-NNNNNN.txt)"
+echo "== screenshots of the third start (the settings, the confirm dialog, the Levels list, the last frame):"
+echo "   $(find "$work/shots-ui" -name 'frame-*.png' | wc -l) pictures in $work/shots-ui/"
 echo "== logs: $work/data/persistent/player.log, $work/devserver.log and $work/gameserver.log"

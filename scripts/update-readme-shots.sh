@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Regenerates the two pictures the README shows (docs/images/) from the
+# Regenerates the pictures the README shows (docs/images/) from the
 # screenshots of `make demo`: the launch panel while it downloads the update,
-# and the last frame of the first start (the game's first screen) - or, while
-# that screen draws nothing, the launch panel copying the files.
+# the last frame of the first start (the game's first screen) - or, while
+# that screen draws nothing, the launch panel copying the files - and the
+# Levels list of the third start.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 shots="$root/build/release/demo/shots"
@@ -19,5 +20,7 @@ second="$shots/$(basename "$last" .txt | sed 's/^ui-//').png"
 mkdir -p "$root/docs/images"
 cp "$picture" "$root/docs/images/demo-1.png"
 cp "$second" "$root/docs/images/demo-2.png"
+cp "$root/build/release/demo/shots-ui/frame-000365.png" "$root/docs/images/demo-3.png"
 echo "docs/images/demo-1.png <- $(basename "$picture")"
 echo "docs/images/demo-2.png <- $(basename "$second")"
+echo "docs/images/demo-3.png <- frame-000365.png of the third start"

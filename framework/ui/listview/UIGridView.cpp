@@ -117,6 +117,7 @@ void UIGridView::ResetContent() {
         rect->SetPivot({a, 0.5f});
     }
     rect->SetAnchoredPosition({0, 0});
+    m_Base = 0;
     const engine::Rect view = viewRect()->rect();
     rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, view.width);
     rect->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, view.height);
@@ -136,6 +137,7 @@ void UIGridView::RefreshAll() {
 
 void UIGridView::OnScrollValueChanged(Vector2) {
     if (m_CellCount <= 0) return;
+    if (!m_InPass) KeepViewInsideWindow();
     UpdateVisibleCells();
 }
 
@@ -185,6 +187,11 @@ void UIGridView::RefreshPass() {
     CalcRequiredSpace();
     SetContentSize();
     CalcStartOffset();
+    // The window stays on the list as its length changes (or goes when the
+    // list fits one), with what is shown kept in place.
+    const double lastBase = windowed() ? std::max(m_Extent - kWindowExtent, 0.0) : 0.0;
+    if (m_Base > lastBase) ShiftWindow(lastBase - m_Base);
+    KeepViewInsideWindow();
     CalcIndexes();
     RetireDisappeared();
     ShowAppeared();
@@ -258,10 +265,20 @@ void UIGridView::CalcRequiredSpace() {
     const int columns = m_ActualCellCountX, rows = m_ActualCellCountY;
     m_RequiredSpace.x = columns > 0 ? m_CellRect.width * columns + m_Spacing.x * (columns - 1) : 0;
     m_RequiredSpace.y = rows > 0 ? m_CellRect.height * rows + m_Spacing.y * (rows - 1) : 0;
+    // The same along the scroll axis in double: a long list's far end is
+    // beyond what a float places to the unit.
+    const int64_t lines = vertical() ? rows : columns;
+    const double cell = vertical() ? m_CellRect.height : m_CellRect.width;
+    const double space = vertical() ? m_Spacing.y : m_Spacing.x;
+    const double paddings = vertical() ? m_Padding.top + m_Padding.bottom : m_Padding.left + m_Padding.right;
+    m_Extent = (lines > 0 ? cell * static_cast<double>(lines) + space * static_cast<double>(lines - 1) : 0.0) + paddings;
 }
 
 void UIGridView::SetContentSize() {
-    if (vertical())
+    if (windowed())
+        content()->SetSizeWithCurrentAnchors(vertical() ? RectTransform::Axis::Vertical : RectTransform::Axis::Horizontal,
+                                             static_cast<float>(kWindowExtent));
+    else if (vertical())
         content()->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical,
                                              m_RequiredSpace.y + m_Padding.top + m_Padding.bottom);
     else
@@ -277,6 +294,8 @@ void UIGridView::CalcStartOffset() {
     const float surplusX = size.x - (m_RequiredSpace.x + m_Padding.left + m_Padding.right);
     const float surplusY = size.y - (m_RequiredSpace.y + m_Padding.top + m_Padding.bottom);
     m_StartOffset = {m_Padding.left + surplusX * factorX, m_Padding.top + surplusY * factorY};
+    // A window is shorter than its list: no surplus along the scroll axis.
+    if (windowed()) m_StartOffset[axisIndex()] = static_cast<float>(vertical() ? m_Padding.top : m_Padding.left);
 }
 
 Vector2 UIGridView::GetCellPos(int index) const {
@@ -286,9 +305,65 @@ Vector2 UIGridView::GetCellPos(int index) const {
     int row = vertical() ? index / p : index % p;
     if (right()) column = m_ActualCellCountX - 1 - column;
     if (!upper()) row = m_ActualCellCountY - 1 - row;
-    const float x = m_StartOffset.x + (m_CellRect.width + m_Spacing.x) * column + m_CellRect.width * m_CellPivot.x;
-    const float y = -(m_StartOffset.y + (m_CellRect.height + m_Spacing.y) * row) - m_CellRect.height * (1 - m_CellPivot.y);
+    float x = m_StartOffset.x + (m_CellRect.width + m_Spacing.x) * column + m_CellRect.width * m_CellPivot.x;
+    float y = -(m_StartOffset.y + (m_CellRect.height + m_Spacing.y) * row) - m_CellRect.height * (1 - m_CellPivot.y);
+    if (windowed()) {
+        // Along the scroll axis in double, from the window's top or left edge
+        // (its distance from the list's top or left edge is `origin`).
+        const bool fromStart = vertical() ? upper() : !right();
+        const double origin = fromStart ? m_Base : m_Extent - m_Base - kWindowExtent;
+        if (vertical()) {
+            const double full = -(m_StartOffset.y + (static_cast<double>(m_CellRect.height) + m_Spacing.y) * row) -
+                                m_CellRect.height * (1.0 - m_CellPivot.y);
+            y = static_cast<float>(full + origin);
+        } else {
+            const double full = m_StartOffset.x + (static_cast<double>(m_CellRect.width) + m_Spacing.x) * column +
+                                m_CellRect.width * static_cast<double>(m_CellPivot.x);
+            x = static_cast<float>(full - origin);
+        }
+    }
     return {x, y};
+}
+
+int UIGridView::startPadding() const {
+    if (vertical()) return upper() ? m_Padding.top : m_Padding.bottom;
+    return right() ? m_Padding.right : m_Padding.left;
+}
+
+double UIGridView::LineStart(int index) const {
+    if (m_CellsPerMainAxis <= 0) return 0;
+    const double pitch = vertical() ? static_cast<double>(m_CellRect.height) + m_Spacing.y
+                                    : static_cast<double>(m_CellRect.width) + m_Spacing.x;
+    return startPadding() + static_cast<double>(index / m_CellsPerMainAxis) * pitch;
+}
+
+void UIGridView::PlaceShownCells() {
+    for (auto& [index, cell] : m_CellRTDict)
+        if (engine::IsAlive(cell)) cell->SetAnchoredPosition(GetCellPos(index));
+}
+
+void UIGridView::ShiftWindow(double by) {
+    if (by == 0) return;
+    m_Base += by;
+    Vector2 delta;
+    delta[axisIndex()] = static_cast<float>(scrollSign() * by);
+    ShiftContent(delta);
+    PlaceShownCells();
+}
+
+void UIGridView::KeepViewInsideWindow() {
+    if (!windowed() || !engine::IsAlive(content())) return;
+    const int axis = axisIndex();
+    const double view = viewRect()->rect().size()[axis];
+    const double local = -scrollSign() * content()->anchoredPosition()[axis];
+    const double lastBase = m_Extent - kWindowExtent;
+    const double margin = kWindowExtent / 4;
+    const bool nearStart = local < margin && m_Base > 0;
+    const bool nearEnd = local + view > kWindowExtent - margin && m_Base < lastBase;
+    if (!nearStart && !nearEnd) return;
+    // The view goes back to the middle of the window, on a whole unit.
+    const double target = std::clamp(std::floor(m_Base + local - (kWindowExtent - view) / 2), 0.0, lastBase);
+    ShiftWindow(target - m_Base);
 }
 
 void UIGridView::CalcIndexes() {
@@ -312,17 +387,13 @@ void UIGridView::CalcIndexes() {
     if (n > 0 && perLine > 0 && laidOut) {
         const double cell = vertical() ? m_CellRect.height : m_CellRect.width;
         const double space = vertical() ? m_Spacing.y : m_Spacing.x;
-        const double contentSize = content()->rect().size()[axis];
+        const double contentSize = windowed() ? m_Extent : content()->rect().size()[axis];
         const double viewSize = viewRect()->rect().size()[axis];
-        int startPadding, endPadding;
-        if (vertical()) {
-            startPadding = upper() ? m_Padding.top : m_Padding.bottom;
-            endPadding = upper() ? m_Padding.bottom : m_Padding.top;
-        } else {
-            startPadding = right() ? m_Padding.right : m_Padding.left;
-            endPadding = right() ? m_Padding.left : m_Padding.right;
-        }
-        const double distance = -scrollSign() * content()->anchoredPosition()[axis];
+        const int startPad = startPadding();
+        int endPadding;
+        if (vertical()) endPadding = upper() ? m_Padding.bottom : m_Padding.top;
+        else endPadding = right() ? m_Padding.left : m_Padding.right;
+        const double distance = m_Base - scrollSign() * static_cast<double>(content()->anchoredPosition()[axis]);
         const double pitch = cell + space;
         // Lines hidden before the view and after it, limited to the grid (a
         // fling may have carried the content many screens past either end).
@@ -331,7 +402,7 @@ void UIGridView::CalcIndexes() {
             return std::clamp(std::floor((space + hidden - padding) / pitch), -1.0, static_cast<double>(n));
         };
         int64_t first = 0;
-        if (distance > 0) first = std::clamp<int64_t>(static_cast<int64_t>(hiddenLines(distance, startPadding)) * perLine, 0, n);
+        if (distance > 0) first = std::clamp<int64_t>(static_cast<int64_t>(hiddenLines(distance, startPad)) * perLine, 0, n);
         int64_t tail = 0;
         const double hiddenAtEnd = (contentSize - viewSize) - distance;
         if (hiddenAtEnd > 0) {
@@ -474,25 +545,31 @@ void UIGridView::JumpTo(int index, bool immediately) {
     // A jump lands where it was sent: no fling or spring carries it on.
     StopMovement();
     const int axis = axisIndex();
-    float distance = 0;
+    double distance = 0;
     if (m_CellCount > 0 && m_CellsPerMainAxis > 0) {
         // An index outside the list goes to the nearest end.
         index = std::clamp(index, 0, m_CellCount - 1);
         // The line's own start edge, past the start padding; the first line
         // keeps the padding in view, as the list's start.
-        const int line = index / m_CellsPerMainAxis;
-        const float pitch = vertical() ? m_CellRect.height + m_Spacing.y : m_CellRect.width + m_Spacing.x;
-        int startPadding;
-        if (vertical()) startPadding = upper() ? m_Padding.top : m_Padding.bottom;
-        else startPadding = right() ? m_Padding.right : m_Padding.left;
-        distance = line == 0 ? 0.0f : static_cast<float>(startPadding + static_cast<double>(line) * pitch);
-        const float hidden = rect->rect().size()[axis] - viewRect()->rect().size()[axis];
-        distance = std::min(distance, std::max(hidden, 0.0f));
+        distance = index < m_CellsPerMainAxis ? 0.0 : LineStart(index);
+        const double listSize = windowed() ? m_Extent : rect->rect().size()[axis];
+        distance = std::min(distance, std::max(listSize - viewRect()->rect().size()[axis], 0.0));
+    }
+    bool windowMoved = false;
+    if (windowed()) {
+        // The window goes where the view lands, with the view in its middle.
+        const double view = viewRect()->rect().size()[axis];
+        const double base =
+            std::clamp(std::floor(distance - (kWindowExtent - view) / 2), 0.0, m_Extent - kWindowExtent);
+        windowMoved = base != m_Base;
+        m_Base = base;
+        distance -= m_Base;
     }
     Vector2 position = rect->anchoredPosition();
-    position[axis] = -scrollSign() * distance;
+    position[axis] = static_cast<float>(-scrollSign() * distance);
     rect->SetAnchoredPosition(position);
-    if (immediately) OnScrollValueChanged(normalizedPosition());
+    if (windowMoved) PlaceShownCells();
+    if (immediately || windowMoved) OnScrollValueChanged(normalizedPosition());
 }
 
 } // namespace vela

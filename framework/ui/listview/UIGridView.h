@@ -16,6 +16,13 @@
 // take effect at the next RefreshAll or StartShow; a change of the view's
 // size is followed in the frame it is seen.
 //
+// A list longer than kWindowExtent units along the scroll axis (say, a
+// million rows) would put its far rows where a float coordinate cannot tell
+// them apart: the content then spans a window of that extent, which the grid
+// view moves along the list as the view nears its edges, so every row of even
+// a 2^31 - 1 item list is placed and shown exactly. Of such a list the content
+// rectangle and the normalized position describe the window, not the list.
+//
 // The callbacks may call back into the grid view (StartShow, RefreshAll,
 // JumpTo): such a call is carried out once the update that called the
 // callback has ended, still inside the outer call, so the shown cells never
@@ -57,6 +64,12 @@ public:
     // The axis along which a line fills: 1 - the movement axis.
     int startAxis() const { return 1 - axisIndex(); }
     int32_t cellCount() const { return m_CellCount; }
+    // Units along the scroll axis above which the content is a window on the list.
+    static constexpr double kWindowExtent = 1 << 20;
+    // The list's length along the scroll axis, paddings included.
+    double listExtent() const { return m_Extent; }
+    // How far the content's window starts from the list's start (0 unless the list is longer than a window).
+    double windowStart() const { return m_Base; }
 
     // Cell size and pivot from the template; new cells are active clones of its object.
     void Init(const std::shared_ptr<engine::RectTransform>& templateCellRT, ShowCell onShowCell);
@@ -111,6 +124,15 @@ private:
     bool CellsCanBeLaidOut() const;
     // Takes the template's size again while the one taken at Init is unusable.
     bool RemeasureTemplate();
+    bool windowed() const { return m_Extent > kWindowExtent; }
+    int startPadding() const;
+    // The distance of the line of `index` from the list's start edge.
+    double LineStart(int index) const;
+    // Moves the window by `by` units along the list, leaving what is shown in place.
+    void ShiftWindow(double by);
+    // Moves the window when the view has come near one of its edges.
+    void KeepViewInsideWindow();
+    void PlaceShownCells();
     bool vertical() const { return movementDirection() == MovementAxis::Vertical; }
     bool upper() const { return m_StartCorner == Corner::LeftUpper || m_StartCorner == Corner::RightUpper; }
     bool right() const { return m_StartCorner == Corner::RightUpper || m_StartCorner == Corner::RightLower; }
@@ -156,6 +178,8 @@ private:
     ShowCell m_OnShowCell;
     int32_t m_CellCount = 0;
 
+    double m_Extent = 0; // the list's length along the scroll axis
+    double m_Base = 0;   // where the content's window starts on the list
     std::weak_ptr<engine::RectTransform> m_TemplateCell; // set by the template forms of Init
     bool m_InPass = false;
     Pass m_Pending = Pass::None;

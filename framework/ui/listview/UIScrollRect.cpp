@@ -127,6 +127,16 @@ void UIScrollRect::SetContentAnchoredPosition(Vector2 position) {
     UpdateBounds();
 }
 
+void UIScrollRect::ShiftContent(Vector2 delta) {
+    if (!engine::IsAlive(m_Content)) return;
+    const Vector3 before = m_ContentBounds.center;
+    m_Content->SetAnchoredPosition(m_Content->anchoredPosition() + delta);
+    m_ContentStartPosition += delta;
+    m_PrevPosition += delta;
+    UpdateBounds();
+    m_PrevContentBounds.center = m_PrevContentBounds.center + (m_ContentBounds.center - before);
+}
+
 void UIScrollRect::OnInitializePotentialDrag(PointerEventData& eventData) {
     if (eventData.button != PointerButton::Left) return;
     m_Velocity = {};

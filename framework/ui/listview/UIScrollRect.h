@@ -134,6 +134,11 @@ protected:
     // The correction that brings the content back to the view's edges after moving it by `delta`.
     engine::Vector2 CalculateOffset(engine::Vector2 delta) const;
     void EnsureLayoutHasRebuilt();
+    // Moves the content by `delta` together with everything the motion is
+    // measured from (the drag's start, the last report), so that neither a
+    // drag, the inertia nor the next report sees the move: for a subclass
+    // that moves its content's origin while what is shown stays in place.
+    void ShiftContent(engine::Vector2 delta);
     int axisIndex() const { return m_MovementAxis == MovementAxis::Horizontal ? 0 : 1; }
 
 private:

@@ -14,12 +14,6 @@ namespace game {
 
 namespace {
 
-// The text of a cell's child object `name`.
-std::shared_ptr<engine::Text> TextIn(const std::shared_ptr<engine::RectTransform>& cell, const char* name) {
-    auto child = cell->Find(name);
-    return child ? child->gameObject()->GetComponent<engine::Text>() : nullptr;
-}
-
 // The main panel's "Levels" button opens this list, filled from the game's level table.
 [[maybe_unused]] const bool kOpenerSet = (SetLevelsPanelOpener([](vela::UIRoot& root) {
     root.CreatePanel<UIPanelLevels>(kUIPanelLevelsPath)->ShowLevels(LevelTable::FromLvCfg());
@@ -34,9 +28,15 @@ LevelTable LevelTable::FromLvCfg() {
             [lvCfg](int64_t index) { return std::get<int64_t>(lvCfg->CallStatic("EnemyCount", {index})); }};
 }
 
+UIPanelLevels::LevelCell::LevelCell(const std::shared_ptr<engine::RectTransform>& cell)
+    : number(vela::CellPart<engine::Text>(cell, "Number")), name(vela::CellPart<engine::Text>(cell, "Name")),
+      enemies(vela::CellPart<engine::Text>(cell, "Enemies")) {}
+
+UIPanelLevels::RewardCell::RewardCell(const std::shared_ptr<engine::RectTransform>& cell)
+    : amount(vela::CellPart<engine::Text>(cell, "Amount")) {}
+
 void UIPanelLevels::OnBindCompsAndEvents() {
     m_Title_Text = GetComponentByName<engine::Text>("Title");
-    m_BtnClose_Button = GetComponentByName<engine::Button>("BtnClose");
     m_LevelList_UIGridView = GetComponentByName<vela::UIGridView>("LevelList");
     m_LevelCell_RectTransform = GetComponentByName<engine::RectTransform>("LevelCell");
     m_RewardList_UIGridView = GetComponentByName<vela::UIGridView>("RewardList");
@@ -44,20 +44,21 @@ void UIPanelLevels::OnBindCompsAndEvents() {
     if (!m_LevelList_UIGridView || !m_LevelCell_RectTransform || !m_RewardList_UIGridView || !m_RewardCell_RectTransform)
         throw engine::InvalidOperationException("UIPanelLevels: the template lacks its lists or their cells");
     VELA_UI_COMPONENT_MEMBER(m_Title_Text);
-    VELA_UI_COMPONENT_MEMBER(m_BtnClose_Button);
     VELA_UI_COMPONENT_MEMBER(m_LevelList_UIGridView);
     VELA_UI_COMPONENT_MEMBER(m_RewardList_UIGridView);
-    BindEvent(m_BtnClose_Button);
+    m_Controls.OnClick("BtnClose", [this] {
+        GameAudio::PlayClick();
+        CloseSelf(nullptr);
+    });
 }
 
 void UIPanelLevels::OnCreating() {
-    m_LevelList_UIGridView->Init(m_LevelCell_RectTransform, engine::Action<int>::Bind<&UIPanelLevels::ShowLevel>(this));
-    m_RewardList_UIGridView->Init(m_RewardCell_RectTransform,
-                                  engine::Action<int>::Bind<&UIPanelLevels::ShowReward>(this));
+    m_LevelCells.Init(m_LevelList_UIGridView, m_LevelCell_RectTransform,
+                      [this](int index, LevelCell& cell) { ShowLevel(index, cell); });
+    m_RewardCells.Init(m_RewardList_UIGridView, m_RewardCell_RectTransform,
+                       [this](int index, RewardCell& cell) { ShowReward(index, cell); });
     m_RewardList_UIGridView->StartShow(kRewardCount, false);
 }
-
-void UIPanelLevels::OnUnbindCompsAndEvents() { UnbindEvent(m_BtnClose_Button); }
 
 void UIPanelLevels::OnDestroying() {
     // Where the player had scrolled to, for the log.
@@ -74,21 +75,12 @@ void UIPanelLevels::ShowLevels(LevelTable table) {
     m_LevelList_UIGridView->StartShow(static_cast<int32_t>(count), false);
 }
 
-void UIPanelLevels::ShowLevel(int index) {
-    auto cell = m_LevelList_UIGridView->GetCellRT(index);
-    if (auto number = TextIn(cell, "Number")) number->SetText(LevelNumberText(index));
-    if (auto name = TextIn(cell, "Name")) name->SetText(m_Levels.name(index));
-    if (auto enemies = TextIn(cell, "Enemies")) enemies->SetText(EnemiesText(m_Levels.enemies(index)));
+void UIPanelLevels::ShowLevel(int index, LevelCell& cell) {
+    cell.number->SetText(LevelNumberText(index));
+    cell.name->SetText(m_Levels.name(index));
+    cell.enemies->SetText(EnemiesText(m_Levels.enemies(index)));
 }
 
-void UIPanelLevels::ShowReward(int index) {
-    auto cell = m_RewardList_UIGridView->GetCellRT(index);
-    if (auto amount = TextIn(cell, "Amount")) amount->SetText(std::to_string(RewardCoins(index)));
-}
-
-void UIPanelLevels::OnClicked(const std::shared_ptr<engine::Button>& button) {
-    GameAudio::PlayClick();
-    if (button == m_BtnClose_Button) CloseSelf(nullptr);
-}
+void UIPanelLevels::ShowReward(int index, RewardCell& cell) { cell.amount->SetText(std::to_string(RewardCoins(index))); }
 
 } // namespace game

@@ -9,7 +9,9 @@
 //
 //   auto levels = root.CreatePanel<game::UIPanelLevels>(game::kUIPanelLevelsPath);
 //   levels->ShowLevels(game::LevelTable::FromLvCfg());
+#include "framework/ui/ControlBinder.h"
 #include "framework/ui/UIPanel.h"
+#include "framework/ui/listview/UIGridCells.h"
 #include "framework/ui/listview/UIGridView.h"
 
 #include "engine/ui/Text.h"
@@ -52,16 +54,25 @@ public:
 protected:
     void OnBindCompsAndEvents() override;
     void OnCreating() override;
-    void OnUnbindCompsAndEvents() override;
     void OnDestroying() override;
-    void OnClicked(const std::shared_ptr<engine::Button>& button) override;
 
 private:
-    void ShowLevel(int index);
-    void ShowReward(int index);
+    // What a level's cell shows, found once per cell object.
+    struct LevelCell {
+        explicit LevelCell(const std::shared_ptr<engine::RectTransform>& cell);
+        std::shared_ptr<engine::Text> number, name, enemies;
+    };
+    struct RewardCell {
+        explicit RewardCell(const std::shared_ptr<engine::RectTransform>& cell);
+        std::shared_ptr<engine::Text> amount;
+    };
+    void ShowLevel(int index, LevelCell& cell);
+    void ShowReward(int index, RewardCell& cell);
 
+    vela::ControlBinder m_Controls{*this};
+    vela::UIGridCells<LevelCell> m_LevelCells;
+    vela::UIGridCells<RewardCell> m_RewardCells;
     std::shared_ptr<engine::Text> m_Title_Text;
-    std::shared_ptr<engine::Button> m_BtnClose_Button;
     std::shared_ptr<vela::UIGridView> m_LevelList_UIGridView;
     std::shared_ptr<engine::RectTransform> m_LevelCell_RectTransform;
     std::shared_ptr<vela::UIGridView> m_RewardList_UIGridView;

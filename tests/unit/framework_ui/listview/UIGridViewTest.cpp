@@ -7,6 +7,7 @@
 #include "framework/ui/listview/UIGridView.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -589,5 +590,85 @@ TEST_F(UIGridViewTest, JumpToLandsExactlyDuringAFlingAndWithPadding) {
         Frames(30);
         EXPECT_NEAR(Y(), c.expectedY, 1e-2);
         EXPECT_EQ(ShownIndexes(), ExpectedVisible());
+    }
+}
+
+// Lists far longer than a float places to the unit (a million rows and
+// more, up to 2^31 - 1 items): at their start, at their end, in the middle
+// and while the wheel scrolls them, the visible lines are shown, each cell
+// one pitch from its neighbour line, and together they cover the view.
+TEST_F(UIGridViewTest, HugeListsArePlacedAndShownToTheirLastRow) {
+    struct Case {
+        const char* name;
+        int count;
+        Axis axis;
+        Corner corner;
+        Constraint constraint;
+    } cases[] = {
+        {"2^31 - 1 items, three columns", INT_MAX, Axis::Vertical, Corner::LeftUpper, Constraint::FixedColumnCount},
+        {"10^8 items, three columns", 100000000, Axis::Vertical, Corner::LeftUpper, Constraint::FixedColumnCount},
+        {"2^31 - 1 items from the bottom", INT_MAX, Axis::Vertical, Corner::RightLower, Constraint::FixedColumnCount},
+        {"2^31 - 1 items, three rows", INT_MAX, Axis::Horizontal, Corner::LeftUpper, Constraint::FixedRowCount},
+        {"2^31 - 1 items, three rows from the right", INT_MAX, Axis::Horizontal, Corner::RightUpper,
+         Constraint::FixedRowCount},
+    };
+    grid->SetMovementType(UIScrollRect::MovementType::Clamped);
+    grid->SetScrollSensitivity(37);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(c.axis, c.corner, c.constraint);
+        grid->StartShow(0, false);
+        grid->StartShow(c.count, false);
+        const Geometry g = Geo();
+        const int perLine = 3;
+        const int64_t lines = (int64_t{c.count} + perLine - 1) / perLine;
+        // The shown cells by line: each one pitch after the one before, the
+        // first starting at or before the view's start, the last ending at
+        // or after its end.
+        auto expectLinesCoverTheView = [&](const char* where) {
+            SCOPED_TRACE(where);
+            const std::vector<int>& visible = grid->visibleIndexes();
+            ASSERT_FALSE(visible.empty());
+            const int firstLine = visible.front() / perLine;
+            float firstStart = 0;
+            for (int i : visible) {
+                ASSERT_TRUE(grid->IsCellRTShowing(i)) << i;
+                const float start = g.Along(*grid->GetCellRT(i), *view); // from the view's start edge
+                if (i == visible.front()) firstStart = start;
+                EXPECT_NEAR(start, firstStart + (i / perLine - firstLine) * 100.0f, 0.05f) << "index " << i;
+            }
+            EXPECT_LE(firstStart, 1e-3f);
+            EXPECT_GT(firstStart, -100.0f);
+            const float lastEnd = firstStart + (visible.back() / perLine - firstLine + 1) * 100.0f;
+            EXPECT_GE(lastEnd, kView - 1e-3f);
+            EXPECT_LT(lastEnd - 100.0f, kView);
+        };
+        EXPECT_EQ(grid->visibleIndexes(), Indexes(0, 11));
+        expectLinesCoverTheView("at the start");
+
+        grid->JumpTo(c.count - 1, true);
+        EXPECT_EQ(grid->visibleIndexes().front(), (lines - 4) * perLine) << "the last four lines";
+        EXPECT_EQ(grid->visibleIndexes().back(), c.count - 1);
+        expectLinesCoverTheView("at the end");
+        EXPECT_NEAR(grid->windowStart() + g.Along(*view, *content), grid->listExtent() - kView, 1e-3);
+
+        // The wheel, toward the start: each step moves the cells by 37 units.
+        const Vector2 back = g.vertical ? Vector2{0, g.upper ? 1.0f : -1.0f} : Vector2{g.right ? -1.0f : 1.0f, 0};
+        const int firstAtTheEnd = static_cast<int>((lines - 4) * perLine);
+        const float before = g.Along(*grid->GetCellRT(firstAtTheEnd), *view);
+        for (int step = 0; step < 10; ++step) {
+            Input::SimulateScroll(kCentre, back);
+            Frames(1);
+        }
+        EXPECT_NEAR(g.Along(*grid->GetCellRT(firstAtTheEnd), *view), before + 370, 0.05f);
+        expectLinesCoverTheView("scrolled back from the end");
+
+        const int middle = c.count / 2 / perLine * perLine;
+        grid->JumpTo(middle, false);
+        Frames(1);
+        EXPECT_EQ(grid->visibleIndexes().front(), middle);
+        EXPECT_NEAR(g.Along(*grid->GetCellRT(middle), *view), 0, 0.05f) << "the line at the view's start";
+        expectLinesCoverTheView("in the middle");
+        EXPECT_LE(created, 18) << "only cells for the view were made";
     }
 }
