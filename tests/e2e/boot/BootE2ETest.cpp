@@ -405,14 +405,16 @@ TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartRes
     {
         ChildProcess player(vela::test::BuiltProgram("player"), PlayerArgs(), dir.Sub("interrupted.out"));
         ASSERT_TRUE(WaitForOutput(player, "Download Files...")) << player.Output();
-        // Stopped once part of a file has come.
+        // Stopped once part of a large file has come: a small body is written
+        // whole just before it is checked and renamed, so its partial file
+        // (there while it is checked) is no transfer that a resume continues.
         auto partlyThere = [&] {
             if (!engine::Directory::Exists(dir.Sub("data/cache/MyRes"))) return false;
             for (const auto& f : engine::Directory::GetFiles(dir.Sub("data/cache/MyRes"))) {
                 if (f.size() <= 5 || f.compare(f.size() - 5, 5, ".part") != 0) continue;
                 std::error_code gone; // a part may be renamed into place between the listing and this look
                 const auto size = std::filesystem::file_size(f, gone);
-                if (!gone && size > 0) return true;
+                if (!gone && size > (1u << 20)) return true;
             }
             return false;
         };
