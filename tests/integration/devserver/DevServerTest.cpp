@@ -101,10 +101,9 @@ TEST_F(DevServerTest, TheLogCountsTheBytesSentAndEscapesThePath) {
     auto odd = client->Get("/dev/a%1b%5b2J");
     ASSERT_TRUE(odd);
     EXPECT_EQ(odd->status, 404);
-    server->Kill(SIGTERM);
-    EXPECT_EQ(server->Wait(std::chrono::seconds(10)), 0);
-    EXPECT_NE(server->Output().find("GET /dev/abc.bundle 206 5\n"), std::string::npos) << server->Output();
-    EXPECT_NE(server->Output().find("GET /dev/a\\x1b[2J 404 "), std::string::npos) << server->Output();
+    // A request's line is written after its answer: waited for, not raced.
+    EXPECT_TRUE(LogShows("GET /dev/abc.bundle 206 5\n")) << server->Output();
+    EXPECT_TRUE(LogShows("GET /dev/a\\x1b[2J 404 ")) << server->Output();
     EXPECT_EQ(server->Output().find('\x1b'), std::string::npos) << "no control byte reaches the log";
 }
 
