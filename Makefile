@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 10
 
-.PHONY: deps demo test unit fuzz tsan bench release install clean
+.PHONY: deps demo play test unit fuzz tsan bench release install clean
 
 deps:
 	@bash scripts/deps.sh
@@ -22,6 +22,12 @@ demo: deps
 	bash scripts/configure.sh release --settings "$(SETTINGS)"
 	cmake --build --preset demo -j $(JOBS)
 	bash scripts/demo.sh
+
+# The demo in a desktop window, to play by hand (needs a display).
+play: deps
+	bash scripts/configure.sh release
+	cmake --build --preset demo -j $(JOBS)
+	bash scripts/play.sh
 
 test: deps
 	bash scripts/configure.sh test

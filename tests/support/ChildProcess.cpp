@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -55,9 +56,11 @@ ChildProcess::~ChildProcess() {
 int ChildProcess::Wait(std::chrono::milliseconds timeout) {
     auto end = std::chrono::steady_clock::now() + timeout;
     while (!m_reaped) {
-        int r = ::waitpid(m_pid, &m_status, WNOHANG);
+        rusage usage{};
+        int r = ::wait4(m_pid, &m_status, WNOHANG, &usage);
         if (r == m_pid) {
             m_reaped = true;
+            m_maxResidentKiB = usage.ru_maxrss;
             break;
         }
         if (std::chrono::steady_clock::now() >= end) return -1;
