@@ -83,10 +83,24 @@ struct TcpSockCore : std::enable_shared_from_this<TcpSockCore> {
         }
     }
 
+    // RaiseIfCurrent, with an error the callback raises going to onException
+    // of the same connection.
+    template <class F>
+    void Report(uint64_t gen, F&& f) {
+        try {
+            RaiseIfCurrent(gen, f);
+        } catch (const std::exception& e) {
+            RaiseException(gen, e);
+        }
+    }
+
     // Reports a failure of a call made on another thread (or inside a
     // callback) later, on the I/O thread, for connection `gen`.
+    // Called after the catch that took `error` has ended, and with the only
+    // reference to it, so that the I/O thread alone touches the exception
+    // from then on.
     void PostException(uint64_t gen, std::exception_ptr error) {
-        asio::post(m_Socket.get_executor(), [self = shared_from_this(), gen, error] {
+        asio::post(m_Socket.get_executor(), [self = shared_from_this(), gen, error = std::move(error)] {
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& e) {
@@ -99,13 +113,7 @@ struct TcpSockCore : std::enable_shared_from_this<TcpSockCore> {
     // onException.
     template <class F>
     void PostRaise(uint64_t gen, F f) {
-        asio::post(m_Socket.get_executor(), [self = shared_from_this(), gen, f = std::move(f)] {
-            try {
-                self->RaiseIfCurrent(gen, f);
-            } catch (const std::exception& e) {
-                self->RaiseException(gen, e);
-            }
-        });
+        asio::post(m_Socket.get_executor(), [self = shared_from_this(), gen, f = std::move(f)] { self->Report(gen, f); });
     }
 
     // With socketMutex held.
@@ -190,8 +198,16 @@ struct TcpSockCore : std::enable_shared_from_this<TcpSockCore> {
                 // The peer closed its side: this connection ends, not one that
                 // a Connect made meanwhile.
                 std::lock_guard g(gate);
-                if (const auto next = ShutdownAndClose(gen)) {
-                    RaiseIfCurrent(*next, [](TcpSock& s) {
+                std::optional<uint64_t> next;
+                try {
+                    next = ShutdownAndClose(gen);
+                } catch (const std::exception& e) {
+                    // Closed, with an error: that is this connection's end.
+                    RaiseException(CurrentGeneration(), e);
+                    return;
+                }
+                if (next) {
+                    Report(*next, [](TcpSock& s) {
                         if (auto callback = s.onClosed) callback();
                     });
                 }
@@ -259,7 +275,7 @@ struct TcpSockCore : std::enable_shared_from_this<TcpSockCore> {
         try {
             std::lock_guard g(gate);
             if (const auto next = ShutdownAndClose(gen)) {
-                RaiseIfCurrent(*next, [](TcpSock& s) {
+                Report(*next, [](TcpSock& s) {
                     if (auto callback = s.onDisconnected) callback();
                 });
             }
@@ -295,6 +311,7 @@ void TcpSock::Deleter::operator()(TcpSock* sock) const {
 TcpSock& TcpSock::Connect(const std::string& host, uint16_t port) {
     detail::TcpSockCore& core = *m_Core;
     uint64_t gen = core.CurrentGeneration();
+    std::exception_ptr error;
     try {
         asio::ip::tcp::resolver resolver(core.m_Socket.get_executor());
         auto results = resolver.resolve(host, std::to_string(port));
@@ -310,8 +327,9 @@ TcpSock& TcpSock::Connect(const std::string& host, uint16_t port) {
         core.m_Socket.set_option(asio::ip::tcp::no_delay(true));
         core.m_Socket.async_connect(endpoint, [self = m_Core, gen](std::error_code ec) { self->ConnectCallback(gen, ec); });
     } catch (const std::exception&) {
-        core.PostException(gen, std::current_exception());
+        error = std::current_exception();
     }
+    if (error) core.PostException(gen, std::move(error));
     return *this;
 }
 
@@ -320,6 +338,7 @@ void TcpSock::Send(const engine::Bytes& data) { Send(std::make_shared<const engi
 void TcpSock::Send(std::shared_ptr<const engine::Bytes> packet) {
     detail::TcpSockCore& core = *m_Core;
     uint64_t gen = core.CurrentGeneration();
+    std::exception_ptr error;
     try {
         if (!packet) throw engine::ArgumentNullException("TcpSock::Send: packet");
         std::unique_lock lock(core.socketMutex);
@@ -343,8 +362,9 @@ void TcpSock::Send(std::shared_ptr<const engine::Bytes> packet) {
         // A send made before the connection is up starts when it is.
         if (core.connected && core.sendQueue.size() == 1) core.StartSend(core.generation);
     } catch (const std::exception&) {
-        core.PostException(gen, std::current_exception());
+        error = std::current_exception();
     }
+    if (error) core.PostException(gen, std::move(error));
 }
 
 void TcpSock::Disconnect() {
