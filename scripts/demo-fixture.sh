@@ -23,7 +23,8 @@ port=$3
 res_port=${4:-$3}
 game_server=${5:-}
 channel=gp
-respack="$build/bin/respack"
+# VELA_RESPACK: a respack of another build (a cross build packs with the host's)
+respack="${VELA_RESPACK:-$build/bin/respack}"
 key="$root/config/dev-keys/hot-code-signing.key"
 
 mkdir -p "$work"

@@ -38,6 +38,10 @@ private:
     std::string m_logPath;
 };
 
+// The command that starts this test executable again: its path, after the
+// emulator in a cross build.
+std::vector<std::string> ThisProgram();
+
 // The path of an executable built by this project ("bin/<name>").
 std::string BuiltProgram(const std::string& name);
 
