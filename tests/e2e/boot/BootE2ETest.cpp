@@ -403,11 +403,14 @@ TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartRes
     {
         ChildProcess player(vela::test::BuiltProgram("player"), PlayerArgs(), dir.Sub("interrupted.out"));
         ASSERT_TRUE(WaitForOutput(player, "Download Files...")) << player.Output();
-        // Stopped once part of a file has come.
+        // Stopped once part of the game module has come (the part of a small
+        // file, its signature, is there only for a moment before it is whole).
         auto partlyThere = [&] {
             if (!engine::Directory::Exists(dir.Sub("data/cache/MyRes"))) return false;
+            const std::string modulePart = ".bytes.part";
             for (const auto& f : engine::Directory::GetFiles(dir.Sub("data/cache/MyRes"))) {
-                if (f.size() <= 5 || f.compare(f.size() - 5, 5, ".part") != 0) continue;
+                if (f.size() <= modulePart.size() || f.compare(f.size() - modulePart.size(), modulePart.size(), modulePart) != 0)
+                    continue;
                 std::error_code gone; // a part may be renamed into place between the listing and this look
                 const auto size = std::filesystem::file_size(f, gone);
                 if (!gone && size > 0) return true;
