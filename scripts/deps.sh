@@ -25,7 +25,9 @@ if [ "${1:-}" = bench ]; then
   PACKAGES+=(wrk)
 fi
 # The libraries the build links, for the arm64 build (header-only ones and
-# tools are architecture-independent and come from the list above).
+# tools are architecture-independent and come from the list above). A library
+# that the build comes to need goes here too, or the arm64 stage of CI fails
+# to configure; one the build only uses where found (SDL2) may stay out.
 ARM64_LIBRARIES=(
   zlib1g-dev libssl-dev libcurl4-openssl-dev libfmt-dev libzip-dev libsndfile1-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libcairo2-dev libfreetype-dev
