@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   libcli11-dev
+  libzstd-dev
   nginx curl gzip python3 time
   strace
 )
