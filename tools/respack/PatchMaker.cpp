@@ -77,7 +77,7 @@ std::vector<Base> PublishedBases(const std::string& channelDir, const std::strin
         found.emplace_back(v, channelDir, manifest);
     }
     std::sort(found.begin(), found.end(), [](const Base& a, const Base& b) { return vela::VersionText::Compare(a.label, b.label) > 0; });
-    if (found.size() > static_cast<size_t>(count)) found.resize(static_cast<size_t>(count));
+    if (found.size() > static_cast<size_t>(count)) found.erase(found.begin() + count, found.end());
     return found;
 }
 
@@ -89,7 +89,7 @@ bool IsEncrypted(const std::string& filePath) {
 class Maker {
 public:
     Maker(const std::string& manifestName, std::string channelDir, const PatchOptions& options)
-        : m_channelDir(std::move(channelDir)), m_options(options), m_out{vela::PatchIndex(manifestName)} {}
+        : m_channelDir(std::move(channelDir)), m_options(options), m_out(manifestName) {}
 
     MadePatches Make(const VersionFolder& target, const std::vector<Base>& bases) {
         for (const auto& b : bases) m_out.bases.push_back(b.label);

@@ -35,6 +35,8 @@ struct PatchOptions {
 };
 
 struct MadePatches {
+    explicit MadePatches(std::string manifestName) : index(std::move(manifestName)) {}
+
     vela::PatchIndex index;
     std::vector<std::string> bases; // the versions patched from ("1.0.1", "built-in 1.0.0")
     int patches = 0;

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#define ZSTD_STATIC_LINKING_ONLY // the advanced prefix call, to make frames by hand
 #include <zstd.h>
 
 #include <random>
@@ -38,22 +39,32 @@ Bytes Table(int rows, int firstRow) {
     return Text(text);
 }
 
-// A frame made with libzstd directly, with the given parameters, from `base` as raw prefix.
-Bytes Frame(const Bytes& base, const Bytes& target, int windowLog, bool contentSize) {
+// A frame whose header does not say its content size, made with libzstd directly from `base` as raw prefix.
+Bytes FrameWithoutSize(const Bytes& base, const Bytes& target) {
     ZSTD_CCtx* cctx = ZSTD_createCCtx();
-    ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, windowLog);
-    ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, contentSize ? 1 : 0);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, 0);
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
     if (!base.empty()) ZSTD_CCtx_refPrefix_advanced(cctx, base.data(), base.size(), ZSTD_dct_rawContent);
     Bytes out(ZSTD_compressBound(target.size()));
     ZSTD_outBuffer o{out.data(), out.size(), 0};
     ZSTD_inBuffer i{target.data(), target.size(), 0};
-    // Streaming without a pledged size: the header says the content size only when asked.
     size_t left = ZSTD_compressStream2(cctx, &o, &i, ZSTD_e_end);
     EXPECT_EQ(left, 0u);
     ZSTD_freeCCtx(cctx);
     out.resize(o.pos);
     return out;
+}
+
+// A valid frame written by hand: a header with the window `1 << windowLog` and
+// a 4-byte content size, then `content` as one raw block.
+Bytes FrameWithWindow(int windowLog, const std::string& content) {
+    Bytes f{0x28, 0xB5, 0x2F, 0xFD, 0x80, static_cast<uint8_t>((windowLog - 10) << 3)};
+    const auto n = static_cast<uint32_t>(content.size());
+    for (int i = 0; i < 4; ++i) f.push_back(static_cast<uint8_t>(n >> (8 * i)));
+    const uint32_t block = (n << 3) | 1; // last block, raw
+    for (int i = 0; i < 3; ++i) f.push_back(static_cast<uint8_t>(block >> (8 * i)));
+    f.insert(f.end(), content.begin(), content.end());
+    return f;
 }
 
 TEST(ZstdDelta, PatchesRebuildTheirTarget) {
@@ -159,8 +170,8 @@ TEST(ZstdDelta, OutputAndWindowAreBoundedBeforeDecoding) {
     } cases[] = {
         {"a bomb past the expected size", bomb, 1 << 20, "more than the 1048576 expected"},
         {"one byte more than expected", ZstdDelta::MakePatch(base, Text("12345")), 4, "more than the 4 expected"},
-        {"no content size", Frame(base, Text("hello"), 20, false), 100, "does not say its output size"},
-        {"a window far beyond base and output", Frame(base, Noise(100, 16), 27, true), 100, "asks for a window"},
+        {"no content size", FrameWithoutSize(base, Text("hello")), 100, "does not say its output size"},
+        {"a window far beyond base and output", FrameWithWindow(27, "hello"), 100, "asks for a window"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +183,7 @@ TEST(ZstdDelta, OutputAndWindowAreBoundedBeforeDecoding) {
         }
     }
     EXPECT_EQ(ZstdDelta::ApplyPatch(base, bomb, zeros.size()), zeros);
+    EXPECT_EQ(ZstdDelta::ApplyPatch(base, FrameWithWindow(13, "hello"), 100), Text("hello")); // within the limit: read as zstd does
 }
 
 TEST(ZstdDelta, CompressedCopiesRoundTripWithinTheirBound) {

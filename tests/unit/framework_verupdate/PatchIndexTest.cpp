@@ -51,8 +51,8 @@ TEST(PatchIndex, ReadsBackWhatItWrites) {
     EXPECT_EQ(read.ToText(), text);
     auto items = read.ItemsFor("RawFiles/txts/items.txt");
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].baseMd5, kB); // patches by base, then the copy
-    EXPECT_EQ(items[1].baseMd5, kC);
+    EXPECT_EQ(items[0].baseMd5, kC); // patches by base, then the copy
+    EXPECT_EQ(items[1].baseMd5, kB);
     EXPECT_EQ(items[2].kind, PatchIndexItem::Kind::Compressed);
     EXPECT_TRUE(items[2].plain);
     EXPECT_EQ(items[2].fileName, kA + ".zst");

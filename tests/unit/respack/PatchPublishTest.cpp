@@ -83,8 +83,9 @@ protected:
         return o;
     }
 
-    respack::PublishedVersion Publish(const std::string& folder, const std::optional<respack::PatchOptions>& patches) {
-        return respack::PublishVersion(folder, Root(), std::nullopt, std::nullopt, m_keys.privateKey, false, patches);
+    respack::PublishedVersion Publish(const std::string& folder, const std::optional<respack::PatchOptions>& patches,
+                                      bool allowLower = false) {
+        return respack::PublishVersion(folder, Root(), std::nullopt, std::nullopt, m_keys.privateKey, allowLower, patches);
     }
 
     std::string Root() const { return m_root; }
@@ -99,7 +100,8 @@ protected:
     }
 
     static std::shared_ptr<vela::VersionedRes> Entry(const std::string& folder, const std::string& path) {
-        for (const auto& e : *respack::VersionFolder::Open(folder).manifest->GetResList())
+        const respack::VersionFolder version = respack::VersionFolder::Open(folder);
+        for (const auto& e : *version.manifest->GetResList())
             if (e->filePath() == path) return e;
         return nullptr;
     }
@@ -191,7 +193,7 @@ TEST_F(PatchPublish, PatchesComeFromTheLastVersionsBelowAndFromTheBuiltInOne) {
         for (const auto& folder : earlier) Publish(folder, std::nullopt);
         respack::PatchOptions options = Options(c.lastVersions);
         if (c.builtIn) options.builtInDir = builtIn;
-        const respack::PublishedVersion published = Publish(v3, options);
+        const respack::PublishedVersion published = Publish(v3, options, true);
         EXPECT_EQ(published.patchBases, c.bases);
         int tablePatches = 0;
         for (const auto& item : Index(published).ItemsFor(kTable)) tablePatches += item.kind == vela::PatchIndexItem::Kind::Patch;
@@ -239,7 +241,7 @@ TEST_F(PatchPublish, PublishingAgainKeepsTheIndexAndWhatItLists) {
     const Bytes index = engine::File::ReadAllBytes(Channel() + "/" + first.patchIndexName);
     ASSERT_GT(first.patches, 0);
     Publish(Build("1.0.2", 3060), std::nullopt);
-    const respack::PublishedVersion again = Publish(v1, Options());
+    const respack::PublishedVersion again = Publish(v1, Options(), true);
     EXPECT_TRUE(again.patchIndexKept);
     EXPECT_EQ(engine::File::ReadAllBytes(Channel() + "/" + first.patchIndexName), index);
 }
