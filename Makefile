@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 10
 
-.PHONY: deps demo test unit fuzz tsan bench release install clean
+.PHONY: deps demo play test unit fuzz tsan bench release install clean arm64
 
 deps:
 	@bash scripts/deps.sh
@@ -23,6 +23,12 @@ demo: deps
 	cmake --build --preset demo -j $(JOBS)
 	bash scripts/demo.sh
 
+# The demo in a desktop window, to play by hand (needs a display).
+play: deps
+	bash scripts/configure.sh release
+	cmake --build --preset demo -j $(JOBS)
+	bash scripts/play.sh
+
 test: deps
 	bash scripts/configure.sh test
 	cmake --build --preset test -j $(JOBS)
@@ -39,6 +45,17 @@ tsan: deps
 	bash scripts/configure.sh tsan
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
+
+# The arm64 cross build and its tests under qemu-aarch64 (docs/porting.md):
+# the unit and integration tests, and a boot of the arm64 player against this
+# machine's own devserver, which the release build provides.
+arm64:
+	@bash scripts/deps.sh arm64
+	bash scripts/configure.sh release
+	cmake --build --preset release --target devserver respack -j $(JOBS)
+	bash scripts/configure.sh arm64
+	cmake --build --preset arm64 -j $(JOBS)
+	ctest --preset arm64 -j $(JOBS)
 
 # The libraries, headers, player, tools and the CMake and pkg-config packages
 # (lib/cmake/Vela, lib/pkgconfig/vela.pc) under PREFIX; docs/installing.md.

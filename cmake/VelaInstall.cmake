@@ -6,6 +6,7 @@
 #                                             (Resources/, with the metadata images in
 #                                             Resources/AOTDlls/) and the template builder (tools/)
 #   share/vela/nginx/                         serve-resources.sh and its nginx config template
+#   share/vela/starter/                       a one-module game to start from (sdk/starter)
 #   lib/cmake/Vela/                           the CMake package: Vela::engine, Vela::framework,
 #                                             Vela::app and vela_game_module()
 #   lib/pkgconfig/vela.pc                     the same for pkg-config
@@ -37,6 +38,8 @@ install(DIRECTORY ${VELA_AOT_IMAGES_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/v
   FILES_MATCHING PATTERN "*.bytes")
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/serve-resources.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/vela/nginx)
 install(FILES ${PROJECT_SOURCE_DIR}/config/nginx/resource-server.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/vela/nginx)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/starter/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vela/starter
+  PATTERN "build" EXCLUDE PATTERN "__pycache__" EXCLUDE)
 
 set(VELA_INSTALLED_PROGRAMS player)
 foreach(tool respack devserver bundlelist gameserver)

@@ -9,6 +9,8 @@
 #   PORT is where the version-check service listens, RESOURCE_PORT the resource
 #   server (default: the same devserver), GAME_SERVER the lobby (host:port) the
 #   game talks to once its first screen is up (default: none).
+# STAY=1 in the environment keeps the game running once its first screen is
+# up (a person plays it in a window); otherwise a run ends by itself there.
 set -euo pipefail
 if [ $# -lt 3 ] || [ $# -gt 5 ]; then
   echo "usage: demo-fixture.sh BUILD_DIR WORK_DIR PORT [RESOURCE_PORT [GAME_SERVER]]" >&2
@@ -21,7 +23,8 @@ port=$3
 res_port=${4:-$3}
 game_server=${5:-}
 channel=gp
-respack="$build/bin/respack"
+# VELA_RESPACK: a respack of another build (a cross build packs with the host's)
+respack="${VELA_RESPACK:-$build/bin/respack}"
 key="$root/config/dev-keys/hot-code-signing.key"
 
 mkdir -p "$work"
@@ -35,7 +38,7 @@ for version in 1.0.0 1.0.1; do
   mkdir -p "$tree/RawFiles/HotDlls"
   cp "$build/HotDlls/$version/"*.dll.bytes "$tree/RawFiles/HotDlls/"
   # a headless run ends by itself once the game's first screen is up
-  sed -i 's/^quitWhenFirstScreenReady;false$/quitWhenFirstScreenReady;true/' "$tree/RawFiles/Txts/GameSettings.txt"
+  [ "${STAY:-}" = 1 ] || sed -i 's/^quitWhenFirstScreenReady;false$/quitWhenFirstScreenReady;true/' "$tree/RawFiles/Txts/GameSettings.txt"
   if [ -n "$game_server" ]; then echo "gameServer;$game_server" >> "$tree/RawFiles/Txts/GameSettings.txt"; fi
   cat > "$work/trees/$version.json" <<JSON
 {"channel": "$channel", "appVersion": "1.0.0", "resVersion": "$version", "branch": "main",

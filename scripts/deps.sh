@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 # As root it runs apt-get; otherwise it prints the exact command and stops.
-# `deps.sh bench` also installs what only the benchmarks use.
+# `deps.sh bench` also installs what only the benchmarks use; `deps.sh arm64`
+# the arm64 cross compiler, qemu-user and the arm64 builds of the libraries
+# (Debian multiarch: they must be the same versions as the amd64 ones, so apt
+# may upgrade those to the archive's current point release alongside).
 set -euo pipefail
 
 PACKAGES=(
@@ -14,12 +17,25 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   libcli11-dev
+  libsdl2-dev xvfb xdotool x11-apps
   libzstd-dev
   nginx curl gzip python3 time
   strace
 )
 if [ "${1:-}" = bench ]; then
   PACKAGES+=(wrk)
+fi
+# The libraries the build links, for the arm64 build (header-only ones and
+# tools are architecture-independent and come from the list above). A library
+# that the build comes to need goes here too, or the arm64 stage of CI fails
+# to configure; one the build only uses where found (SDL2) may stay out.
+ARM64_LIBRARIES=(
+  zlib1g-dev libssl-dev libcurl4-openssl-dev libfmt-dev libzip-dev libsndfile1-dev
+  libcpp-httplib-dev libgtest-dev libgmock-dev libcairo2-dev libfreetype-dev libzstd-dev
+)
+if [ "${1:-}" = arm64 ]; then
+  PACKAGES+=(gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user)
+  PACKAGES+=("${ARM64_LIBRARIES[@]/%/:arm64}")
 fi
 
 missing=()
@@ -33,12 +49,29 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+add_arch=""
+if [ "${1:-}" = arm64 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  add_arch="dpkg --add-architecture arm64 && "
+fi
+
 echo "deps: missing packages: ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
-  echo "deps: run as root: apt-get update && apt-get install -y ${missing[*]}"
+  echo "deps: run as root: ${add_arch}apt-get update && apt-get install -y ${missing[*]}"
   exit 1
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Several builds may install at once: wait for another apt or dpkg to let go
+# of its lock instead of failing.
+apt_options=(-o DPkg::Lock::Timeout=600 -o Acquire::Retries=3)
+if [ -n "$add_arch" ]; then
+  dpkg --add-architecture arm64
+fi
+# The timeout covers dpkg's lock; the package lists' lock is not waited for.
+for try in 1 2 3 4 5 6 7 8 9 10; do
+  apt-get "${apt_options[@]}" update -qq && break
+  [ "$try" -lt 10 ] || exit 1
+  echo "deps: apt-get update failed (another apt may hold its lock); again in 30 s"
+  sleep 30
+done
+apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -7,7 +7,9 @@
 #include "engine/ui/Screen.h"
 #include "tools/cli/CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
@@ -61,6 +63,24 @@ void ParseScreen(const std::string& v, PlayerOptions& o) {
     o.screenHeight = static_cast<int>(h);
 }
 
+void ParseSafeArea(const std::string& v, PlayerOptions& o) {
+    auto parts = CommaList(v);
+    if (parts.size() != 4) throw engine::ArgumentException("--safe-area takes LEFT,TOP,RIGHT,BOTTOM in pixels, not \"" + v + "\"");
+    int64_t n[4];
+    for (size_t i = 0; i < 4; ++i) {
+        n[i] = WholeNumber("--safe-area", parts[i], 0);
+        if (n[i] > 16384) throw engine::ArgumentException("--safe-area insets are at most 16384 pixels, not \"" + v + "\"");
+    }
+    o.safeAreaInsets = PlayerOptions::Insets{int(n[0]), int(n[1]), int(n[2]), int(n[3])};
+}
+
+double Scale(const std::string& v) {
+    char* end = nullptr;
+    double s = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end || !(s >= 0.05 && s <= 8)) throw engine::ArgumentException("--scale needs a number from 0.05 to 8, not \"" + v + "\"");
+    return s;
+}
+
 double Seconds(const std::string& v) {
     char* end = nullptr;
     double s = std::strtod(v.c_str(), &end);
@@ -97,7 +117,7 @@ std::optional<int> ParsePlayerOptions(int argc, char** argv, PlayerOptions& o) {
             },
             "");
     };
-    std::string frames, seconds, screen, dumpUi, shotAt, shotOn;
+    std::string frames, seconds, screen, dumpUi, shotAt, shotOn, safeArea, scale;
     app.add_option("--package", o.packageDir, "the app package: a folder or a zip file")->type_name("PATH");
     app.add_option("--data", o.dataDir, "the persistent data folder (player.log, downloads); made when missing")->type_name("DIR");
     app.add_option("--cache", o.cacheDir, "the temporary cache folder; made when missing")->type_name("DIR");
@@ -129,6 +149,16 @@ std::optional<int> ParsePlayerOptions(int argc, char** argv, PlayerOptions& o) {
         ->type_name("WxH")
         ->check(readBy(ParseScreen))
         ->default_str(std::to_string(o.screenWidth) + "x" + std::to_string(o.screenHeight));
+    app.add_option("--safe-area", safeArea, "the safe area as insets from the screen's edges, in pixels (a notch)")
+        ->type_name("L,T,R,B")
+        ->check(readBy(ParseSafeArea))
+        ->default_str("the whole screen");
+    auto* window = app.add_flag("--window", o.window, "show the UI in a desktop window with mouse, keys and sound (SDL2)");
+    app.add_option("--scale", scale, "window pixels per screen pixel")
+        ->type_name("F")
+        ->check(readBy([](const std::string& v, PlayerOptions&) { Scale(v); }))
+        ->needs(window)
+        ->default_str("fit the desktop");
     app.add_option("--input", o.inputScript, "a script of clicks, keys and drags to play")->type_name("FILE")->check(CLI::ExistingFile);
     app.add_option("--frame-stats", o.frameStatsCsv, "every frame's main-thread time as CSV (frame,ms,phase)")
         ->type_name("FILE")
@@ -159,6 +189,16 @@ std::optional<int> ParsePlayerOptions(int argc, char** argv, PlayerOptions& o) {
     if (!frames.empty()) o.frames = WholeNumber("--frames", frames, 0);
     if (!seconds.empty()) o.seconds = Seconds(seconds);
     if (!screen.empty()) ParseScreen(screen, o);
+    if (!scale.empty()) o.windowScale = Scale(scale);
+    if (!safeArea.empty()) {
+        ParseSafeArea(safeArea, o);
+        const auto& in = *o.safeAreaInsets;
+        if (in.left + in.right >= o.screenWidth || in.top + in.bottom >= o.screenHeight) {
+            std::fprintf(stderr, "player: --safe-area %s leaves nothing of the %dx%d screen\nrun 'player --help' for the options\n",
+                         vela::cli::Printable(safeArea).c_str(), o.screenWidth, o.screenHeight);
+            return vela::cli::kExitUsage;
+        }
+    }
     if (!dumpUi.empty()) ParseDumpUi(dumpUi, o);
     if (!shotAt.empty()) ParseShotAt(shotAt, o);
     o.shotOnChange = !shotOn.empty();
@@ -176,8 +216,17 @@ void ApplyPlayerOptions(const PlayerOptions& o) {
     Application::SetStreamingAssetsPath(absolute(o.packageDir));
     if (!o.caFile.empty()) engine::TlsTrust::SetCaFile(absolute(o.caFile));
     engine::Screen::SetResolution(o.screenWidth, o.screenHeight);
+    if (o.safeAreaInsets) ApplySafeAreaInsets(*o.safeAreaInsets);
     Application::SetInternetReachability(o.offline ? engine::NetworkReachability::NotReachable
                                                    : engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+}
+
+void ApplySafeAreaInsets(const PlayerOptions::Insets& in) {
+    const int w = engine::Screen::width(), h = engine::Screen::height();
+    const int left = std::min(in.left, w), bottom = std::min(in.bottom, h);
+    engine::Screen::SetSafeArea(engine::Rect(static_cast<float>(left), static_cast<float>(bottom),
+                                             static_cast<float>(std::max(0, w - left - in.right)),
+                                             static_cast<float>(std::max(0, h - bottom - in.top))));
 }
 
 } // namespace vela::player

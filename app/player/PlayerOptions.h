@@ -27,6 +27,17 @@ struct PlayerOptions {
     std::optional<double> seconds;
     int screenWidth = 1080;
     int screenHeight = 1920;
+    // The parts of the screen a notch, rounded corners or bars cover, in
+    // pixels from each edge; the safe area is the rest. None: the whole screen.
+    struct Insets {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    std::optional<Insets> safeAreaInsets;
+    // A desktop window instead of headless: it shows the UI, takes the mouse
+    // and keys and plays the sound. `windowScale` is window pixels per screen
+    // pixel; none fits the window to the desktop.
+    bool window = false;
+    std::optional<double> windowScale;
     // The UI tree dump: at these frames, at the exit, and at each frame whose
     // dump differs from the last one written; to dumpUiTo ("" = the data
     // directory, "-" = stdout).
@@ -55,5 +66,8 @@ struct PlayerOptions {
 std::optional<int> ParsePlayerOptions(int argc, char** argv, PlayerOptions& options);
 // Sets the engine's Application from the options (directories are created).
 void ApplyPlayerOptions(const PlayerOptions& options);
+// Sets the screen's safe area from insets for the screen's current size; the
+// area never goes below nothing when the screen is smaller than the insets.
+void ApplySafeAreaInsets(const PlayerOptions::Insets& insets);
 
 } // namespace vela::player

@@ -1,8 +1,9 @@
 // The player executable: sets up the engine from the command line, loads the
 // first scene from the app package (its entry component starts the shell) and
-// runs headless until the app quits, a limit is reached, the boot fails or a
-// signal stops it. The launch panels are shown on the terminal; the platform
-// log goes to player.log in the data directory (and to stderr with --verbose).
+// runs headless (or, with --window, in a desktop window with real input and
+// sound) until the app quits, a limit is reached, the boot fails or a signal
+// stops it. The launch panels are shown on the terminal; the platform log goes
+// to player.log in the data directory (and to stderr with --verbose).
 // Exit codes: app/player/ExitCodes.h.
 #include "app/TheApp.h"
 #include "app/player/ExitCodes.h"
@@ -24,8 +25,14 @@
 #include "engine/core/Time.h"
 #include "engine/ui/InputScript.h"
 #include "framework/core/AppConfig.h"
+#include "framework/verupdate/BackgroundDeletes.h"
 #include "framework/verupdate/VerUpdate.h"
 #include "framework/verupdate/VerUpdateCurInfoFetcher.h"
+#include "tools/cli/CommandLine.h"
+#if VELA_PLAYER_WINDOW
+#include "app/player/window/PlayerWindow.h"
+#include "app/player/window/SdlAudioSink.h"
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -80,6 +87,19 @@ std::pair<std::string, std::string> VersionsInPlace() {
     }
 }
 
+// The mix to the speakers and to a file at once.
+class BothSinks final : public engine::AudioSink {
+public:
+    BothSinks(std::shared_ptr<engine::AudioSink> a, std::shared_ptr<engine::AudioSink> b) : m_a(std::move(a)), m_b(std::move(b)) {}
+    void Write(const float* interleaved, int64_t frames) override {
+        m_a->Write(interleaved, frames);
+        m_b->Write(interleaved, frames);
+    }
+
+private:
+    std::shared_ptr<engine::AudioSink> m_a, m_b;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +130,33 @@ int main(int argc, char** argv) {
                                                              engine::AudioMixer::kChannels);
             engine::AudioMixer::Instance().SetSink(audioOut);
         }
+#if VELA_PLAYER_WINDOW
+        std::unique_ptr<vela::player::PlayerWindow> window;
+        std::shared_ptr<vela::player::SdlAudioSink> speakers;
+        if (options.window) {
+            std::string reason;
+            window = vela::player::PlayerWindow::Open(options, &reason);
+            if (!window) {
+                std::fprintf(stderr, "player: cannot open a window: %s\n", vela::cli::Printable(reason).c_str());
+                return kExitFatal;
+            }
+            speakers = vela::player::SdlAudioSink::Open(&reason);
+            if (!speakers) {
+                const std::string warning = "player: no audio device (" + vela::cli::Printable(reason) + "): the game plays in silence";
+                std::fprintf(stderr, "%s\n", warning.c_str());
+                engine::Debug::LogWarning(warning);
+            } else {
+                engine::Debug::Log("player: sound through the audio driver " + vela::cli::Printable(speakers->driver()));
+                if (audioOut) engine::AudioMixer::Instance().SetSink(std::make_shared<BothSinks>(speakers, audioOut));
+                else engine::AudioMixer::Instance().SetSink(speakers);
+            }
+        }
+#else
+        if (options.window) {
+            std::fprintf(stderr, "player: this player was built without SDL2, so it has no --window (install libsdl2-dev and build again)\n");
+            return kExitFatal;
+        }
+#endif
         std::optional<engine::InputScript> input;
         int inputHook = 0;
         bool quitAfterInput = false;
@@ -174,6 +221,16 @@ int main(int argc, char** argv) {
         if (inputHook != 0) engine::Engine::Instance().RemoveFrameHook(inputHook);
         screen.Finish();
         capture.AtExit();
+#if VELA_PLAYER_WINDOW
+        // The audio thread stops before the window goes.
+        engine::AudioMixer::Instance().SetSink(audioOut);
+        speakers.reset();
+        window.reset();
+#endif
+        // A deletion the update started (its emptied cache, obsolete files)
+        // ends before the process does, for a bounded time.
+        if (!vela::BackgroundDeletes::WaitUntilIdle(std::chrono::seconds(10)))
+            engine::Debug::LogWarning("player: old update files are still being deleted at the exit; the next start goes on");
         if (audioOut) {
             engine::AudioMixer::Instance().SetSink(nullptr);
             audioOut->Close();

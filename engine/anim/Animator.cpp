@@ -1,6 +1,9 @@
 #include "engine/anim/Animator.h"
 
 #include "engine/core/Time.h"
+#include "engine/assets/ComponentRegistry.h"
+
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -38,4 +41,53 @@ void Animator::Update() {
     if (m_current) m_time += static_cast<float>(Time::deltaTime()) * m_speed;
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// The controller as {name, clips [{name, length}]}; null for none.
+void ReadController(Animator& a, const TemplateValue& f) {
+    TemplateValue c = f["controller"];
+    if (!c.IsPresent()) return;
+    if (c.IsNull()) {
+        a.SetRuntimeAnimatorController(nullptr);
+        return;
+    }
+    std::string name;
+    c.Read("name", name);
+    std::vector<AnimationClip> clips;
+    TemplateValue list = c["clips"];
+    for (size_t i = 0; i < list.size(); ++i) {
+        AnimationClip clip;
+        clip.name = list[i]["name"].As<std::string>();
+        clip.length = list[i]["length"].As<float>();
+        clips.push_back(std::move(clip));
+    }
+    a.SetRuntimeAnimatorController(std::make_shared<AnimatorController>(name, std::move(clips)));
+}
+
+void WriteController(const Animator& a, TemplateWriter& f) {
+    auto& c = a.runtimeAnimatorController();
+    if (!c) {
+        f.SetRaw("controller", nullptr);
+        return;
+    }
+    f.SetRecord("controller", [&](TemplateWriter& r) {
+        r.Set("name", c->name());
+        r.SetEmptyList("clips");
+        for (auto& clip : c->animationClips())
+            r.AppendRecord("clips", [&](TemplateWriter& w) {
+                w.Set("name", clip.name);
+                w.Set("length", clip.length);
+            });
+    });
+}
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<Animator>("Animator",
+    FieldTable<Animator>()
+        .Custom(ReadController, WriteController)
+        .Field("speed", &Animator::speed, &Animator::SetSpeed)), true);
+
+} // namespace
 } // namespace engine

@@ -5,9 +5,9 @@
 // modules register their own; the engine registers "Transform". A module that
 // is unloaded unregisters its types first.
 //
-//   engine::ComponentRegistry::Register<MyView>("MyView",
-//       [](MyView& v, const engine::TemplateValue& f) { f.Read("m_Speed", v.speed); },
-//       [](const MyView& v, engine::TemplateWriter& f) { f.Set("m_Speed", v.speed); });
+//   engine::ComponentRegistry::Register<MyView>("MyView", engine::FieldTable<MyView>()
+//       .Field("m_Speed", &MyView::speed, &MyView::SetSpeed));
+#include "engine/assets/FieldTable.h"
 #include "engine/assets/TemplateValue.h"
 #include "engine/assets/TemplateWriter.h"
 #include "engine/core/Component.h"
@@ -39,6 +39,14 @@ public:
         Add(Entry{typeName, std::type_index(typeid(T)), [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); },
                   [read](Component& c, const TemplateValue& f) { if (read) read(static_cast<T&>(c), f); },
                   [write](const Component& c, TemplateWriter& f) { if (write) write(static_cast<const T&>(c), f); }});
+    }
+    // A type whose saved fields are declared once, for reading and writing.
+    template <class T>
+    static void Register(const std::string& typeName, FieldTable<T> fields) {
+        auto table = std::make_shared<const FieldTable<T>>(std::move(fields));
+        Register<T>(
+            typeName, [table](T& c, const TemplateValue& f) { table->Read(c, f); },
+            [table](const T& c, TemplateWriter& f) { table->Write(c, f); });
     }
     // A type without saved fields.
     template <class T>

@@ -2,18 +2,16 @@
 
 namespace engine {
 
-void ReadTransformFields(Transform& t, const TemplateValue& f) {
-    Vector3 position = t.localPosition(), scale = t.localScale();
-    Quaternion rotation = t.localRotation();
-    if (f.Read("localPosition", position)) t.SetLocalPosition(position);
-    if (f.Read("localScale", scale)) t.SetLocalScale(scale);
-    if (f.Read("localRotation", rotation)) t.SetLocalRotation(rotation);
+const FieldTable<Transform>& TransformFieldTable() {
+    static const FieldTable<Transform> fields = FieldTable<Transform>()
+        .Field("localPosition", &Transform::localPosition, &Transform::SetLocalPosition)
+        .Field("localScale", &Transform::localScale, &Transform::SetLocalScale)
+        .Field("localRotation", &Transform::localRotation, &Transform::SetLocalRotation);
+    return fields;
 }
 
-void WriteTransformFields(const Transform& t, TemplateWriter& f) {
-    f.Set("localPosition", t.localPosition());
-    f.Set("localScale", t.localScale());
-    f.Set("localRotation", t.localRotation());
-}
+void ReadTransformFields(Transform& t, const TemplateValue& f) { TransformFieldTable().Read(t, f); }
+
+void WriteTransformFields(const Transform& t, TemplateWriter& f) { TransformFieldTable().Write(t, f); }
 
 } // namespace engine

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/assets/ComponentRegistry.h"
 
 namespace engine {
 
@@ -103,4 +104,18 @@ void AudioSource::OnEnable() {
 
 void AudioSource::OnDisable() { Stop(); }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<AudioSource>("AudioSource",
+    FieldTable<AudioSource>()
+        .Field("clip", &AudioSource::clip, &AudioSource::SetClip)
+        .Field("loop", &AudioSource::loop, &AudioSource::SetLoop)
+        .Field("volume", &AudioSource::volume, &AudioSource::SetVolume)
+        .Field("mute", &AudioSource::mute, &AudioSource::SetMute)
+        .Field("playOnAwake", &AudioSource::playOnAwake, &AudioSource::SetPlayOnAwake)), true);
+
+} // namespace
 } // namespace engine

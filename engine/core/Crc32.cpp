@@ -5,6 +5,14 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define VELA_CRC32_FOLDING 1
+#elif defined(__aarch64__)
+#include <arm_acle.h>
+#include <cstring>
+#include <sys/auxv.h>
+#define VELA_CRC32_ARMV8 1
+#ifndef HWCAP_CRC32
+#define HWCAP_CRC32 (1 << 7)
+#endif
 #endif
 
 namespace engine {
@@ -90,6 +98,42 @@ bool CanFold() {
 
 #endif
 
+#ifdef VELA_CRC32_ARMV8
+
+// ARMv8's CRC32 instructions compute this very CRC (the reflected 0x04C11DB7,
+// not the polynomial of their CRC32C siblings), eight bytes an instruction.
+// They are optional before ARMv8.1, so the kernel is asked whether this core
+// has them.
+#define VELA_CRC32_TARGET __attribute__((target("+crc")))
+
+VELA_CRC32_TARGET uint32_t InstructionCrc32(uint32_t crc, const uint8_t* data, size_t size) {
+    crc = ~crc;
+    // Byte steps up to an 8-byte boundary, so the word loads below are aligned.
+    while (size > 0 && (reinterpret_cast<uintptr_t>(data) & 7) != 0) {
+        crc = __crc32b(crc, *data++);
+        --size;
+    }
+    while (size >= 8) {
+        uint64_t word;
+        std::memcpy(&word, data, sizeof word);
+        crc = __crc32d(crc, word);
+        data += 8;
+        size -= 8;
+    }
+    while (size > 0) {
+        crc = __crc32b(crc, *data++);
+        --size;
+    }
+    return ~crc;
+}
+
+bool HasCrcInstructions() {
+    static const bool has = (::getauxval(AT_HWCAP) & HWCAP_CRC32) != 0;
+    return has;
+}
+
+#endif
+
 } // namespace
 
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
@@ -100,6 +144,9 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t size) {
         data += folded;
         size -= folded;
     }
+#endif
+#ifdef VELA_CRC32_ARMV8
+    if (HasCrcInstructions()) return InstructionCrc32(crc, data, size);
 #endif
     return size > 0 ? ZlibCrc32(crc, data, size) : crc;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // CRC-32 as zlib's crc32 computes it (the gzip and PNG polynomial), folded
-// with carry-less multiplication where the processor has it (several times
-// zlib's table speed), and through zlib elsewhere. Chaining works as with
+// with carry-less multiplication on x86-64 processors that have it (several
+// times zlib's table speed), with the CRC32 instructions on arm64 cores that
+// have them, and through zlib elsewhere. Chaining works as with
 // zlib: start from 0 and pass the previous result.
 //
 //   uint32_t crc = engine::Crc32(0, data, size);

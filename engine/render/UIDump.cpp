@@ -143,7 +143,12 @@ bool IsTransform(const Component& c) { return dynamic_cast<const Transform*>(&c)
 } // namespace
 
 std::string Text() {
-    std::string out = fmt::format("screen {}x{}\n", Screen::width(), Screen::height());
+    std::string out = fmt::format("screen {}x{}", Screen::width(), Screen::height());
+    // The safe area, when it leaves part of the screen out, as a rectangle from the top-left corner.
+    const Rect safe = Screen::safeArea();
+    if (safe != Rect(0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())))
+        out += fmt::format("  safe-area={:g},{:g} {:g}x{:g}", safe.x, Screen::height() - safe.yMax(), safe.width, safe.height);
+    out += '\n';
     for (auto& dc : CollectUIDrawOrder()) {
         out += fmt::format("canvas {}  layer={}  order={}\n", Clean(ObjectPath(*dc.canvas->gameObject())),
                            Clean(dc.canvas->sortingLayerName()), dc.canvas->sortingOrder());

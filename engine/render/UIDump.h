@@ -11,7 +11,8 @@
 //         | Settings
 //
 // Rectangles are in screen pixels from the top-left corner, as in a
-// screenshot. Flags after the rectangle: "inactive" (not active in the
+// screenshot. A safe area smaller than the screen follows its size
+// ("screen 1080x1920  safe-area=0,80 1080x1780"). Flags after the rectangle: "inactive" (not active in the
 // hierarchy; its children are left out), "hidden" (active but nothing of it
 // shows: no alpha left or masked away), "alpha=" (the canvas groups' alpha
 // when below 1). Control characters in names and texts are written as \xNN.

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -34,6 +35,8 @@ namespace {
 // Textures larger than this are not decoded (a hostile bundle could claim anything).
 constexpr int64_t kMaxTexturePixels = int64_t(4096) * 4096;
 constexpr size_t kMaxTintedSurfaces = 256;
+// How far Redraw looks ahead for graphics shown or hidden between two frames.
+constexpr size_t kMatchLookahead = 64;
 constexpr double kPi = 3.14159265358979323846;
 
 using SurfacePtr = std::shared_ptr<cairo_surface_t>;
@@ -43,7 +46,81 @@ SurfacePtr Own(cairo_surface_t* s) { return SurfacePtr(s, cairo_surface_destroy)
 // A rectangle on the picture: origin top-left, y down.
 struct Box {
     double x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Box&) const = default;
 };
+
+Box Intersect(const Box& a, const Box& b) {
+    const double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const double x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
+// What one graphic draws in a frame: everything its pixels depend on, so two
+// frames whose entries are the same draw the same pixels where they reach.
+struct DrawEntry {
+    enum class Kind : uint8_t { Image, RawImage, Text };
+    Kind kind = Kind::Image;
+    const Graphic* graphic = nullptr; // the frame's own; never compared
+    Box box;
+    std::optional<Box> clip;
+    Color color;
+    float alpha = 1;
+    Vector3 scale;
+    // Images: the sprite (its texture, rect and border) and how it is drawn.
+    std::shared_ptr<Sprite> sprite;
+    std::shared_ptr<Texture2D> texture; // the sprite's, or the raw image's
+    Rect spriteRect;
+    Vector4 border;
+    Image::Type type = Image::Type::Simple;
+    Image::FillMethod fillMethod = Image::FillMethod::Horizontal;
+    float fillAmount = 1;
+    bool preserveAspect = false;
+    Rect uvRect; // raw images
+    // Texts: the laid-out lines and how they are placed.
+    std::vector<std::string> lines;
+    float fontSize = 0, lineSpacing = 1;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    // The pixels the entry may touch (its box, a text's overhang, the clip).
+    Box bounds;
+
+    bool SameDrawing(const DrawEntry& o) const {
+        return kind == o.kind && box == o.box && clip == o.clip && color == o.color && alpha == o.alpha && scale == o.scale &&
+               sprite == o.sprite && texture == o.texture && spriteRect == o.spriteRect && border == o.border && type == o.type &&
+               fillMethod == o.fillMethod && fillAmount == o.fillAmount && preserveAspect == o.preserveAspect &&
+               uvRect == o.uvRect && fontSize == o.fontSize && lineSpacing == o.lineSpacing && alignment == o.alignment &&
+               lines == o.lines;
+    }
+};
+
+// Where a text's lines go: the top of the block, the line height and the
+// baseline's distance below a line's top, as FontMetric lays them out.
+struct TextPlacement {
+    double top = 0, lineH = 0, baseShift = 0;
+    int column = 0;
+};
+
+TextPlacement PlaceText(const DrawEntry& e) {
+    const double sy = e.scale.y;
+    TextPlacement p;
+    p.lineH = FontMetric::LineHeight(e.fontSize, e.lineSpacing) * sy;
+    p.baseShift = (p.lineH - FontMetric::LineHeight(e.fontSize) * sy) / 2 + FontMetric::Ascent(e.fontSize) * sy;
+    const double block = p.lineH * static_cast<double>(e.lines.size());
+    const int align = static_cast<int>(e.alignment);
+    p.column = align % 3;
+    const int row = align / 3;
+    p.top = e.box.y;
+    if (row == 1) p.top += (e.box.h - block) / 2;
+    if (row == 2) p.top += e.box.h - block;
+    return p;
+}
+
+double LineX(const DrawEntry& e, const TextPlacement& p, const std::string& line) {
+    const double width = FontMetric::TextWidth(line, e.fontSize) * e.scale.x;
+    double x = e.box.x;
+    if (p.column == 1) x += (e.box.w - width) / 2;
+    if (p.column == 2) x += e.box.w - width;
+    return x;
+}
 
 Box ToBox(Rect world) {
     const double H = Screen::height();
@@ -103,10 +180,9 @@ void PieClip(cairo_t* cr, double cx, double cy, double radius, double from, doub
     cairo_clip(cr);
 }
 
-void FillClip(cairo_t* cr, const Image& img, const Box& b) {
-    const double f = img.fillAmount();
+void FillClip(cairo_t* cr, Image::FillMethod method, double f, const Box& b) {
     const double r = std::hypot(b.w, b.h) * 2;
-    switch (img.fillMethod()) {
+    switch (method) {
     case Image::FillMethod::Horizontal: Clip(cr, {b.x, b.y, b.w * f, b.h}); break;
     case Image::FillMethod::Vertical: Clip(cr, {b.x, b.y + b.h * (1 - f), b.w, b.h * f}); break;
     case Image::FillMethod::Radial90: PieClip(cr, b.x, b.y + b.h, r, -kPi / 2, kPi / 2, f); break;
@@ -197,29 +273,30 @@ struct UIRenderer::Impl {
         return index >= 0 && static_cast<size_t>(index) < fontFaces.size() ? fontFaces[static_cast<size_t>(index)] : nullptr;
     }
 
-    void DrawImage(cairo_t* cr, const Image& img, const Box& b, Color c, float alpha) {
+    void DrawImage(cairo_t* cr, const DrawEntry& e) {
+        const Box& b = e.box;
+        const Color c = e.color;
         cairo_save(cr);
-        if (img.type() == Image::Type::Filled) FillClip(cr, img, b);
-        auto sprite = img.sprite();
-        SurfacePtr surface = sprite ? Surface(sprite->texture()) : nullptr;
+        if (e.type == Image::Type::Filled) FillClip(cr, e.fillMethod, e.fillAmount, b);
+        SurfacePtr surface = e.sprite ? Surface(e.texture) : nullptr;
         if (!surface) {
-            SetColor(cr, c, alpha);
+            SetColor(cr, c, e.alpha);
             cairo_rectangle(cr, b.x, b.y, b.w, b.h);
             cairo_fill(cr);
             cairo_restore(cr);
             return;
         }
-        const Rect sr = sprite->rect();
+        const Rect sr = e.spriteRect;
         const double texH = cairo_image_surface_get_height(surface.get());
         Region whole = Tinted({surface.get(), sr.x, texH - sr.yMax(), sr.width, sr.height}, surface, c);
-        const double a = alpha;
-        const Vector3 scale = img.transform()->lossyScale();
-        switch (img.type()) {
-        case Image::Type::Sliced: DrawSliced(cr, whole, sprite->border(), b, scale, a); break;
+        const double a = e.alpha;
+        const Vector3 scale = e.scale;
+        switch (e.type) {
+        case Image::Type::Sliced: DrawSliced(cr, whole, e.border, b, scale, a); break;
         case Image::Type::Tiled: DrawTiled(cr, whole, b, scale, a); break;
         default: {
             Box dst = b;
-            if (img.preserveAspect() && sr.width > 0 && sr.height > 0) {
+            if (e.preserveAspect && sr.width > 0 && sr.height > 0) {
                 const double k = std::min(b.w / sr.width, b.h / sr.height);
                 dst = {b.x + (b.w - sr.width * k) / 2, b.y + (b.h - sr.height * k) / 2, sr.width * k, sr.height * k};
             }
@@ -267,38 +344,28 @@ struct UIRenderer::Impl {
         cairo_restore(cr);
     }
 
-    void DrawRawImage(cairo_t* cr, const RawImage& raw, const Box& b, Color c, float alpha) {
-        SurfacePtr surface = Surface(raw.texture());
+    void DrawRawImage(cairo_t* cr, const DrawEntry& e) {
+        const Box& b = e.box;
+        const Color c = e.color;
+        SurfacePtr surface = Surface(e.texture);
         if (!surface) {
-            SetColor(cr, c, alpha);
+            SetColor(cr, c, e.alpha);
             cairo_rectangle(cr, b.x, b.y, b.w, b.h);
             cairo_fill(cr);
             return;
         }
         const double w = cairo_image_surface_get_width(surface.get()), h = cairo_image_surface_get_height(surface.get());
-        const Rect uv = raw.uvRect();
-        PaintRegion(cr, Tinted({surface.get(), uv.x * w, (1 - uv.yMax()) * h, uv.width * w, uv.height * h}, surface, c), b, alpha);
+        const Rect uv = e.uvRect;
+        PaintRegion(cr, Tinted({surface.get(), uv.x * w, (1 - uv.yMax()) * h, uv.width * w, uv.height * h}, surface, c), b, e.alpha);
     }
 
-    void DrawText(cairo_t* cr, const TextGraphic& text, const Box& b, Color c, float alpha) {
+    void DrawText(cairo_t* cr, const DrawEntry& e) {
         auto& fonts = FontLibrary::Instance();
-        if (!fonts.available()) return;
-        const auto lines = text.LayoutLines();
-        if (lines.empty()) return;
-        const Vector3 scale = text.transform()->lossyScale();
-        const double sx = scale.x, sy = scale.y;
-        const float size = text.fontSize();
-        const double lineH = FontMetric::LineHeight(size, text.lineSpacing()) * sy;
-        const double baseShift = (lineH - FontMetric::LineHeight(size) * sy) / 2 + FontMetric::Ascent(size) * sy;
-        const double block = lineH * static_cast<double>(lines.size());
-        const int align = static_cast<int>(text.alignment());
-        const int column = align % 3, row = align / 3;
-        double top = b.y;
-        if (row == 1) top += (b.h - block) / 2;
-        if (row == 2) top += b.h - block;
-
+        if (!fonts.available() || e.lines.empty()) return;
+        const TextPlacement place = PlaceText(e);
+        const float size = e.fontSize;
         cairo_save(cr);
-        SetColor(cr, c, alpha);
+        SetColor(cr, e.color, e.alpha);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -306,20 +373,17 @@ struct UIRenderer::Impl {
         cairo_set_font_options(cr, options);
         cairo_font_options_destroy(options);
         std::vector<std::vector<cairo_glyph_t>> runs(fonts.faces().size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const double width = FontMetric::TextWidth(lines[i], size) * sx;
-            double x = b.x;
-            if (column == 1) x += (b.w - width) / 2;
-            if (column == 2) x += b.w - width;
-            const double y = top + lineH * static_cast<double>(i) + baseShift;
-            for (char32_t cp : FontMetric::Decode(lines[i])) {
+        for (size_t i = 0; i < e.lines.size(); ++i) {
+            double x = LineX(e, place, e.lines[i]);
+            const double y = place.top + place.lineH * static_cast<double>(i) + place.baseShift;
+            for (char32_t cp : FontMetric::Decode(e.lines[i])) {
                 auto g = fonts.GlyphFor(cp);
                 runs[static_cast<size_t>(g.face)].push_back({g.index, x, y});
-                x += static_cast<double>(g.advance) * size * sx;
+                x += static_cast<double>(g.advance) * size * e.scale.x;
             }
         }
         cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, size * sx, size * sy);
+        cairo_matrix_init_scale(&m, size * e.scale.x, size * e.scale.y);
         for (size_t f = 0; f < runs.size(); ++f) {
             if (runs[f].empty()) continue;
             cairo_set_font_face(cr, FontFace(static_cast<int>(f)));
@@ -329,24 +393,91 @@ struct UIRenderer::Impl {
         cairo_restore(cr);
     }
 
-    void DrawGraphic(cairo_t* cr, const Graphic& g) {
+    // The graphic's drawing in this frame; none when it draws nothing.
+    static std::optional<DrawEntry> Describe(const Graphic& g) {
         auto go = g.gameObject();
         auto rt = g.rectTransform();
-        if (!go || !rt || !g.IsActive()) return;
-        if (auto mask = go->GetComponent<Mask>(); mask && mask->isActiveAndEnabled() && !mask->showMaskGraphic()) return;
-        const float alpha = CanvasGroup::CombinedAlpha(*go);
-        if (alpha <= 0) return;
+        if (!go || !rt || !g.IsActive()) return std::nullopt;
+        if (auto mask = go->GetComponent<Mask>(); mask && mask->isActiveAndEnabled() && !mask->showMaskGraphic()) return std::nullopt;
+        DrawEntry e;
+        e.graphic = &g;
+        e.alpha = CanvasGroup::CombinedAlpha(*go);
+        if (e.alpha <= 0) return std::nullopt;
         const Color base = g.color(), tint = g.canvasRendererColor();
-        const Color c{base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a};
-        if (c.a <= 0) return;
-        const Box b = ToBox(RectTransformUtility::WorldRect(*rt));
+        e.color = {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a};
+        if (e.color.a <= 0) return std::nullopt;
+        e.box = ToBox(RectTransformUtility::WorldRect(*rt));
+        e.scale = rt->lossyScale();
+        if (auto clip = Masking::ClipRect(*go)) e.clip = ToBox(*clip);
+        e.bounds = e.box;
+        if (auto* img = dynamic_cast<const Image*>(&g)) {
+            e.kind = DrawEntry::Kind::Image;
+            e.sprite = img->sprite();
+            if (e.sprite) {
+                e.texture = e.sprite->texture();
+                e.spriteRect = e.sprite->rect();
+                e.border = e.sprite->border();
+            }
+            e.type = img->type();
+            e.fillMethod = img->fillMethod();
+            e.fillAmount = img->fillAmount();
+            e.preserveAspect = img->preserveAspect();
+        } else if (auto* raw = dynamic_cast<const RawImage*>(&g)) {
+            e.kind = DrawEntry::Kind::RawImage;
+            e.texture = raw->texture();
+            e.uvRect = raw->uvRect();
+        } else if (auto* text = dynamic_cast<const TextGraphic*>(&g)) {
+            e.kind = DrawEntry::Kind::Text;
+            e.lines = text->LayoutLines();
+            e.fontSize = text->fontSize();
+            e.lineSpacing = text->lineSpacing();
+            e.alignment = text->alignment();
+            if (e.lines.empty()) return std::nullopt;
+            // Lines may run past the box; glyphs reach a font size beyond their advance and line.
+            const TextPlacement place = PlaceText(e);
+            double x0 = e.box.x, x1 = e.box.x + e.box.w;
+            for (auto& line : e.lines) {
+                const double x = LineX(e, place, line);
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x + FontMetric::TextWidth(line, e.fontSize) * e.scale.x);
+            }
+            const double y0 = std::min(e.box.y, place.top), y1 = std::max(e.box.y + e.box.h, place.top + place.lineH * static_cast<double>(e.lines.size()));
+            const double mx = e.fontSize * std::abs(e.scale.x), my = e.fontSize * std::abs(e.scale.y);
+            e.bounds = {x0 - mx, y0 - my, x1 - x0 + 2 * mx, y1 - y0 + 2 * my};
+        } else {
+            return std::nullopt; // graphics the renderer does not know draw nothing
+        }
+        if (e.clip) e.bounds = Intersect(e.bounds, *e.clip);
+        return e;
+    }
+
+    void Draw(cairo_t* cr, const DrawEntry& e) {
         cairo_save(cr);
-        if (auto clip = Masking::ClipRect(*go)) Clip(cr, ToBox(*clip));
-        if (auto* img = dynamic_cast<const Image*>(&g)) DrawImage(cr, *img, b, c, alpha);
-        else if (auto* raw = dynamic_cast<const RawImage*>(&g)) DrawRawImage(cr, *raw, b, c, alpha);
-        else if (auto* text = dynamic_cast<const TextGraphic*>(&g)) DrawText(cr, *text, b, c, alpha);
+        if (e.clip) Clip(cr, *e.clip);
+        switch (e.kind) {
+        case DrawEntry::Kind::Image: DrawImage(cr, e); break;
+        case DrawEntry::Kind::RawImage: DrawRawImage(cr, e); break;
+        case DrawEntry::Kind::Text: DrawText(cr, e); break;
+        }
         cairo_restore(cr);
     }
+
+    // Every graphic of the enabled canvases that draws, in draw order.
+    static std::vector<DrawEntry> Collect() {
+        std::vector<DrawEntry> entries;
+        for (auto& dc : CollectUIDrawOrder())
+            for (auto& item : dc.items) {
+                if (!item.object->activeInHierarchy()) continue;
+                for (auto& c : item.object->components())
+                    if (auto* g = dynamic_cast<const Graphic*>(c.get()))
+                        if (auto e = Describe(*g)) entries.push_back(std::move(*e));
+            }
+        return entries;
+    }
+
+    // The last frame that Redraw drew, and what was in it.
+    std::optional<UIPicture> frame;
+    std::vector<DrawEntry> frameEntries;
 
     void ForgetDeadTextures() {
         for (auto it = textures.begin(); it != textures.end();) {
@@ -368,14 +499,82 @@ UIPicture UIRenderer::Render() {
     m_impl->ForgetDeadTextures();
     UIPicture picture(Screen::width(), Screen::height());
     cairo_t* cr = cairo_create(static_cast<cairo_surface_t*>(picture.surface()));
-    for (auto& dc : CollectUIDrawOrder())
-        for (auto& item : dc.items) {
-            if (!item.object->activeInHierarchy()) continue;
-            for (auto& c : item.object->components())
-                if (auto* g = dynamic_cast<const Graphic*>(c.get())) m_impl->DrawGraphic(cr, *g);
-        }
+    for (auto& e : Impl::Collect()) m_impl->Draw(cr, e);
     cairo_destroy(cr);
     return picture;
+}
+
+PixelRect UIRenderer::Redraw() {
+    auto& im = *m_impl;
+    im.ForgetDeadTextures();
+    std::vector<DrawEntry> entries = Impl::Collect();
+    const int W = Screen::width(), H = Screen::height();
+    const bool whole = !im.frame || im.frame->width() != W || im.frame->height() != H;
+    PixelRect changed;
+    if (whole) {
+        im.frame.emplace(W, H);
+        changed = {0, 0, W, H};
+    } else {
+        // Where an entry differs, or has no counterpart, both its old and its
+        // new pixels change; everywhere else the same entries draw the same.
+        double x0 = W, y0 = H, x1 = 0, y1 = 0;
+        auto add = [&](const Box& b) {
+            if (b.w <= 0 || b.h <= 0) return;
+            x0 = std::min(x0, b.x);
+            y0 = std::min(y0, b.y);
+            x1 = std::max(x1, b.x + b.w);
+            y1 = std::max(y1, b.y + b.h);
+        };
+        // The two lists are matched in order, so that a graphic shown or
+        // hidden changes only its own place, not that of all drawn after it.
+        const auto& old = im.frameEntries;
+        size_t i = 0, j = 0;
+        while (i < old.size() && j < entries.size()) {
+            if (old[i].SameDrawing(entries[j])) {
+                ++i, ++j;
+                continue;
+            }
+            size_t gone = 0, added = 0;
+            for (size_t k = 1; k <= kMatchLookahead && !gone && !added; ++k) {
+                if (i + k < old.size() && old[i + k].SameDrawing(entries[j])) gone = k;
+                else if (j + k < entries.size() && old[i].SameDrawing(entries[j + k])) added = k;
+            }
+            if (gone) {
+                for (; gone > 0; --gone) add(old[i++].bounds);
+            } else if (added) {
+                for (; added > 0; --added) add(entries[j++].bounds);
+            } else {
+                add(old[i++].bounds);
+                add(entries[j++].bounds);
+            }
+        }
+        for (; i < old.size(); ++i) add(old[i].bounds);
+        for (; j < entries.size(); ++j) add(entries[j].bounds);
+        // Antialiased edges touch the pixel beyond a fractional one.
+        const int px0 = std::max(0, static_cast<int>(std::floor(x0)) - 1), py0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+        const int px1 = std::min(W, static_cast<int>(std::ceil(x1)) + 1), py1 = std::min(H, static_cast<int>(std::ceil(y1)) + 1);
+        if (px1 > px0 && py1 > py0) changed = {px0, py0, px1 - px0, py1 - py0};
+    }
+    if (!changed.empty()) {
+        cairo_t* cr = cairo_create(static_cast<cairo_surface_t*>(im.frame->surface()));
+        cairo_rectangle(cr, changed.x, changed.y, changed.width, changed.height);
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0); // the picture's own background
+        cairo_paint(cr);
+        const Box area{double(changed.x), double(changed.y), double(changed.width), double(changed.height)};
+        for (auto& e : entries)
+            if (Intersect(e.bounds, area).w > 0 && Intersect(e.bounds, area).h > 0) im.Draw(cr, e);
+        cairo_destroy(cr);
+        cairo_surface_flush(static_cast<cairo_surface_t*>(im.frame->surface()));
+    }
+    for (auto& e : entries) e.graphic = nullptr; // kept to compare with, never to draw
+    im.frameEntries = std::move(entries);
+    return changed;
+}
+
+const UIPicture& UIRenderer::frame() const {
+    if (!m_impl->frame) m_impl->frame.emplace(Screen::width(), Screen::height());
+    return *m_impl->frame;
 }
 
 } // namespace engine

@@ -12,13 +12,26 @@
 // Textures are decoded once and kept while they are alive; one that cannot be
 // decoded, or is larger than 4096 x 4096, draws as its colour.
 //
+//
+// A window draws with Redraw: the renderer keeps the last frame and draws
+// again only the rectangle where something changed since, which it returns
+// for the window to upload.
+//
 //   engine::UIRenderer renderer;
 //   renderer.Render().WritePng("frame.png");
+//   engine::PixelRect changed = renderer.Redraw();   // renderer.frame() is up to date
 #include "engine/render/UIPicture.h"
 
 #include <memory>
 
 namespace engine {
+
+// A rectangle of a picture in whole pixels, origin at the top-left corner.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelRect&) const = default;
+};
 
 class UIRenderer {
 public:
@@ -30,6 +43,15 @@ public:
     // The current frame at Screen::width() x Screen::height() (as laid out now:
     // run the canvas update first for the frame's final state).
     UIPicture Render();
+
+    // Brings frame() up to the current frame, drawing again only where it
+    // changed since the last call: around every graphic whose drawing (place,
+    // clip, colour, alpha, sprite, fill, text...) differs, at its old place
+    // and its new one. Returns that rectangle, empty when nothing changed; the
+    // whole picture at the first call and after the screen changed size.
+    PixelRect Redraw();
+    // The picture Redraw keeps (black before the first call).
+    const UIPicture& frame() const;
 
 private:
     struct Impl;

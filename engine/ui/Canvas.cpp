@@ -9,6 +9,7 @@
 #include "engine/ui/SortingLayer.h"
 
 #include <algorithm>
+#include "engine/assets/ComponentRegistry.h"
 
 namespace engine {
 
@@ -139,4 +140,19 @@ void Canvas::UpdateRootCanvases() {
 
 void Canvas::ForceUpdateCanvases() { CanvasUpdateRegistry::PerformUpdate(); }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<Canvas>("Canvas",
+    FieldTable<Canvas>()
+        .Field("renderMode", &Canvas::renderMode, &Canvas::SetRenderMode)
+        .Field("sortingLayerName", &Canvas::sortingLayerName, &Canvas::SetSortingLayerName)
+        .Field("sortingOrder", &Canvas::sortingOrder, &Canvas::SetSortingOrder)
+        .Field("overrideSorting", &Canvas::overrideSorting, &Canvas::SetOverrideSorting)
+        .Field("scaleFactor", &Canvas::scaleFactor, &Canvas::SetScaleFactor)
+        .Field("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit, &Canvas::SetReferencePixelsPerUnit)), true);
+
+} // namespace
 } // namespace engine

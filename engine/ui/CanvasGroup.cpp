@@ -5,6 +5,7 @@
 #include "engine/ui/UIBehaviour.h"
 
 #include <algorithm>
+#include "engine/assets/ComponentRegistry.h"
 
 namespace engine {
 
@@ -76,4 +77,17 @@ bool CanvasGroup::AllowsRaycasts(const GameObject& go) {
     return allowed;
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<CanvasGroup>("CanvasGroup",
+    FieldTable<CanvasGroup>()
+        .Field("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha)
+        .Field("interactable", &CanvasGroup::interactable, &CanvasGroup::SetInteractable)
+        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts, &CanvasGroup::SetBlocksRaycasts)
+        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups, &CanvasGroup::SetIgnoreParentGroups)), true);
+
+} // namespace
 } // namespace engine

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/assets/ComponentRegistry.h"
 
 namespace engine {
 
@@ -46,4 +47,19 @@ void CanvasScaler::OnDisable() {
     canvas->SetReferencePixelsPerUnit(100);
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<CanvasScaler>("CanvasScaler",
+    FieldTable<CanvasScaler>()
+        .Field("uiScaleMode", &CanvasScaler::uiScaleMode, &CanvasScaler::SetUiScaleMode)
+        .Field("referenceResolution", &CanvasScaler::referenceResolution, &CanvasScaler::SetReferenceResolution)
+        .Field("screenMatchMode", &CanvasScaler::screenMatchMode, &CanvasScaler::SetScreenMatchMode)
+        .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight, &CanvasScaler::SetMatchWidthOrHeight)
+        .Field("scaleFactor", &CanvasScaler::scaleFactor, &CanvasScaler::SetScaleFactor)
+        .Field("referencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit, &CanvasScaler::SetReferencePixelsPerUnit)), true);
+
+} // namespace
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/ui/Masking.h"
 #include "engine/ui/layout/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIComponentFields.h"
 
 namespace engine {
 
@@ -109,6 +110,17 @@ void Graphic::OnRectTransformDimensionsChange() {
 void Graphic::OnTransformParentChanged() {
     if (!IsActive()) return;
     SetAllDirty();
+}
+
+} // namespace engine
+
+namespace engine {
+
+const FieldTable<Graphic>& GraphicFields() {
+    static const FieldTable<Graphic> fields = FieldTable<Graphic>()
+        .Field("color", &Graphic::color, &Graphic::SetColor)
+        .Field("raycastTarget", &Graphic::raycastTarget, &Graphic::SetRaycastTarget);
+    return fields;
 }
 
 } // namespace engine

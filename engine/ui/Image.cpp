@@ -4,6 +4,8 @@
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/UIComponentFields.h"
 
 namespace engine {
 
@@ -56,4 +58,19 @@ void Image::SetNativeSize() {
     rt->SetSizeDelta(SpritePixelSize(m_sprite));
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<Image>("Image",
+    FieldTable<Image>()
+        .Include(GraphicFields())
+        .Field("sprite", &Image::sprite, &Image::SetSprite)
+        .Field("type", &Image::type, &Image::SetType)
+        .Field("fillMethod", &Image::fillMethod, &Image::SetFillMethod)
+        .Field("fillAmount", &Image::fillAmount, &Image::SetFillAmount)
+        .Field("preserveAspect", &Image::preserveAspect, &Image::SetPreserveAspect)), true);
+
+} // namespace
 } // namespace engine

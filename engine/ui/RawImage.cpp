@@ -2,6 +2,8 @@
 
 #include "engine/assets/Texture2D.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/UIComponentFields.h"
 
 namespace engine {
 
@@ -25,4 +27,16 @@ void RawImage::SetNativeSize() {
     rt->SetSizeDelta({m_texture->width() * m_uvRect.width, m_texture->height() * m_uvRect.height});
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<RawImage>("RawImage",
+    FieldTable<RawImage>()
+        .Include(GraphicFields())
+        .Field("texture", &RawImage::texture, &RawImage::SetTexture)
+        .Field("uvRect", &RawImage::uvRect, &RawImage::SetUvRect)), true);
+
+} // namespace
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/assets/ComponentRegistry.h"
 
 namespace engine {
 
@@ -9,4 +10,12 @@ void RectMask2D::Awake() {
     if (auto go = gameObject()) EnsureRectTransform(*go);
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<RectMask2D>("RectMask2D"), true);
+
+} // namespace
 } // namespace engine

@@ -2,6 +2,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/UIBehaviour.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/TransformFields.h"
 
 namespace engine {
 
@@ -172,4 +174,19 @@ std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
     return corners;
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<RectTransform>("RectTransform",
+    FieldTable<RectTransform>()
+        .Include(TransformFieldTable())
+        .Field("anchorMin", &RectTransform::anchorMin, &RectTransform::SetAnchorMin)
+        .Field("anchorMax", &RectTransform::anchorMax, &RectTransform::SetAnchorMax)
+        .Field("pivot", &RectTransform::pivot, &RectTransform::SetPivot)
+        .Field("sizeDelta", &RectTransform::sizeDelta, &RectTransform::SetSizeDelta)
+        .Field("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::SetAnchoredPosition)), true);
+
+} // namespace
 } // namespace engine

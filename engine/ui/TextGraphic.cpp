@@ -4,6 +4,10 @@
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/UIComponentFields.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/Text.h"
 
 namespace engine {
 
@@ -88,4 +92,24 @@ void TextGraphic::SetNativeSize() {
     rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, preferredHeight());
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+template <class T>
+void RegisterText(const char* name) {
+    ComponentRegistry::Register<T>(name, FieldTable<T>()
+        .Include(GraphicFields())
+        .Field("text", &TextGraphic::text, &TextGraphic::SetText)
+        .Field("fontSize", &TextGraphic::fontSize, &TextGraphic::SetFontSize)
+        .Field("lineSpacing", &TextGraphic::lineSpacing, &TextGraphic::SetLineSpacing)
+        .Field("alignment", &TextGraphic::alignment, &TextGraphic::SetAlignment)
+        .Field("wordWrap", &TextGraphic::wordWrap, &TextGraphic::SetWordWrap)
+        .Field("richText", &TextGraphic::richText, &TextGraphic::SetRichText));
+}
+
+[[maybe_unused]] const bool kRegistered = (RegisterText<Text>("Text"), RegisterText<RichText>("RichText"), true);
+
+} // namespace
 } // namespace engine

@@ -7,15 +7,30 @@
 //   class LobbyConnection : public vela::TcpSock {
 //   public:
 //       LobbyConnection() { onReceived = [this](const engine::Bytes& b, int32_t n) { Feed(b, n); }; }
-//       ~LobbyConnection() override { StopCallbacks(); }   // before this class's members go
 //   };
-//   LobbyConnection c; c.Connect("127.0.0.1", 7000); c.Send(hello);
+//   auto c = vela::TcpSock::Make<LobbyConnection>();
+//   c->Connect("127.0.0.1", 7000); c->Send(hello);
 //
-// Threads. The callbacks run on the engine's I/O thread (engine::IoService),
-// never on the main thread; hand main-thread work over with
-// engine::MainThreadQueue::Post. Set the callbacks before Connect. Send,
-// Disconnect and Close may be called from any thread. Receives are one at a
-// time, so onReceived calls of one socket never overlap.
+// Threads. Every callback runs on the engine's I/O thread (engine::IoService),
+// never on the main thread and never from inside Connect, Send or Close (a
+// failure they meet at once is reported later, on that thread); hand
+// main-thread work over with engine::MainThreadQueue::Post.
+// Set the callbacks before Connect. Send, Disconnect, Close and the receive
+// pause may be called from any thread. Receives are one at a time, so
+// onReceived calls of one socket never overlap.
+//
+// Lifetime. A connection owned through Make's handle stops its callbacks
+// before any part of it is destroyed, so callbacks may use the derived class's
+// members, and the handle may be dropped on any thread, also from inside a
+// callback. A connection owned otherwise (on the stack, as a member) must call
+// StopCallbacks first in its destructor when its callbacks use its members.
+// Either way the destruction waits for a callback that is running on another
+// thread, and none runs afterwards.
+//
+// Connections. Each Connect begins a new connection of the same object;
+// whatever is still on its way for an earlier one (its data, its errors, the
+// end of a Disconnect or Close asked for it) is dropped, and never touches
+// the new one.
 //
 // Name lookup. Connect resolves `host` synchronously on the calling thread. A
 // numeric address (an IPv4 or IPv6 literal) never blocks; a game that connects
@@ -24,16 +39,23 @@
 //
 // Sends are queued: each Send goes out whole and in order, one write in
 // flight; onSent reports every step the kernel accepted, with that step's
-// count. A socket destroyed with operations outstanding runs no callback
-// afterwards (the destructor waits for a callback that is running).
+// count. With a send queue bound set, a Send that would queue more unsent
+// bytes than the bound closes the connection and reports onException.
+//
+// Back-pressure. PauseReceive stops reading after the receive in progress, so
+// that a peer cannot send faster than the owner takes what came; the kernel's
+// window then holds the peer back. ResumeReceive reads again.
 #include "engine/core/Delegate.h"
 #include "engine/core/File.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 
 namespace vela {
 
@@ -59,8 +81,29 @@ public:
     // Starts an orderly disconnect; onDisconnected when it is done.
     void Disconnect();
     // Shuts both directions down, closes, then onClosed. Its errors go to the
-    // caller.
+    // caller (and no onClosed follows).
     void Close();
+
+    // Stops reading after the receive in progress, until ResumeReceive.
+    // Connect starts reading again.
+    void PauseReceive();
+    void ResumeReceive();
+    // At most this many unsent bytes wait in the send queue (0, the default:
+    // no bound). A Send over it closes the connection and reports
+    // onException.
+    void SetSendQueueLimit(size_t bytes);
+
+    // Owns a connection: stops its callbacks, then destroys it.
+    struct Deleter {
+        void operator()(TcpSock* sock) const;
+    };
+    template <class T>
+    using Handle = std::unique_ptr<T, Deleter>;
+    template <class T, class... Args>
+    static Handle<T> Make(Args&&... args) {
+        static_assert(std::is_base_of_v<TcpSock, T>, "Make builds connections");
+        return Handle<T>(new T(std::forward<Args>(args)...));
+    }
 
     engine::Action<> onConnected;
     // The packet being sent and how many of its bytes went out in this step.
@@ -76,9 +119,9 @@ public:
 
 protected:
     TcpSock();
-    // No callback runs after this returns; waits for one that is running.
-    // A derived class whose callbacks use its own members calls it first in
-    // its destructor.
+    // No callback runs after this returns; waits for one that is running on
+    // another thread. A derived class owned without Make's handle, whose
+    // callbacks use its own members, calls it first in its destructor.
     void StopCallbacks();
 
 private:

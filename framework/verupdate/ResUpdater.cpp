@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "framework/core/Config.h"
 #include "framework/assets/HotModuleSignature.h"
+#include "framework/verupdate/BackgroundDeletes.h"
 #include "framework/verupdate/ResFileCheck.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
 
@@ -288,13 +289,23 @@ std::string ResUpdater::ClearedPrefix() { return engine::Path::GetFileName(Confi
 
 void ResUpdater::Clear() {
     CancelTransfers();
+    DeleteCacheDirectory();
+    m_NewList.clear();
+    m_ObsoleteList.clear();
+    m_NewDownloadListTxt.Init();
+    m_NeedDowloadItemList.clear();
+    m_NewCopyListTxt.Init();
+    m_NeedCopyItemList.clear();
+}
+
+void ResUpdater::DeleteCacheDirectory() {
     const std::string& dir = Config::tempCacheResDir();
     try {
         if (engine::Directory::Exists(dir)) {
             // Moved aside at once and deleted on a file worker: the directory is
             // gone for everybody now, but its thousands of files do not hold up
             // a frame. A process that stops first leaves the moved directory
-            // for the next run (RemoveStaleTempFiles).
+            // for the next start (RemoveClearedCaches).
             static int cleared = 0;
             const std::string aside = engine::Path::Combine(
                 engine::Path::GetDirectoryName(dir),
@@ -308,12 +319,6 @@ void ResUpdater::Clear() {
     } catch (const engine::IOError& e) {
         engine::Debug::LogWarning(std::string("The temporary cache directory cannot be deleted: ") + e.what());
     }
-    m_NewList.clear();
-    m_ObsoleteList.clear();
-    m_NewDownloadListTxt.Init();
-    m_NeedDowloadItemList.clear();
-    m_NewCopyListTxt.Init();
-    m_NeedCopyItemList.clear();
 }
 
 bool ResUpdater::CheckVersionedFileNames() const {
@@ -777,18 +782,30 @@ void ResUpdater::RemoveStaleTempFiles() {
     RemoveFilesIn(Config::hotUpdateResDir(), "hot-update directory",
                   [](const std::string& name) { return engine::File::IsTempSiblingName(name); },
                   "Removed a temporary file left by an earlier run: ");
-    // Cache directories that a Clear moved aside and a stopped process did not delete.
+    RemoveClearedCaches();
+}
+
+void ResUpdater::RemoveClearedCaches() {
+    // Cache directories that a Clear moved aside and a stopped process did not
+    // delete; one being deleted by this process is left to its worker.
     const std::string parent = engine::Path::GetDirectoryName(Config::tempCacheResDir());
     const std::string prefix = ClearedPrefix();
     std::error_code ec;
     for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && it->is_directory(ec)) DeleteOnFileWorker(it->path().string());
+        if (name.rfind(prefix, 0) == 0 && it->is_directory(ec) && DeletesInProgress().insert(name).second)
+            DeleteOnFileWorker(it->path().string());
     }
 }
 
+std::unordered_set<std::string>& ResUpdater::DeletesInProgress() {
+    static std::unordered_set<std::string> names; // main thread only
+    return names;
+}
+
 void ResUpdater::DeleteOnFileWorker(const std::string& dir) {
-    engine::FileWorkers::Run(
+    DeletesInProgress().insert(engine::Path::GetFileName(dir));
+    BackgroundDeletes::Run(
         [dir] {
             try {
                 engine::Directory::Delete(dir, true);
@@ -797,7 +814,8 @@ void ResUpdater::DeleteOnFileWorker(const std::string& dir) {
                 return std::string(e.what());
             }
         },
-        [](const std::string& error) {
+        [dir](const std::string& error) {
+            DeletesInProgress().erase(engine::Path::GetFileName(dir));
             if (!error.empty()) engine::Debug::LogWarning("A cleared cache directory cannot be deleted: " + error);
         });
 }

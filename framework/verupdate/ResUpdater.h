@@ -110,8 +110,14 @@ public:
     // Deletes the temporary cache directory with everything in it and drops the
     // lists and maps of the run. The version update calls it once the target
     // manifest is installed. The directory is gone when Clear returns; its
-    // files are deleted on a file worker.
+    // files are deleted on a file worker (BackgroundDeletes, which the exit
+    // waits for).
     void Clear();
+    // Clear's deletion of the cache directory alone.
+    static void DeleteCacheDirectory();
+    // Deletes, on a file worker, the cache directories that an earlier Clear
+    // moved aside and a process that stopped too soon left (at every start).
+    static void RemoveClearedCaches();
 
     // The stall time of the download phase (kDownloadWaitTimeout by default)
     // and the limits of every download attempt.
@@ -183,6 +189,8 @@ private:
     static std::string ClearedPrefix();
     // Deletes a directory with everything in it on a file worker.
     static void DeleteOnFileWorker(const std::string& dir);
+    // The moved-aside cache directories whose deletion this process runs.
+    static std::unordered_set<std::string>& DeletesInProgress();
     // Writes a work list whole on a file worker, flushed to the disk, and then
     // removes its journal; `syncDir` (when not empty) is flushed first, so the
     // files the list names are durable before it. On failure logs it and

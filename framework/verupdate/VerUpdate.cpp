@@ -7,6 +7,8 @@
 #include "engine/core/FileWorkers.h"
 #include "engine/core/LogText.h"
 #include "framework/core/AppConfig.h"
+#include "framework/core/Config.h"
+#include "framework/verupdate/ObsoleteFileSweep.h"
 #include "framework/verupdate/ResUpdater.h"
 #include "framework/verupdate/TargetManifestCheck.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
@@ -61,12 +63,53 @@ engine::FrameTask VerUpdate::DoStart() {
     m_TargetVersionedResManifestTxt.reset(); // nothing of an earlier run is taken for this one's
     m_ResUpdateFailureReason.reset();
     m_VersionCheckFailureReason.reset();
+    m_ResUpToDate = false;
+    // What an earlier process left to delete goes now, whatever this run does.
+    ResUpdater::RemoveClearedCaches();
     RefreshPhase(VerUpdatePhase::Start);
     co_await FetchCurVerInfo();
     co_await FetchTargetVerInfo();
     co_await CheckAppUpdate();
     co_await CheckResUpdate();
+    if (m_ResUpToDate && engine::Directory::Exists(Config::tempCacheResDir())) {
+        // The service's target is in place: nothing in the cache can be needed
+        // (a run stopped after installing its manifest left it).
+        engine::Debug::Log("The resources are up to date, the temporary cache is deleted");
+        ResUpdater::DeleteCacheDirectory();
+    }
+    SweepObsoleteFiles(); // not waited for: the exit waits for it
     RefreshPhase(VerUpdatePhase::Finish);
+}
+
+std::optional<std::unordered_set<std::string>> VerUpdate::NamesToKeep() const {
+    // Every file the installed manifest names, and those of a target manifest
+    // (the copies of an update that has not completed, kept for its resumption).
+    const std::string path = VerUpdatePathUtility::persistentVersionedResManifestPath();
+    if (!engine::File::Exists(path)) return std::nullopt; // nothing tells an obsolete file from a kept one
+    std::unordered_set<std::string> names;
+    try {
+        VersionedResManifestTxt installed;
+        installed.ReadFromPath(path);
+        for (const auto& entry : *installed.GetResList())
+            if (entry) names.insert(entry->versionedFileName());
+    } catch (const engine::Exception& e) {
+        engine::Debug::LogWarning("The installed manifest cannot be read, no obsolete file is removed: " +
+                                  engine::QuoteForLog(e.what()));
+        return std::nullopt;
+    }
+    if (m_TargetVersionedResManifestTxt)
+        for (const auto& entry : *m_TargetVersionedResManifestTxt->GetResList())
+            if (entry) names.insert(entry->versionedFileName());
+    return names;
+}
+
+bool VerUpdate::SweepObsoleteFiles(std::function<void()> ended) {
+    auto keep = NamesToKeep();
+    if (!keep || AppConfig::Instance()->resUseMode != ResUseMode::AllowHotUpdate) return false;
+    ObsoleteFileSweep::Start(Config::hotUpdateResDir(), std::move(*keep), [ended = std::move(ended)](int) {
+        if (ended) ended();
+    });
+    return true;
 }
 
 engine::FrameTask VerUpdate::FetchCurVerInfo() {
@@ -141,7 +184,10 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
             co_return;
         }
     }
-    if (VersionText::Compare(current, target) >= 0) co_return;
+    if (VersionText::Compare(current, target) >= 0) {
+        m_ResUpToDate = true;
+        co_return;
+    }
 
     auto chosen = std::make_shared<std::optional<bool>>();
     m_VerUpdateTiper->TipResUpdate(m_TargetVerInfo->resUpdateNotice,
@@ -189,6 +235,13 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
         co_return;
     }
     if (m_VerUpdateStateDisplayer) m_VerUpdateStateDisplayer->RefreshTargetResVersion(target);
+
+    // Obsolete files left by an earlier run go first: their room may be needed.
+    auto swept = std::make_shared<bool>(false);
+    if (SweepObsoleteFiles([swept] { *swept = true; })) {
+        engine::WaitUntil untilSwept{[swept] { return *swept; }};
+        co_await untilSwept;
+    }
 
     bool succeeded = false;
     co_await RunResUpdater(succeeded);

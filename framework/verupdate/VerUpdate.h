@@ -15,6 +15,12 @@
 //
 // A current or target resource version that is not a version text cannot be
 // compared: the resource update is skipped with a log line.
+//
+// Every run also tidies what earlier processes left: cache directories a
+// Clear moved aside (at its start), the whole cache once the offered version
+// is the installed one, and the files of the hot-update directory that no
+// installed manifest names (ObsoleteFileSweep: before a resource update, and
+// at the end). Those deletions run on the file workers (BackgroundDeletes).
 #include "engine/core/FrameTask.h"
 #include "framework/core/Singleton.h"
 #include "framework/verupdate/CurVerInfo.h"
@@ -27,8 +33,11 @@
 #include "framework/verupdate/TargetVerInfo.h"
 #include "framework/verupdate/VersionedResManifestTxt.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_set>
 
 namespace vela {
 
@@ -82,6 +91,13 @@ private:
     // Runs the resource updater and installs the target manifest; true when both succeeded.
     engine::FrameTask RunResUpdater(bool& succeeded);
     void EndResUpdateAsFailed(std::string reason);
+    // The versioned names a sweep of the hot-update directory keeps; none when
+    // no installed manifest can be read (then nothing is swept).
+    std::optional<std::unordered_set<std::string>> NamesToKeep() const;
+    // Starts removing the files of the hot-update directory that no manifest
+    // of NamesToKeep names; false when it does not start. `ended` runs when
+    // the sweep has ended.
+    bool SweepObsoleteFiles(std::function<void()> ended = {});
     // Why a downloaded, correctly signed target manifest is still not taken
     // (another channel, platform or a newer app; entries that cannot be
     // installed together); none when it may be.
@@ -99,6 +115,8 @@ private:
     std::optional<TargetVerInfo> m_TargetVerInfo;
     std::shared_ptr<VersionedResManifestTxt> m_TargetVersionedResManifestTxt;
     std::optional<std::string> m_VersionCheckFailureReason;
+    // The resources are at or above the target the service offers.
+    bool m_ResUpToDate = false;
     std::optional<std::string> m_ResUpdateFailureReason;
     std::weak_ptr<ResUpdater> m_RunningResUpdater;
 };

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kChatLine = "chat;hello from the sample game";
 
 struct Visit {
-    std::unique_ptr<GameConnection> connection;
+    vela::TcpSock::Handle<GameConnection> connection;
     std::function<void()> onDone;
     int32_t timeoutId = 0;
 };
@@ -51,7 +51,7 @@ void LobbyVisit::Start(const std::string& address, const std::string& login, std
     if (Current()) End("a new talk started");
     auto visit = std::make_unique<Visit>();
     visit->onDone = std::move(onDone);
-    visit->connection = std::make_unique<GameConnection>(OnMessage, [](const std::string& why) { End(why); });
+    visit->connection = vela::TcpSock::Make<GameConnection>(OnMessage, [](const std::string& why) { End(why); });
     Current() = std::move(visit);
     engine::Debug::Log("TheGame: talking to the lobby at " + engine::QuoteForLog(address));
     Current()->timeoutId = vela::Scheduler::Timeout(engine::Action<>([] { End("no answer in time"); }), kTimeoutSeconds, true);

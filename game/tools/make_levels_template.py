@@ -11,16 +11,10 @@ import json, os, sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "app", "package", "tools"))
-from template_nodes import (element, image, node, rect, ref, stretch, text,  # noqa: E402
-                            BG_HALF_ALPHA_BLACK, CLICK_SWALLOW, ELASTIC, ESC_CLOSE, FIXED_COLUMN_COUNT, FIXED_ROW_COUNT,
-                            FOCUS_GET, HORIZONTAL, LEFT_UPPER, PANEL_WINDOW, VERTICAL)
+from template_nodes import (element, grid, image, node, rect, stretch, text,  # noqa: E402
+                            BG_HALF_ALPHA_BLACK, CLICK_SWALLOW, ESC_CLOSE, FIXED_COLUMN_COUNT, FIXED_ROW_COUNT,
+                            FOCUS_GET, HORIZONTAL, PANEL_WINDOW, VERTICAL)
 from palette import BUTTON_DANGER, INK, REWARD  # noqa: E402
-
-def grid(path, axis, constraint, count, spacing, padding):
-    return {"type": "UIGridView", "fields": {
-        "content": ref(path + "/Content", "RectTransform"), "movementAxis": axis, "movementType": ELASTIC,
-        "startCorner": LEFT_UPPER, "constraint": constraint, "constraintCount": count, "spacing": list(spacing),
-        "padding": dict(zip(("left", "right", "top", "bottom"), padding))}}
 
 def top(size, y):
     """A rectangle hanging from its parent's top edge, centred across it."""

@@ -2,9 +2,11 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -14,7 +16,13 @@ namespace vela::test {
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& logPath,
                            const std::vector<std::string>& env)
     : m_logPath(logPath) {
-    std::vector<std::string> all{program};
+    std::vector<std::string> all;
+    // A cross build's programs run under the emulator the tests run under;
+    // the kernel alone cannot start them.
+    const std::string emulator = VELA_TEST_EMULATOR;
+    const std::string binaryDir = std::string(VELA_BINARY_DIR) + "/";
+    if (!emulator.empty() && program.compare(0, binaryDir.size(), binaryDir) == 0) all.push_back(emulator);
+    all.push_back(program);
     all.insert(all.end(), args.begin(), args.end());
     // Made before the fork: the child of a threaded process may not allocate.
     std::vector<std::string> environment(env);
@@ -40,7 +48,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
             ::dup2(fd, 2);
             ::close(fd);
         }
-        ::execve(program.c_str(), argv.data(), envp.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
 }
@@ -55,9 +63,11 @@ ChildProcess::~ChildProcess() {
 int ChildProcess::Wait(std::chrono::milliseconds timeout) {
     auto end = std::chrono::steady_clock::now() + timeout;
     while (!m_reaped) {
-        int r = ::waitpid(m_pid, &m_status, WNOHANG);
+        rusage usage{};
+        int r = ::wait4(m_pid, &m_status, WNOHANG, &usage);
         if (r == m_pid) {
             m_reaped = true;
+            m_maxResidentKiB = usage.ru_maxrss;
             break;
         }
         if (std::chrono::steady_clock::now() >= end) return -1;
@@ -82,6 +92,14 @@ std::string ChildProcess::Output() const {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::vector<std::string> ThisProgram() {
+    const std::string emulator = VELA_TEST_EMULATOR;
+    if (emulator.empty()) return {"/proc/" + std::to_string(::getpid()) + "/exe"};
+    // Under the emulator that link of this process names the emulator; the
+    // emulator shows its guest /proc/self/exe as the guest's own program.
+    return {emulator, std::filesystem::read_symlink("/proc/self/exe").string()};
 }
 
 std::string BuiltProgram(const std::string& name) { return std::string(VELA_BINARY_DIR) + "/bin/" + name; }

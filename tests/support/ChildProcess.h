@@ -24,14 +24,23 @@ public:
     int Wait(std::chrono::milliseconds timeout);
     void Kill(int signal);
     bool running();
+    // The child's peak resident memory in KiB, known once Wait has seen it
+    // exit (-1 before). Linux counts the test process's own size at the fork
+    // in it too, so it is at least that.
+    long maxResidentKiB() const { return m_maxResidentKiB; }
     std::string Output() const;
 
 private:
     int m_pid = -1;
     int m_status = -1;
     bool m_reaped = false;
+    long m_maxResidentKiB = -1;
     std::string m_logPath;
 };
+
+// The command that starts this test executable again: its path, after the
+// emulator in a cross build.
+std::vector<std::string> ThisProgram();
 
 // The path of an executable built by this project ("bin/<name>").
 std::string BuiltProgram(const std::string& name);

@@ -91,6 +91,17 @@ std::vector<uint8_t> LoopbackPeer::ReadToEnd(double seconds) {
     return out;
 }
 
+bool LoopbackPeer::WaitForEnd(double seconds) {
+    uint8_t chunk[65536];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!WaitReadable(m_conn, 0.1)) continue;
+        const ssize_t n = ::recv(m_conn, chunk, sizeof chunk, 0);
+        if (n == 0 || (n < 0 && errno != EINTR)) return true;
+    }
+    return false;
+}
+
 void LoopbackPeer::WriteAll(const std::vector<uint8_t>& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {

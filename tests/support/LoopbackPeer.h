@@ -28,6 +28,9 @@ public:
     std::vector<uint8_t> ReadExactly(size_t count, double seconds = 30);
     // Reads until the other side closes (at most `seconds`).
     std::vector<uint8_t> ReadToEnd(double seconds = 30);
+    // Reads and drops what comes until the other side closes or resets the
+    // connection (true), or `seconds` pass (false).
+    bool WaitForEnd(double seconds = 30);
     void WriteAll(const std::vector<uint8_t>& bytes);
     // An orderly close (FIN).
     void Close();

@@ -62,3 +62,12 @@ def panel(name, settings, elements, children, animator=None):
     if animator:
         components.append({"type": "Animator", "fields": {"controller": {"name": name, "clips": animator}}})
     return {"root": node(name, *components, children=children)}
+
+def grid(path, axis, constraint, count, spacing, padding):
+    """A UIGridView component for the object at `path`, whose child "Content" holds the cells:
+    the scroll `axis` (VERTICAL, HORIZONTAL), the `constraint` (FIXED_COLUMN_COUNT, ...) with its
+    `count`, the `spacing` (x, y) between cells and the `padding` (left, right, top, bottom)."""
+    return {"type": "UIGridView", "fields": {
+        "content": ref(path + "/Content", "RectTransform"), "movementAxis": axis, "movementType": ELASTIC,
+        "startCorner": LEFT_UPPER, "constraint": constraint, "constraintCount": count, "spacing": list(spacing),
+        "padding": dict(zip(("left", "right", "top", "bottom"), padding))}}

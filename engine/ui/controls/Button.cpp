@@ -1,4 +1,7 @@
 #include "engine/ui/controls/Button.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/UIComponentFields.h"
+#include "engine/ui/controls/UIEventFields.h"
 
 namespace engine {
 
@@ -13,4 +16,15 @@ void Button::OnPointerClick(PointerEventData& eventData) {
     Press();
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<Button>("Button",
+    FieldTable<Button>()
+        .Include(SelectableFields())
+        .Event("onClick", [](auto& b) -> auto& { return b.onClick(); })), true);
+
+} // namespace
 } // namespace engine

@@ -3,6 +3,12 @@
 #include "engine/ui/Image.h"
 
 #include <algorithm>
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/UIComponentFields.h"
+#include "engine/ui/controls/UIEventFields.h"
+#include "engine/assets/Sprite.h"
+#include "engine/ui/controls/Dropdown.h"
+#include "engine/ui/controls/RichDropdown.h"
 
 namespace engine {
 
@@ -77,4 +83,47 @@ void DropdownBase::OnDisable() {
     Selectable::OnDisable();
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+// The options as a list of {text, image} records.
+void ReadOptions(DropdownBase& d, const TemplateValue& f) {
+    TemplateValue list = f["options"];
+    if (list.IsNull()) return;
+    std::vector<DropdownBase::OptionData> options;
+    for (size_t i = 0; i < list.size(); ++i) {
+        DropdownBase::OptionData o;
+        list[i].Read("text", o.text);
+        if (TemplateValue img = list[i]["image"]; img.IsPresent()) o.image = img.AsAsset<Sprite>();
+        options.push_back(std::move(o));
+    }
+    d.SetOptions(std::move(options));
+}
+
+void WriteOptions(const DropdownBase& d, TemplateWriter& f) {
+    f.SetEmptyList("options");
+    for (auto& o : d.options())
+        f.AppendRecord("options", [&](TemplateWriter& r) {
+            r.Set("text", o.text);
+            r.Set("image", o.image);
+        });
+}
+
+template <class T>
+void RegisterDropdown(const char* name) {
+    ComponentRegistry::Register<T>(name, FieldTable<T>()
+        .Include(SelectableFields())
+        .Field("captionText", &T::captionText, &T::SetCaptionText)
+        .Field("captionImage", &DropdownBase::captionImage, &DropdownBase::SetCaptionImage)
+        .Custom(ReadOptions, WriteOptions)
+        .Field("value", &DropdownBase::value, &DropdownBase::SetValueWithoutNotify)
+        .Event("onValueChanged", [](auto& d) -> auto& { return d.onValueChanged(); }));
+}
+
+[[maybe_unused]] const bool kRegistered =
+    (RegisterDropdown<Dropdown>("Dropdown"), RegisterDropdown<RichDropdown>("RichDropdown"), true);
+
+} // namespace
 } // namespace engine

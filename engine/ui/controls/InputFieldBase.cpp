@@ -6,6 +6,11 @@
 
 #include <cctype>
 #include <vector>
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/UIComponentFields.h"
+#include "engine/ui/controls/UIEventFields.h"
+#include "engine/ui/controls/InputField.h"
+#include "engine/ui/controls/RichInputField.h"
 
 namespace engine {
 
@@ -156,4 +161,29 @@ void InputFieldBase::OnDisable() {
     Selectable::OnDisable();
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+template <class T>
+void RegisterInputField(const char* name) {
+    using B = InputFieldBase;
+    ComponentRegistry::Register<T>(name, FieldTable<T>()
+        .Include(SelectableFields())
+        .Field("textComponent", &T::textComponent, &T::SetTextComponent)
+        .template Field<std::shared_ptr<Graphic>>("placeholder", &B::placeholder, &B::SetPlaceholder)
+        .Field("characterLimit", &B::characterLimit, &B::SetCharacterLimit)
+        .Field("contentType", &B::contentType, &B::SetContentType)
+        .Field("lineType", &B::lineType, &B::SetLineType)
+        .Field("text", &B::text, &B::SetTextWithoutNotify)
+        .Event("onValueChanged", [](auto& i) -> auto& { return i.onValueChanged(); })
+        .Event("onEndEdit", [](auto& i) -> auto& { return i.onEndEdit(); })
+        .Event("onSubmit", [](auto& i) -> auto& { return i.onSubmit(); }));
+}
+
+[[maybe_unused]] const bool kRegistered =
+    (RegisterInputField<InputField>("InputField"), RegisterInputField<RichInputField>("RichInputField"), true);
+
+} // namespace
 } // namespace engine

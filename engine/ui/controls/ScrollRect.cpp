@@ -10,6 +10,8 @@
 #include "engine/ui/layout/LayoutRebuilder.h"
 
 #include <cmath>
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/controls/UIEventFields.h"
 
 namespace engine {
 
@@ -291,4 +293,25 @@ void ScrollRect::SetNormalizedPosition(float value, int axis) {
     }
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<ScrollRect>("ScrollRect",
+    FieldTable<ScrollRect>()
+        .Field("content", &ScrollRect::content, &ScrollRect::SetContent)
+        .Field("viewport", &ScrollRect::viewport, &ScrollRect::SetViewport)
+        .Field("horizontal", &ScrollRect::horizontal, &ScrollRect::SetHorizontal)
+        .Field("vertical", &ScrollRect::vertical, &ScrollRect::SetVertical)
+        .Field("movementType", &ScrollRect::movementType, &ScrollRect::SetMovementType)
+        .Field("elasticity", &ScrollRect::elasticity, &ScrollRect::SetElasticity)
+        .Field("inertia", &ScrollRect::inertia, &ScrollRect::SetInertia)
+        .Field("decelerationRate", &ScrollRect::decelerationRate, &ScrollRect::SetDecelerationRate)
+        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity, &ScrollRect::SetScrollSensitivity)
+        .Field("horizontalScrollbar", &ScrollRect::horizontalScrollbar, &ScrollRect::SetHorizontalScrollbar)
+        .Field("verticalScrollbar", &ScrollRect::verticalScrollbar, &ScrollRect::SetVerticalScrollbar)
+        .Event("onValueChanged", [](auto& s) -> auto& { return s.onValueChanged(); })), true);
+
+} // namespace
 } // namespace engine

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/UIComponentFields.h"
+#include "engine/ui/controls/UIEventFields.h"
 
 namespace engine {
 
@@ -150,4 +153,20 @@ void Scrollbar::OnDrag(PointerEventData& eventData) {
 
 void Scrollbar::OnInitializePotentialDrag(PointerEventData& eventData) { eventData.useDragThreshold = false; }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<Scrollbar>("Scrollbar",
+    FieldTable<Scrollbar>()
+        .Include(SelectableFields())
+        .Field("handleRect", &Scrollbar::handleRect, &Scrollbar::SetHandleRect)
+        .Field("direction", &Scrollbar::direction, &Scrollbar::SetDirection)
+        .Field("size", &Scrollbar::size, &Scrollbar::SetSize)
+        .Field("numberOfSteps", &Scrollbar::numberOfSteps, &Scrollbar::SetNumberOfSteps)
+        .Field("value", &Scrollbar::value, &Scrollbar::SetValueWithoutNotify)
+        .Event("onValueChanged", [](auto& s) -> auto& { return s.onValueChanged(); })), true);
+
+} // namespace
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/events/EventSystem.h"
+#include "engine/ui/UIComponentFields.h"
 
 namespace engine {
 
@@ -141,6 +142,29 @@ void Selectable::DoStateTransition(SelectionState state) {
         return;
     }
     }
+}
+
+} // namespace engine
+
+namespace engine {
+
+const FieldTable<Selectable>& SelectableFields() {
+    static const FieldTable<Selectable> fields = [] {
+        FieldTable<ColorBlock> colors;
+        colors.Member("normalColor", &ColorBlock::normalColor)
+            .Member("highlightedColor", &ColorBlock::highlightedColor)
+            .Member("pressedColor", &ColorBlock::pressedColor)
+            .Member("selectedColor", &ColorBlock::selectedColor)
+            .Member("disabledColor", &ColorBlock::disabledColor)
+            .Member("colorMultiplier", &ColorBlock::colorMultiplier)
+            .Member("fadeDuration", &ColorBlock::fadeDuration);
+        return FieldTable<Selectable>()
+            .Field("interactable", &Selectable::interactable, &Selectable::SetInteractable)
+            .Field("transition", &Selectable::transition, &Selectable::SetTransition)
+            .Record("colors", &Selectable::colors, &Selectable::SetColors, colors)
+            .Field<std::shared_ptr<Graphic>>("targetGraphic", &Selectable::targetGraphic, &Selectable::SetTargetGraphic);
+    }();
+    return fields;
 }
 
 } // namespace engine

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/UIComponentFields.h"
+#include "engine/ui/controls/UIEventFields.h"
 
 namespace engine {
 
@@ -144,4 +147,22 @@ void Slider::OnDrag(PointerEventData& eventData) {
 
 void Slider::OnInitializePotentialDrag(PointerEventData& eventData) { eventData.useDragThreshold = false; }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<Slider>("Slider",
+    FieldTable<Slider>()
+        .Include(SelectableFields())
+        .Field("fillRect", &Slider::fillRect, &Slider::SetFillRect)
+        .Field("handleRect", &Slider::handleRect, &Slider::SetHandleRect)
+        .Field("direction", &Slider::direction, &Slider::SetDirection)
+        .Field("minValue", &Slider::minValue, &Slider::SetMinValue)
+        .Field("maxValue", &Slider::maxValue, &Slider::SetMaxValue)
+        .Field("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers)
+        .Field("value", &Slider::value, &Slider::SetValueWithoutNotify)
+        .Event("onValueChanged", [](auto& s) -> auto& { return s.onValueChanged(); })), true);
+
+} // namespace
 } // namespace engine

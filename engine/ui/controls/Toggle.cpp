@@ -3,6 +3,9 @@
 #include "engine/ui/Graphic.h"
 
 #include <algorithm>
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/UIComponentFields.h"
+#include "engine/ui/controls/UIEventFields.h"
 
 namespace engine {
 
@@ -101,4 +104,22 @@ void ToggleGroup::SetAllTogglesOff(bool notify) {
     m_allowSwitchOff = old;
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered =
+    (ComponentRegistry::Register<Toggle>("Toggle",
+         FieldTable<Toggle>()
+             .Include(SelectableFields())
+             .Field("graphic", &Toggle::graphic, &Toggle::SetGraphic)
+             .Field("group", &Toggle::group, &Toggle::SetGroup)
+             .Field("isOn", &Toggle::isOn, &Toggle::SetIsOnWithoutNotify)
+             .Event("onValueChanged", [](auto& t) -> auto& { return t.onValueChanged(); })),
+     ComponentRegistry::Register<ToggleGroup>("ToggleGroup",
+         FieldTable<ToggleGroup>().Field("allowSwitchOff", &ToggleGroup::allowSwitchOff, &ToggleGroup::SetAllowSwitchOff)),
+     true);
+
+} // namespace
 } // namespace engine

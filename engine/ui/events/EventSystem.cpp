@@ -10,6 +10,7 @@
 #include "engine/ui/events/ExecuteEvents.h"
 
 #include <algorithm>
+#include "engine/assets/ComponentRegistry.h"
 
 namespace engine {
 
@@ -272,4 +273,13 @@ void EventSystem::HandlePointerExitAndEnter(PointerEventData& data, const std::s
     }
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<EventSystem>("EventSystem",
+    FieldTable<EventSystem>().Field("pixelDragThreshold", &EventSystem::pixelDragThreshold, &EventSystem::SetPixelDragThreshold)), true);
+
+} // namespace
 } // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/ui/RectTransformUtility.h"
 
 #include <algorithm>
+#include "engine/assets/ComponentRegistry.h"
 
 namespace engine {
 
@@ -52,4 +53,12 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
     for (auto& h : hits) resultAppendList.push_back(std::move(h));
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<GraphicRaycaster>("GraphicRaycaster"), true);
+
+} // namespace
 } // namespace engine

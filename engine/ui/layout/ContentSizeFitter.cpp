@@ -5,6 +5,7 @@
 #include "engine/ui/layout/LayoutRebuilder.h"
 #include "engine/ui/layout/LayoutUtility.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/assets/ComponentRegistry.h"
 
 namespace engine {
 
@@ -40,4 +41,15 @@ void ContentSizeFitter::OnRectTransformDimensionsChange() {
     SetDirty();
 }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+[[maybe_unused]] const bool kRegistered = (ComponentRegistry::Register<ContentSizeFitter>("ContentSizeFitter",
+    FieldTable<ContentSizeFitter>()
+        .Field("horizontalFit", &ContentSizeFitter::horizontalFit, &ContentSizeFitter::SetHorizontalFit)
+        .Field("verticalFit", &ContentSizeFitter::verticalFit, &ContentSizeFitter::SetVerticalFit)), true);
+
+} // namespace
 } // namespace engine

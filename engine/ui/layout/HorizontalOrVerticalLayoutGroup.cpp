@@ -4,6 +4,8 @@
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/UIComponentFields.h"
 
 namespace engine {
 
@@ -140,4 +142,30 @@ void HorizontalLayoutGroup::CalculateLayoutInputVertical() { CalcAlongAxis(1, fa
 void HorizontalLayoutGroup::SetLayoutHorizontal() { SetChildrenAlongAxis(0, false); }
 void HorizontalLayoutGroup::SetLayoutVertical() { SetChildrenAlongAxis(1, false); }
 
+} // namespace engine
+
+namespace engine {
+namespace {
+
+template <class T>
+void RegisterLinearGroup(const char* name) {
+    using G = HorizontalOrVerticalLayoutGroup;
+    ComponentRegistry::Register<T>(name, FieldTable<T>()
+        .Record("padding", &LayoutGroup::padding, &LayoutGroup::SetPadding, RectOffsetFields())
+        .Field("childAlignment", &LayoutGroup::childAlignment, &LayoutGroup::SetChildAlignment)
+        .Field("spacing", &G::spacing, &G::SetSpacing)
+        .Field("childForceExpandWidth", &G::childForceExpandWidth, &G::SetChildForceExpandWidth)
+        .Field("childForceExpandHeight", &G::childForceExpandHeight, &G::SetChildForceExpandHeight)
+        .Field("childControlWidth", &G::childControlWidth, &G::SetChildControlWidth)
+        .Field("childControlHeight", &G::childControlHeight, &G::SetChildControlHeight)
+        .Field("childScaleWidth", &G::childScaleWidth, &G::SetChildScaleWidth)
+        .Field("childScaleHeight", &G::childScaleHeight, &G::SetChildScaleHeight)
+        .Field("reverseArrangement", &G::reverseArrangement, &G::SetReverseArrangement));
+}
+
+[[maybe_unused]] const bool kRegistered =
+    (RegisterLinearGroup<VerticalLayoutGroup>("VerticalLayoutGroup"),
+     RegisterLinearGroup<HorizontalLayoutGroup>("HorizontalLayoutGroup"), true);
+
+} // namespace
 } // namespace engine

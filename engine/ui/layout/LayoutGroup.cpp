@@ -4,6 +4,7 @@
 #include "engine/ui/CanvasUpdateRegistry.h"
 #include "engine/ui/layout/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIComponentFields.h"
 
 namespace engine {
 
@@ -88,6 +89,19 @@ void LayoutGroup::OnRectTransformDimensionsChange() {
     // Sizes set by the layout itself must not queue another rebuild.
     if (CanvasUpdateRegistry::IsRebuildingLayout()) return;
     SetDirty();
+}
+
+} // namespace engine
+
+namespace engine {
+
+const FieldTable<RectOffset>& RectOffsetFields() {
+    static const FieldTable<RectOffset> fields = FieldTable<RectOffset>()
+        .Member("left", &RectOffset::left)
+        .Member("right", &RectOffset::right)
+        .Member("top", &RectOffset::top)
+        .Member("bottom", &RectOffset::bottom);
+    return fields;
 }
 
 } // namespace engine

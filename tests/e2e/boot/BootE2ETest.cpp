@@ -137,6 +137,54 @@ TEST_F(BootE2ETest, FirstStartUpdatesAndTheSecondDownloadsNothing) {
     EXPECT_EQ(FileRequests(), requests) << "no file is requested again";
 }
 
+// The state a kill between the manifest's install and the deletion of the
+// obsolete files leaves (1.0.1 installed, files that no manifest names beside
+// it), then a clean start with nothing new offered: no obsolete file is left
+// once the player has exited, and the game runs on 1.0.1. Neither run leaves a
+// cache behind: the exit waits for its deletion.
+TEST_F(BootE2ETest, ACleanStartAfterAKillBetweenInstallAndDeletionLeavesNoObsoleteFile) {
+    Pack(devPort);
+    auto first = Player();
+    ASSERT_EQ(first.exitCode, 0) << first.screen;
+    ASSERT_NE(first.log.find(kNew), std::string::npos) << first.log;
+    auto cacheLeftovers = [&] {
+        std::vector<std::string> left;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(dir.Sub("data/cache"), ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().rfind("MyRes", 0) == 0) left.push_back(it->path().string());
+        return left;
+    };
+    EXPECT_TRUE(cacheLeftovers().empty()) << testing::PrintToString(cacheLeftovers());
+
+    const std::string hot = dir.Sub("data/persistent/MyRes/");
+    std::vector<std::string> obsolete;
+    for (int i = 0; i < 200; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%032x.%s", 0xabc000 + i, i % 2 ? "bytes" : "ab");
+        engine::File::WriteAllText(hot + name, std::string(5000, static_cast<char>('a' + i % 26)));
+        obsolete.push_back(hot + name);
+    }
+    const std::string manifest = engine::File::ReadAllText(Persistent());
+    auto second = Player();
+    ASSERT_EQ(second.exitCode, 0) << second.screen;
+    EXPECT_NE(second.log.find(kNew), std::string::npos) << second.log;
+    for (const auto& path : obsolete) EXPECT_FALSE(engine::File::Exists(path)) << path;
+    EXPECT_EQ(engine::File::ReadAllText(Persistent()), manifest);
+    std::smatch m;
+    for (auto it = manifest.cbegin(); std::regex_search(it, manifest.cend(), m, std::regex(R"(\n[^;\n]+;\d+;([0-9a-f]+);\d+)"));
+         it = m[0].second) {
+        // Every file of the installed version is still there, or ships in the package.
+        const std::string stem = m[1].str();
+        bool found = false;
+        for (const auto& entry : std::filesystem::directory_iterator(hot))
+            found = found || entry.path().filename().string().rfind(stem, 0) == 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Sub("package/MyRes")))
+            found = found || entry.path().filename().string().rfind(stem, 0) == 0;
+        EXPECT_TRUE(found) << stem;
+    }
+    EXPECT_TRUE(cacheLeftovers().empty()) << testing::PrintToString(cacheLeftovers());
+}
+
 TEST_F(BootE2ETest, FrameStatisticsCoverEveryFrameAndTheTransferPhases) {
     Pack(devPort);
     const std::string csvPath = dir.Sub("frames.csv");

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <thread>
 
 namespace {
@@ -37,11 +38,17 @@ protected:
 
     // Runs the player to its end; the exit code and its player.log.
     std::pair<int, std::string> Player() {
+        long ignored = 0;
+        return Player(ignored);
+    }
+    // The same, and the player's peak resident memory in KiB.
+    std::pair<int, std::string> Player(long& peakKiB) {
         ChildProcess player(vela::test::BuiltProgram("player"),
                             {"--package", dir.Sub("package"), "--data", dir.Sub("data/persistent"), "--cache", dir.Sub("data/cache"),
                              "--seconds", "60"},
                             dir.Sub("player.out"));
         const int code = player.Wait(std::chrono::seconds(90));
+        peakKiB = player.maxResidentKiB();
         const std::string log = dir.Sub("data/persistent/player.log");
         return {code, engine::File::Exists(log) ? engine::File::ReadAllText(log) : player.Output()};
     }
@@ -92,6 +99,56 @@ TEST_F(LobbyE2ETest, ALobbyThatIsAwayOrHostileEndsTheTalkAndTheGameGoesOn) {
         EXPECT_EQ(code, 0) << log;
         EXPECT_NE(log.find(c.expected), std::string::npos) << log;
         EXPECT_NE(log.find("TheGame: quitting"), std::string::npos) << log;
+    }
+}
+
+// A lobby that floods the game with welcomes as fast as it can, while it
+// reads what the game sends, against one that never answers. The flood holds
+// the talk open, so both end by the talk's time-out; the flood must cost no
+// more memory than a few of the connection's bounds (an unbounded hand-off
+// took hundreds of MiB per 20 MiB sent, and the time-out never fired).
+TEST_F(LobbyE2ETest, AFloodingLobbyCostsBoundedMemoryAndTheTalkStillTimesOut) {
+    // A few MiB over the silent talk's peak; the sanitizers' own memory is in both.
+    constexpr long kMarginKiB = 48 * 1024;
+    // The most the flood sends; far more than the game takes in the talk's time.
+    constexpr size_t kFloodBytes = 64u << 20;
+    long silentPeakKiB = 0;
+    for (bool flood : {false, true}) {
+        SCOPED_TRACE(flood ? "flood" : "silent");
+        engine::Directory::Delete(dir.Sub("data"), true);
+        vela::test::LoopbackPeer peer;
+        std::thread reader, writer;
+        Pack("127.0.0.1:" + std::to_string(peer.port()));
+        std::thread lobby([&] {
+            if (!peer.Accept(60)) return;
+            if (flood) {
+                writer = std::thread([&] {
+                    std::vector<uint8_t> batch;
+                    const std::string welcome = "welcome;flood";
+                    while (batch.size() < (1u << 20)) {
+                        batch.insert(batch.end(), {0, 0, 0, static_cast<uint8_t>(welcome.size())});
+                        batch.insert(batch.end(), welcome.begin(), welcome.end());
+                    }
+                    try {
+                        for (size_t sent = 0; sent < kFloodBytes; sent += batch.size()) peer.WriteAll(batch);
+                    } catch (const std::exception&) {
+                        // The game closed the connection.
+                    }
+                });
+            }
+            peer.ReadToEnd(60);
+        });
+        long peakKiB = 0;
+        auto [code, log] = Player(peakKiB);
+        lobby.join();
+        if (writer.joinable()) writer.join();
+        EXPECT_EQ(code, 0) << log;
+        EXPECT_NE(log.find("TheGame: lobby talk ended: no answer in time"), std::string::npos) << log.substr(0, 4000);
+        EXPECT_NE(log.find("TheGame: quitting"), std::string::npos);
+        ASSERT_GT(peakKiB, 0);
+        std::cout << (flood ? "flood" : "silent") << " talk: peak resident memory " << peakKiB / 1024 << " MiB\n";
+        if (!flood) silentPeakKiB = peakKiB;
+        else EXPECT_LT(peakKiB, silentPeakKiB + kMarginKiB) << "KiB at the peak, against a silent talk's " << silentPeakKiB;
     }
 }
 

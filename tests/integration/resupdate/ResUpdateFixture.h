@@ -118,7 +118,7 @@ protected:
     };
     static ChildRun RunThisTestInChild(std::vector<std::string> wrapper, const std::string& childEnv) {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        wrapper.push_back("/proc/" + std::to_string(::getpid()) + "/exe");
+        for (const std::string& part : ThisProgram()) wrapper.push_back(part);
         wrapper.push_back(std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name());
         const std::string program = wrapper.front();
         wrapper.erase(wrapper.begin());

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <regex>
 #include <sstream>
 #include <sys/mount.h>
@@ -113,7 +114,9 @@ TEST_F(ResUpdaterOverCurlTest, CopiesOfAnEarlierRunAreCheckedAgainOffTheMainThre
     std::vector<TestRes> files = ServeMany(30, false);
     if (InChild(kChild)) {
         for (int run = 0; run < 2; ++run) {
-            if (run == 1) ::access(marker.c_str(), F_OK); // where the trace of the second run starts
+            // Where the trace of the second run starts: an open is an openat on
+            // every machine (arm64 has no access call; its C library makes faccessat).
+            if (run == 1) ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
             Start(nullptr, ResListOf(files));
             ASSERT_TRUE(RunToEnd());
             ASSERT_TRUE(updater->IsFinalSuccess()) << updater->failureReason();

@@ -4,6 +4,7 @@
 #include "app/VerUpdateTargetInfoFetcher.h"
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/core/AppConfig.h"
+#include "framework/verupdate/BackgroundDeletes.h"
 #include "framework/verupdate/VerUpdate.h"
 #include "framework/verupdate/VerUpdateCurInfoFetcher.h"
 #include "tests/integration/resupdate/ResUpdateFixture.h"
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -329,6 +331,110 @@ TEST_F(VerUpdateOverCurlTest, ObsoleteFilesGoOnlyAfterTheTargetManifestIsInstall
         if (entry->versionedFileName() == builtInFile.name()) continue; // read from the package
         EXPECT_TRUE(engine::File::Exists(vela::Config::hotUpdateResDir() + "/" + entry->versionedFileName()))
             << entry->filePath();
+    }
+}
+
+// A start after a run that stopped between installing its manifest and
+// deleting the obsolete files (here: the installed 1.0.6 and files that no
+// manifest names) removes them, whatever the version check says; the files
+// the installed manifest or the offered target names, the manifest, the
+// temporary file of a write and directories stay. Without an installed manifest nothing is
+// removed: nothing tells an obsolete file from a kept one.
+TEST_F(VerUpdateOverCurlTest, FilesNoManifestNamesLeaveTheHotUpdateDirectoryAtEveryStart) {
+    struct Case {
+        const char* name;
+        bool manifestInstalled;
+        std::optional<std::string> offered; // none: the version check fails
+        bool removed;
+    } cases[] = {
+        {"nothing new offered", true, "1.0.6", true},
+        {"an update offered: before its downloads", true, "1.0.7", true},
+        {"the version check fails", true, std::nullopt, true},
+        {"no installed manifest (the package's version is offered)", false, "1.0.5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        InstallBuiltIn("1.0.5");
+        TestRes installedFile = MakeTestRes("RawFiles/installed.txt", "installed with 1.0.6");
+        if (c.manifestInstalled)
+            vela::test::VerUpdatePlayer::WritePersistentManifest(vela::test::ManifestTextOf("1.0.6", {builtInFile, installedFile}));
+        engine::File::WriteAllText(HotPath(installedFile), installedFile.content);
+        std::vector<std::string> obsolete;
+        for (int i = 0; i < 40; ++i) {
+            TestRes old = MakeTestRes("RawFiles/old" + std::to_string(i) + ".bin", vela::test::Pattern(1000, i));
+            engine::File::WriteAllText(HotPath(old), old.content);
+            obsolete.push_back(HotPath(old));
+        }
+        std::string inProgress;
+        int fd = engine::File::CreateTempSibling(vela::VerUpdatePathUtility::persistentVersionedResManifestPath(), ".tmp-", inProgress);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        engine::Directory::CreateDirectory(vela::Config::hotUpdateResDir() + "/sub");
+        if (c.offered) {
+            Answer(false, ServeTarget(*c.offered));
+        } else {
+            server.Respond("/api/ver/update", TestResponse::Status(500, "down"));
+        }
+        size_t obsoleteAtDownloads = obsolete.size();
+        StartVerUpdate();
+        displayer->onPhase = [&](VerUpdatePhase phase) {
+            if (phase != VerUpdatePhase::DownloadFileList) return;
+            obsoleteAtDownloads = static_cast<size_t>(std::count_if(obsolete.begin(), obsolete.end(), engine::File::Exists));
+        };
+        ASSERT_TRUE(RunToEnd(std::chrono::seconds(30)));
+        ASSERT_TRUE(vela::BackgroundDeletes::WaitUntilIdle(std::chrono::seconds(10)));
+        for (const auto& path : obsolete) EXPECT_EQ(engine::File::Exists(path), !c.removed) << path;
+        if (c.offered == "1.0.7") {
+            EXPECT_EQ(obsoleteAtDownloads, 0u) << "their room is free before the downloads";
+            EXPECT_EQ(listener->events, (std::vector<std::string>{"start", "end 1"}));
+            EXPECT_EQ(engine::File::ReadAllText(HotPath(newFile)), newFile.content);
+        }
+        EXPECT_EQ(engine::File::Exists(HotPath(installedFile)), c.offered != "1.0.7") << "named by the installed manifest";
+        // (A resource update's start removes the temporary files a killed run left.)
+        EXPECT_EQ(engine::File::Exists(inProgress), c.offered != "1.0.7");
+        EXPECT_TRUE(engine::Directory::Exists(vela::Config::hotUpdateResDir() + "/sub"));
+        EXPECT_EQ(engine::File::Exists(vela::VerUpdatePathUtility::persistentVersionedResManifestPath()), c.manifestInstalled || c.offered == "1.0.7");
+    }
+}
+
+// The cache an earlier process did not get to delete goes at the next start:
+// a directory a Clear moved aside, whatever the version check says, and the
+// whole cache when the offered resources are the installed ones (a run that
+// stopped after installing its manifest). A cache that a later run may resume
+// from stays.
+TEST_F(VerUpdateOverCurlTest, CacheLeftoversGoAtTheNextStart) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> offered; // none: the version check fails
+        bool cacheRemoved;
+    } cases[] = {
+        {"the offered version is installed", "1.0.6", true},
+        {"the version check fails", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        InstallBuiltIn("1.0.5");
+        vela::test::VerUpdatePlayer::WritePersistentManifest(vela::test::ManifestTextOf("1.0.6", {builtInFile}));
+        const std::string cache = vela::Config::tempCacheResDir();
+        engine::File::WriteAllText(cache + "/DownloadList.txt", "");
+        engine::File::WriteAllText(CachePath(newFile), newFile.content);
+        const std::string aside = cache + ".cleared-1-1";
+        engine::Directory::CreateDirectory(aside);
+        for (int i = 0; i < 20; ++i) engine::File::WriteAllText(aside + "/f" + std::to_string(i), "x");
+        if (c.offered) {
+            Answer(false, ServeTarget(*c.offered));
+        } else {
+            server.Respond("/api/ver/update", TestResponse::Status(500, "down"));
+        }
+        ASSERT_TRUE(RunVerUpdate());
+        ASSERT_TRUE(vela::BackgroundDeletes::WaitUntilIdle(std::chrono::seconds(10)));
+        EXPECT_FALSE(engine::Directory::Exists(aside));
+        EXPECT_EQ(engine::Directory::Exists(cache), !c.cacheRemoved);
+        EXPECT_TRUE(listener->events.empty()) << "no resource update ran";
     }
 }
 

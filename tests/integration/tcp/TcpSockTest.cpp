@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -95,6 +99,32 @@ public:
     std::error_code socketError;
     std::string exceptionText;
     bool onIoThread = true;
+};
+
+// Holds the engine's I/O thread inside a handler until Release (or the end
+// of the scope), so that a test can line calls up before any completion of
+// theirs runs.
+class IoThreadHold {
+public:
+    IoThreadHold() {
+        std::promise<void> running;
+        std::future<void> isRunning = running.get_future();
+        asio::post(engine::IoService::Context(), [running = std::move(running), release = m_release.get_future()]() mutable {
+            running.set_value();
+            release.wait();
+        });
+        isRunning.wait();
+    }
+    ~IoThreadHold() { Release(); }
+    void Release() {
+        if (m_released) return;
+        m_released = true;
+        m_release.set_value();
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_released = false;
 };
 
 engine::Bytes Pattern(size_t size, uint8_t seed) {
@@ -340,9 +370,9 @@ TEST(TcpSock, DestroyedWithAReceiveOutstandingRunsNoCallback) {
             }
         };
         std::atomic<bool> connected{false};
-        Counting sock(callbacks);
-        sock.onConnected = [&connected] { connected = true; };
-        sock.Connect(peer.host(), peer.port());
+        auto sock = TcpSock::Make<Counting>(callbacks);
+        sock->onConnected = [&connected] { connected = true; };
+        sock->Connect(peer.host(), peer.port());
         ASSERT_TRUE(peer.Accept());
         for (int i = 0; i < 2000 && !connected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(connected);
@@ -351,6 +381,157 @@ TEST(TcpSock, DestroyedWithAReceiveOutstandingRunsNoCallback) {
     peer.Close();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(callbacks.load(), 0);
+}
+
+// Disconnect and Close are asked for the connection of their moment: when a
+// Connect comes before the I/O thread gets to them, the new connection lives
+// on and hears nothing of the old one's end.
+TEST(TcpSock, TheEndOfAConnectionNeverReachesTheNextOne) {
+    for (bool viaDisconnect : {true, false}) {
+        SCOPED_TRACE(viaDisconnect ? "Disconnect" : "Close");
+        LoopbackPeer first, second;
+        RecordingSock sock;
+        sock.Connect(first.host(), first.port());
+        ASSERT_TRUE(first.Accept());
+        ASSERT_TRUE(sock.WaitForEvent("connected"));
+        {
+            IoThreadHold hold;
+            if (viaDisconnect) sock.Disconnect();
+            else sock.Close();
+            sock.Connect(second.host(), second.port());
+        }
+        ASSERT_TRUE(second.Accept());
+        second.WriteAll(Pattern(100, 11));
+        ASSERT_TRUE(sock.WaitFor([&] { return sock.received.size() == 100; })) << "the new connection was closed";
+        sock.Send(Pattern(10, 12));
+        EXPECT_EQ(second.ReadExactly(10), Pattern(10, 12));
+        EXPECT_TRUE(first.ReadToEnd(5).empty());
+        EXPECT_EQ(sock.Events(), (std::vector<std::string>{"connected", "connected"}));
+    }
+}
+
+// A failure met inside Connect or Send, and the end that Close reports, come
+// on the I/O thread like every other callback.
+TEST(TcpSock, CallbacksOfCallsThatEndAtOnceComeFromTheIoThread) {
+    struct Case {
+        const char* name;
+        std::function<void(RecordingSock&, LoopbackPeer&)> act;
+        const char* event;
+    };
+    const Case cases[] = {
+        {"Connect to a name that does not resolve", [](RecordingSock& s, LoopbackPeer&) { s.Connect(std::string(70, 'a') + ".test", 80); },
+         "exception"},
+        {"Send of no packet", [](RecordingSock& s, LoopbackPeer&) { s.Send(std::shared_ptr<const engine::Bytes>()); }, "exception"},
+        {"Close", [](RecordingSock& s, LoopbackPeer& peer) {
+             s.Connect(peer.host(), peer.port());
+             ASSERT_TRUE(peer.Accept());
+             ASSERT_TRUE(s.WaitForEvent("connected"));
+             s.Close();
+         },
+         "closed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPeer peer;
+        RecordingSock sock;
+        c.act(sock, peer);
+        ASSERT_TRUE(sock.WaitForEvent(c.event));
+        std::lock_guard lock(sock.m_mutex);
+        EXPECT_TRUE(sock.onIoThread);
+    }
+}
+
+// A connection whose peer does not take what it sends: past the send queue's
+// bound the connection ends with an error that says so, instead of the queue
+// growing.
+TEST(TcpSock, ASendOverTheQueuesBoundEndsTheConnection) {
+    LoopbackPeer peer;
+    RecordingSock sock;
+    sock.SetSendQueueLimit(1000);
+    sock.Connect(peer.host(), peer.port());
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(sock.WaitForEvent("connected"));
+    {
+        // No send completes while the I/O thread is held, so both count as unsent.
+        IoThreadHold hold;
+        sock.Send(Pattern(600, 13));
+        sock.Send(Pattern(600, 14));
+    }
+    ASSERT_TRUE(sock.WaitForEvent("exception"));
+    EXPECT_LE(peer.ReadToEnd(5).size(), 600u) << "the packet over the bound went out";
+    std::lock_guard lock(sock.m_mutex);
+    EXPECT_NE(sock.exceptionText.find("bound of 1000 bytes; the connection is closed"), std::string::npos) << sock.exceptionText;
+    EXPECT_EQ(sock.events, (std::vector<std::string>{"connected", "exception"}));
+}
+
+// A receiver that pauses after every receive gets nothing until it resumes,
+// and still gets every byte once, in order.
+TEST(TcpSock, APausedReceiveReadsOnlyAfterItIsResumed) {
+    LoopbackPeer peer;
+    RecordingSock sock;
+    int calls = 0;
+    sock.onReceived = [&](const engine::Bytes& bytes, int32_t) {
+        sock.PauseReceive();
+        std::lock_guard lock(sock.m_mutex);
+        ++calls;
+        sock.received.insert(sock.received.end(), bytes.begin(), bytes.end());
+        sock.m_changed.notify_all();
+    };
+    sock.Connect(peer.host(), peer.port());
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(sock.WaitForEvent("connected"));
+    const engine::Bytes down = Pattern(4 << 20, 15);
+    std::thread writer([&] { peer.WriteAll(down); });
+    for (int resumes = 0; sock.ReceivedSize() < down.size(); ++resumes) {
+        ASSERT_TRUE(sock.WaitFor([&] { return calls > resumes; }));
+        {
+            std::lock_guard lock(sock.m_mutex);
+            ASSERT_EQ(calls, resumes + 1) << "a receive ran while paused";
+        }
+        sock.ResumeReceive();
+    }
+    writer.join();
+    std::lock_guard lock(sock.m_mutex);
+    EXPECT_EQ(Crc(sock.received), Crc(down));
+}
+
+// A connection owned through its handle, whose callback works on its own
+// members and which never calls StopCallbacks, dropped on the main thread
+// while that callback runs (run under AddressSanitizer and ThreadSanitizer):
+// the drop waits for the callback, and no member goes while it runs.
+TEST(TcpSock, AConnectionDroppedByItsHandleWhileItsCallbackRunsWaitsForIt) {
+    class Collecting : public TcpSock {
+    public:
+        Collecting(std::promise<void>& inside, std::shared_future<void> dropping) {
+            onReceived = [this, &inside, dropping](const engine::Bytes& bytes, int32_t count) {
+                if (m_first) {
+                    m_first = false;
+                    inside.set_value();
+                    dropping.wait();
+                }
+                // Long enough that the members would go meanwhile if nothing held them.
+                for (int i = 0; i < 2000; ++i) {
+                    m_text.assign(bytes.begin(), bytes.begin() + count);
+                    std::this_thread::yield();
+                }
+            };
+        }
+
+    private:
+        bool m_first = true;
+        std::string m_text;
+    };
+    LoopbackPeer peer;
+    std::promise<void> inside, dropping;
+    auto sock = TcpSock::Make<Collecting>(inside, dropping.get_future().share());
+    sock->Connect(peer.host(), peer.port());
+    ASSERT_TRUE(peer.Accept());
+    peer.WriteAll(Pattern(100, 16));
+    inside.get_future().wait();
+    dropping.set_value();
+    sock.reset();
+    peer.WriteAll(Pattern(100, 17));
+    EXPECT_TRUE(peer.ReadToEnd(5).empty());
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The renderer, checked at pixels rather than against whole images (which
 // would change with the font files): colours where the graphics are, the
 // draw order, alpha, fills, sprites with tints and borders, texts drawn inside
-// the rectangle their layout gives them, and masks.
+// the rectangle their layout gives them, and masks; drawing again only what
+// changed gives the same pixels as drawing the whole frame.
 #include "../ui/UiTestScene.h"
 
 #include "engine/assets/Sprite.h"
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -227,6 +229,70 @@ TEST_F(UIRendererTest, AnUndecodableTextureDrawsAsItsColour) {
     img->SetSprite(std::make_shared<engine::Sprite>("broken", engine::Texture2D::FromPng("broken", png)));
     auto p = Render();
     ExpectColour(p, 50, 50, {0, 255, 0, 255});
+}
+
+// Each change is drawn again by Redraw into the kept frame, which must then
+// be exactly the whole frame drawn afresh; the rectangle drawn again covers
+// the change and leaves alone what did not change.
+TEST_F(UIRendererTest, RedrawingWhatChangedGivesTheWholeFramesPixels) {
+    engine::Screen::SetResolution(1080, 1920);
+    auto top = Box("Top", 100, 100, 200, 100, {1, 0, 0, 1});
+    auto under = Box("Under", 500, 100, 300, 300, {0, 0, 1, 1});
+    auto over = Box("Over", 600, 200, 100, 100, {0, 1, 0, 1});
+    auto bar = Box("Bar", 100, 700, 400, 50, {1, 1, 0, 1});
+    bar->SetType(engine::Image::Type::Filled);
+    bar->SetFillAmount(0.5f);
+    auto viewport = Box("Viewport", 100, 900, 400, 200, {0.2f, 0.2f, 0.2f, 1});
+    viewport->gameObject()->AddComponent<engine::RectMask2D>();
+    // Box places by the canvas's centre: this is 100, 900 inside the viewport centred at 300, 1000.
+    auto row = Box("Row", 340, 860, 400, 80, {1, 0, 1, 1}, viewport->transform());
+    auto label = MakeRect("Label", canvas->transform(), {-240, 960 - 1400}, {400, 60})->gameObject()->AddComponent<engine::Text>();
+    label->SetFontSize(40);
+    label->SetColor({1, 1, 1, 1});
+    label->SetText("Level 1");
+    auto bottom = Box("Bottom", 100, 1800, 100, 100, {1, 1, 1, 1});
+
+    engine::Canvas::ForceUpdateCanvases();
+    EXPECT_EQ(renderer.Redraw(), (engine::PixelRect{0, 0, 1080, 1920})) << "the first frame is drawn whole";
+    EXPECT_TRUE(renderer.Redraw().empty()) << "nothing changed";
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int changedFromY, changedToY; // rows that must be drawn again
+    };
+    const std::vector<Case> cases = {
+        {"a colour", [&] { top->SetColor({0.5f, 0.5f, 0, 1}); }, 100, 200},
+        {"a move", [&] { top->rectTransform()->SetAnchoredPosition({-300, 960 - 260}); }, 100, 300},
+        {"under another image", [&] { under->SetColor({0, 1, 1, 1}); }, 100, 400},
+        {"a fill", [&] { bar->SetFillAmount(0.8f); }, 700, 750},
+        {"a row moved inside its mask", [&] {
+             auto rt = row->rectTransform();
+             rt->SetAnchoredPosition(rt->anchoredPosition() + engine::Vector2{0, -80});
+         },
+         900, 1060},
+        {"a text", [&] { label->SetText("Level 12"); }, 1370, 1430},
+        {"hidden", [&] { over->gameObject()->SetActive(false); }, 200, 300},
+        {"shown again", [&] { over->gameObject()->SetActive(true); }, 200, 300},
+        {"destroyed", [&] { engine::Object::Destroy(top->gameObject()); }, 210, 310},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        Frames(1);
+        engine::Canvas::ForceUpdateCanvases();
+        const engine::PixelRect changed = renderer.Redraw();
+        EXPECT_LE(changed.y, c.changedFromY);
+        EXPECT_GE(changed.y + changed.height, c.changedToY);
+        EXPECT_LT(changed.y + changed.height, 1800) << "the bottom image did not change";
+        EXPECT_TRUE(renderer.frame().EncodePng() == renderer.Render().EncodePng()) << "the kept frame differs from a whole one";
+        EXPECT_TRUE(renderer.Redraw().empty()) << "drawn once";
+    }
+    engine::Screen::SetResolution(540, 960);
+    Frames(1);
+    engine::Canvas::ForceUpdateCanvases();
+    EXPECT_EQ(renderer.Redraw(), (engine::PixelRect{0, 0, 540, 960})) << "a new screen size draws everything";
+    EXPECT_EQ(renderer.frame().width(), 540);
 }
 
 } // namespace
