@@ -231,6 +231,8 @@ private:
         if (frame) {
             ++m_out.kept;
         } else {
+            // A quick pass first: files that hardly compress (textures, audio, noise) skip the slow level.
+            if (vela::ZstdDelta::Compress(content, 1).size() * 50 > storedSize * 49) return;
             Bytes made = vela::ZstdDelta::Compress(content, m_options.level);
             if (made.size() * 10 > storedSize * 9) return;
             if (!Rebuilds(entry, plain, {}, made)) throw PackError("a compressed copy made for " + entry.filePath() + " does not rebuild it");

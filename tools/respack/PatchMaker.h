@@ -16,6 +16,7 @@
 // kept after it is checked to rebuild its target; one that does not is a name
 // clash. A base whose bytes do not have the MD5 of their name is skipped with
 // a warning: a player holding the real file would have no use for the patch.
+#include "framework/assets/ZstdDelta.h"
 #include "framework/verupdate/PatchIndex.h"
 #include "tools/respack/VersionFolder.h"
 
@@ -31,7 +32,7 @@ struct PatchOptions {
     std::optional<std::string> builtInDir;  // the version folder of the package's built-in resources
     std::string aesKey;                     // Base64, the build's cipher; never printed
     std::string aesIV;
-    int level = 19;                         // zstd level
+    int level = vela::ZstdDelta::kDefaultLevel;
 };
 
 struct MadePatches {

@@ -186,6 +186,8 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
     const std::string manifestTo = channelDir + "/" + out.md5Ver;
     const bool manifestThere = engine::File::Exists(manifestTo);
     if (patches && !signingKey) throw PackError("patches are listed in an index signed like the manifest: give --signing-key");
+    // A built-in folder that is not a version is refused before anything is copied.
+    if (patches && patches->builtInDir) VersionFolder::Open(*patches->builtInDir);
     if (manifestThere) {
         if (engine::File::ReadAllBytes(manifestTo) != manifestBytes)
             throw PackError("name clash on the server: " + manifestTo + " exists with other bytes than the manifest of " + versionDir);
