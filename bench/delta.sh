@@ -9,7 +9,7 @@
 #   e  a file reverted to its built-in content
 # For each: the whole-file bytes, the bytes with patches (per changed file the
 # smallest of whole file, compressed copy and patch from the installed
-# version), their ratio, the transfer time both would take at 10 Mbit/s
+# version, plus the index and its signature), their ratio, the transfer time both would take at 10 Mbit/s
 # (computed from the bytes), and respack's publish time, peak RSS and patch
 # time per MiB of changed files, with the machine's load.
 # usage: bench/delta.sh   (BENCH_BUILD=DIR uses another build than build/release)
@@ -106,13 +106,20 @@ def manifest(version):
     return {f[0]: (int(f[1]), f[2]) for f in (l.split(";") for l in lines if l)}
 old, new = manifest(frm), manifest(to)
 # The index of the published TO: the one whose header names TO's manifest on the server.
+import hashlib
+md5ver = hashlib.md5(open(f"{case}/res-{to}/VersionedResManifest.txt", "rb").read()).hexdigest() + ".txt"
 offers = {}
 for path in glob.glob(f"{case}/server/bench/*.patches"):
+    if not open(path).read().startswith(f"vela-patch-index;1;{md5ver}"):
+        continue
     for line in open(path).read().split("\n")[1:]:
         f = line.split(";")
         if len(f) == 8:
             offers.setdefault((f[1], f[2]), []).append((f[0], f[4], int(f[6])))
-whole = delta = changed = 0
+# Every update also fetches the index and its signature.
+index = sum(os.path.getsize(f"{case}/server/bench/{md5ver}.patches{s}") for s in ("", ".sig"))
+whole = changed = 0
+delta = index
 for path, (size, md5) in new.items():
     if path in old and old[path][1] == md5:
         continue
@@ -123,14 +130,14 @@ for path, (size, md5) in new.items():
         if kind == "zstd" or (path in old and base == old[path][1]):
             best = min(best, n)
     delta += best
-print(changed, whole, delta)
+print(changed, whole, delta, index)
 PY
 }
 rate_seconds() { python3 -c "print(f'{$1 * 8 / 10e6:.2f}')"; }
 
 printf "load average: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"
-printf "%-4s %7s %13s %13s %7s %9s %9s %9s %8s %9s\n" case files "whole bytes" "with patches" ratio "10Mb/s" "10Mb/s" publish "peak RSS" "s per MiB"
-printf "%-4s %7s %13s %13s %7s %9s %9s %9s %8s %9s\n" "" changed "" "" "" "whole s" "patch s" "s" "MiB" "changed"
+printf "%-4s %7s %13s %13s %9s %7s %9s %9s %9s %8s %9s\n" case files "whole bytes" "with patches" "of which" ratio "10Mb/s" "10Mb/s" publish "peak RSS" "s per MiB"
+printf "%-4s %7s %13s %13s %9s %7s %9s %9s %9s %8s %9s\n" "" changed "" "" "index" "" "whole s" "patch s" "s" "MiB" "changed"
 for case in a b c d e; do
   if [ "$case" = e ]; then
     for v in 1.0.0 1.0.1 1.0.2; do pack e $v; done
@@ -145,10 +152,10 @@ for case in a b c d e; do
   /usr/bin/time -f "%e %M" -o "$work/time" "$respack" publish --version "$work/$case/res-$to" \
     --server-root "$work/$case/server" --signing-key "$key" "${extra[@]}" >/dev/null
   read -r seconds rss < "$work/time"
-  read -r changed whole delta < <(bytes "$case" "$from" "$to")
+  read -r changed whole delta index < <(bytes "$case" "$from" "$to")
   ratio=$(python3 -c "print(f'{100 * $delta / $whole:.2f}%' if $whole else '-')")
   per_mib=$(python3 -c "print(f'{$seconds / ($whole / 1048576):.2f}' if $whole else '-')")
-  printf "%-4s %7d %13d %13d %7s %9s %9s %9s %8d %9s\n" "$case" "$changed" "$whole" "$delta" "$ratio" \
+  printf "%-4s %7d %13d %13d %9d %7s %9s %9s %9s %8d %9s\n" "$case" "$changed" "$whole" "$delta" "$index" "$ratio" \
     "$(rate_seconds "$whole")" "$(rate_seconds "$delta")" "$seconds" $((rss / 1024)) "$per_mib"
 done
 echo "(e: the player also holds the built-in file under the target's name; reusing it, as the updater does not yet, would send 0 bytes)"

@@ -94,6 +94,13 @@ public:
     MadePatches Make(const VersionFolder& target, const std::vector<Base>& bases) {
         for (const auto& b : bases) m_out.bases.push_back(b.label);
         for (const auto& entry : *target.manifest->GetResList()) {
+            // A file that every base holds as it is needs nothing: each player who could use a
+            // patch has it already (the index is fetched by every update, so it lists no more than that).
+            const bool everyBaseHoldsIt = !bases.empty() && std::all_of(bases.begin(), bases.end(), [&](const Base& b) {
+                auto found = b.byPath.find(entry->filePath());
+                return found != b.byPath.end() && found->second->md5() == entry->md5();
+            });
+            if (everyBaseHoldsIt) continue;
             const Bytes stored = Read(target.FilePath(*entry));
             const std::optional<Bytes> plain = Plain(*entry, stored);
             const Bytes& content = plain ? *plain : stored;
@@ -102,7 +109,7 @@ public:
                 auto found = base.byPath.find(entry->filePath());
                 if (found == base.byPath.end()) continue;
                 const auto& baseEntry = found->second;
-                if ( !tried.insert(baseEntry->md5()).second) continue;
+                if (!tried.insert(baseEntry->md5()).second) continue;
                 std::optional<Bytes> baseContent = BaseContent(base, *baseEntry, plain.has_value());
                 if (!baseContent) continue;
                 AddPatch(*entry, stored.size(), plain.has_value(), baseEntry->md5(), *baseContent, content);

@@ -10,7 +10,9 @@
 // decrypts its base, applies and encrypts the result again, which gives the
 // published bytes because the cipher's key and vector are fixed. Bundles are
 // patched as stored. A patch is kept only when under half the file, a
-// compressed copy only when it saves at least 10 %.
+// compressed copy only when it saves at least 10 %. A file that every base
+// holds as it is gets neither: the index, which every update fetches, lists
+// only what some player can use.
 //
 // Patches and copies are named by content, so one already on the server is
 // kept after it is checked to rebuild its target; one that does not is a name

@@ -91,8 +91,8 @@ void PublishPatches(const VersionFolder& folder, PublishedVersion& out, const st
     out.compressed = made.compressed;
     out.patchBytes = made.patchBytes;
     out.compressedBytes = made.compressedBytes;
-    out.copied += made.written;
-    out.kept += made.kept;
+    out.patchFilesWritten = made.written;
+    out.patchFilesKept = made.kept;
     out.warnings.insert(out.warnings.end(), made.warnings.begin(), made.warnings.end());
 }
 

@@ -61,6 +61,8 @@ struct PublishedVersion {
     int compressed = 0;
     int64_t patchBytes = 0;
     int64_t compressedBytes = 0;
+    int patchFilesWritten = 0; // patches and copies (not counted in copied and kept)
+    int patchFilesKept = 0;
     std::vector<std::string> warnings;
 };
 

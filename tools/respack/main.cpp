@@ -126,10 +126,10 @@ int Publish(const Request& args) {
     } else if (!published.patchIndexName.empty()) {
         std::string bases;
         for (const auto& b : published.patchBases) bases += (bases.empty() ? "" : ", ") + b;
-        std::printf("patch index: %s: %d patches (%lld bytes) from %s, %d compressed copies (%lld bytes)\n",
+        std::printf("patch index: %s: %d patches (%lld bytes) from %s, %d compressed copies (%lld bytes); %d written, %d already there\n",
                     published.patchIndexName.c_str(), published.patches, static_cast<long long>(published.patchBytes),
                     bases.empty() ? "no earlier version" : vela::cli::Printable(bases).c_str(), published.compressed,
-                    static_cast<long long>(published.compressedBytes));
+                    static_cast<long long>(published.compressedBytes), published.patchFilesWritten, published.patchFilesKept);
     }
     std::printf("offer: %s\n", published.offerPath.c_str());
     std::printf("answer: %s\n", published.answerPath.c_str());

@@ -201,6 +201,28 @@ TEST_F(PatchPublish, PatchesComeFromTheLastVersionsBelowAndFromTheBuiltInOne) {
     }
 }
 
+// Every update fetches the index, so it lists only what some player can use.
+TEST_F(PatchPublish, AFileThatEveryBaseHoldsIsNotListed) {
+    const std::vector<std::string> earlier{Build("1.0.0", 3000), Build("1.0.1", 3030)};
+    const std::string v2 = Build("1.0.2", 3030); // the table of 1.0.1
+    struct Case {
+        const char* name;
+        int lastVersions;
+        bool listed;
+    } cases[] = {
+        {"the only base has it", 1, false},
+        {"an older base has another", 2, true},
+        {"no base at all", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_root = m_dir.Sub(std::string("www-") + std::to_string(c.lastVersions));
+        for (const auto& folder : earlier) Publish(folder, std::nullopt);
+        const vela::PatchIndex index = Index(Publish(v2, Options(c.lastVersions)));
+        EXPECT_EQ(!index.ItemsFor(kTable).empty(), c.listed);
+    }
+}
+
 TEST_F(PatchPublish, ADamagedBaseOnTheServerGivesNoPatchAndAWarning) {
     const std::string v0 = Build("1.0.0", 3000);
     Publish(v0, std::nullopt);
