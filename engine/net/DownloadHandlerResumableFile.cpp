@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -68,13 +69,33 @@ bool DownloadHandlerResumableFile::OpenFile() {
         Fail(e.what(), e.code());
         return false;
     }
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (m_mode == Mode::Append ? O_APPEND : O_TRUNC);
+    // Whatever else another process planted at the partial path (a symbolic
+    // link, a second hard link to some other file, a FIFO) is removed, never
+    // written through; one planted between that and the open makes the open
+    // fail (O_NOFOLLOW) rather than block (O_NONBLOCK) or write elsewhere.
+    struct stat st {};
+    if (::lstat(m_partPath.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) {
+        if (S_ISDIR(st.st_mode) || ::unlink(m_partPath.c_str()) != 0) {
+            const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
+            Fail("cannot write \"" + m_partPath + "\": it is not a plain file and cannot be removed (" + std::strerror(code) + ")",
+                 code);
+            return false;
+        }
+    }
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (m_mode == Mode::Append ? O_APPEND : O_TRUNC);
     m_fd = ::open(m_partPath.c_str(), flags, 0644);
     if (m_fd < 0) {
         const int code = errno;
         Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
         return false;
     }
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        ::close(m_fd);
+        m_fd = -1;
+        Fail("cannot write \"" + m_partPath + "\": it is not a plain file", EEXIST);
+        return false;
+    }
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
     return true;
 }
 

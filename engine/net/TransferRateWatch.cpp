@@ -19,12 +19,12 @@ bool TransferRateWatch::Stalled(double now, uint64_t bytes, std::optional<uint64
     // The base is the latest sample at or before the window's start.
     while (m_samples.size() > 1 && m_samples[1].time <= windowStart) m_samples.pop_front();
     const Sample& base = m_samples.front();
+    m_windowBytes = bytes >= base.bytes ? bytes - base.bytes : 0;
     if (base.time >= windowStart) return false; // no full window yet (the rule is "more than" a window)
     uint64_t needed = static_cast<uint64_t>(static_cast<double>(m_minBytesPerSecond) * m_windowSeconds);
     if (base.remaining) needed = std::min(needed, *base.remaining);
     needed = std::max<uint64_t>(needed, 1); // at least a byte per window, as ever
-    const uint64_t received = bytes >= base.bytes ? bytes - base.bytes : 0;
-    return received < needed;
+    return m_windowBytes < needed;
 }
 
 } // namespace engine

@@ -462,6 +462,17 @@ struct UIRenderer::Impl {
         cairo_restore(cr);
     }
 
+    // Whether the entry paints every pixel of `area` with its own opaque
+    // colour, whatever was there (a plain rectangle, whole, without alpha).
+    static bool Covers(const DrawEntry& e, const Box& area) {
+        if (e.kind != DrawEntry::Kind::Image || e.sprite || e.type == Image::Type::Filled) return false;
+        if (e.color.a < 1 || e.alpha < 1) return false;
+        auto contains = [&](const Box& b) {
+            return b.x <= area.x && b.y <= area.y && b.x + b.w >= area.x + area.w && b.y + b.h >= area.y + area.h;
+        };
+        return contains(e.box) && (!e.clip || contains(*e.clip));
+    }
+
     // Every graphic of the enabled canvases that draws, in draw order.
     static std::vector<DrawEntry> Collect() {
         std::vector<DrawEntry> entries;
@@ -559,11 +570,22 @@ PixelRect UIRenderer::Redraw() {
         cairo_t* cr = cairo_create(static_cast<cairo_surface_t*>(im.frame->surface()));
         cairo_rectangle(cr, changed.x, changed.y, changed.width, changed.height);
         cairo_clip(cr);
-        cairo_set_source_rgb(cr, 0, 0, 0); // the picture's own background
-        cairo_paint(cr);
         const Box area{double(changed.x), double(changed.y), double(changed.width), double(changed.height)};
-        for (auto& e : entries)
-            if (Intersect(e.bounds, area).w > 0 && Intersect(e.bounds, area).h > 0) im.Draw(cr, e);
+        // What lies under the last opaque rectangle that covers the whole
+        // area cannot show: drawing starts there (a panel's background
+        // spares filling the screen's black and the screens below it).
+        size_t first = entries.size();
+        while (first > 0 && !Impl::Covers(entries[first - 1], area)) --first;
+        if (first == 0) {
+            cairo_set_source_rgb(cr, 0, 0, 0); // the picture's own background
+            cairo_paint(cr);
+        } else {
+            --first;
+        }
+        for (size_t k = first; k < entries.size(); ++k) {
+            const Box meets = Intersect(entries[k].bounds, area);
+            if (meets.w > 0 && meets.h > 0) im.Draw(cr, entries[k]);
+        }
         cairo_destroy(cr);
         cairo_surface_flush(static_cast<cairo_surface_t*>(im.frame->surface()));
     }

@@ -51,6 +51,11 @@ engine::FrameTask Http::Post(std::string url, engine::Bytes data, int32_t timeou
         // Why no answer came (a refused redirect, a certificate that does not verify, a refused connection).
         if (request.result() == engine::WebRequestResult::ConnectionError && !request.error().empty())
             engine::Debug::LogWarning("No answer from " + engine::QuoteForLog(request.url()) + ": " + engine::QuoteForLog(request.error()));
+        // A redirect that leads nowhere (a loop, too many hops) is no answer either; its status alone does not say so.
+        if (request.result() == engine::WebRequestResult::ProtocolError && request.responseCode() >= 300 &&
+            request.responseCode() < 400 && !request.error().empty())
+            engine::Debug::LogWarning(engine::Format("No answer from {0}: {1} (HTTP status {2})", engine::QuoteForLog(request.url()),
+                                                     engine::QuoteForLog(request.error()), request.responseCode()));
         if (buffer.bodyTooLarge())
             engine::Debug::LogWarning(engine::Format("The answer is longer than {0} bytes and is not read", kMaxResponseBytes));
         // The request is a local of this task: it is released when the task

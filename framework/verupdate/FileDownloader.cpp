@@ -88,7 +88,7 @@ uint64_t FileDownloader::PartialSize() {
         if (auto size = listed->SizeOf(part)) return *size;
     }
     struct stat st {};
-    if (::stat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return static_cast<uint64_t>(st.st_size);
+    if (::lstat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return static_cast<uint64_t>(st.st_size);
     return 0;
 }
 
@@ -127,6 +127,11 @@ int64_t FileDownloader::WholeFileCrc32(engine::WebRequest& request, uint32_t bod
     auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
     if (!file.appended()) return bodyCrc32;
     return m_WholeCrc32 ? *m_WholeCrc32 : -1;
+}
+
+uint64_t FileDownloader::AttemptStartByte(engine::WebRequest& request) const {
+    auto& file = static_cast<engine::DownloadHandlerResumableFile&>(*request.downloadHandler());
+    return file.appended() ? m_ResumeFrom : 0;
 }
 
 std::optional<std::string> FileDownloader::BodyProblem(engine::WebRequest&) {

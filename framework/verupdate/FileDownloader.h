@@ -71,6 +71,8 @@ protected:
     void OnStoreFailed(engine::WebRequest& request, int ioErrorCode) override;
     void OnBodyRejected(engine::DownloadHandler& handler) override;
     void ReportFailure(FetchFileErrorType type, int64_t code) override;
+    int64_t ExpectedFileBytes() const override { return m_ExpectedSize > 0 ? m_ExpectedSize : -1; }
+    uint64_t AttemptStartByte(engine::WebRequest& request) const override;
 
 private:
     void ReportDownloadFailure(DownloadFileErrorType type, int64_t code);

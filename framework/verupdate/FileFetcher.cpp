@@ -131,6 +131,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     auto keepAlive = weak_from_this().lock();
 
     if (engine::Application::internetReachability() == engine::NetworkReachability::NotReachable) {
+        m_FailureDetail = "the network is not reachable";
         co_await RetryAfterConnectionFailure();
         co_return;
     }
@@ -163,14 +164,16 @@ engine::FrameTask FileFetcher::FetchAttempt() {
         StartFetch();
         co_return;
     }
+    m_FailureDetail.clear();
     switch (request->result()) {
     case engine::WebRequestResult::Success:
         if (const int64_t whole = WholeFileCrc32(*request, static_cast<uint32_t>(*crc)); m_Crc32 > 0 && whole != m_Crc32) {
-            LogFailedAttempt(*request, "the body's CRC-32 is " + std::to_string(whole) + ", not the expected " +
-                                           std::to_string(m_Crc32));
+            m_FailureDetail = "the body's CRC-32 is " + std::to_string(whole) + ", not the expected " + std::to_string(m_Crc32);
+            LogFailedAttempt(*request, m_FailureDetail);
             OnBodyRejected(body);
             RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
         } else if (auto problem = BodyProblem(*request)) {
+            m_FailureDetail = *problem;
             LogFailedAttempt(*request, *problem);
             OnBodyRejected(body);
             RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
@@ -180,6 +183,7 @@ engine::FrameTask FileFetcher::FetchAttempt() {
         co_return;
     case engine::WebRequestResult::DataProcessingError:
         if (body.bodyTooLarge()) {
+            m_FailureDetail = "the body is larger than its " + std::to_string(m_MaxBodyBytes) + " bytes";
             engine::Debug::LogWarning("The body of " + engine::QuoteForLog(m_Url) + " is larger than its " + std::to_string(m_MaxBodyBytes) +
                                       " bytes and is refused");
             RetryOrFail(FetchFileErrorType::MultiCrc32Error, 0);
@@ -201,6 +205,16 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     }
     LogFailedAttempt(*request, request->error().empty() ? engine::WebRequestResultName(request->result()) : request->error());
     if (status == 0) {
+        // No whole answer: say how far it got, or what the transport saw.
+        const uint64_t came = AttemptStartByte(*request) + request->downloadedBytes();
+        if (request->downloadedBytes() > 0) {
+            m_ClosedDetail = "the connection was closed after " + std::to_string(came) +
+                             (ExpectedFileBytes() >= 0 ? " of " + std::to_string(ExpectedFileBytes()) : std::string()) + " bytes";
+            m_FailureDetail = m_ClosedDetail;
+        } else {
+            const std::string noAnswer = "no answer" + (request->error().empty() ? std::string() : ": " + request->error());
+            m_FailureDetail = m_ClosedDetail.empty() ? noAnswer : m_ClosedDetail + ", then " + noAnswer;
+        }
         co_await RetryAfterConnectionFailure();
     } else if (status == kHttpSendTimeout || status == kHttpReceiveTimeout) {
         if (WithinRetryWindow()) {

@@ -90,6 +90,10 @@ public:
     // Body bytes received so far over all attempts; grows while data flows,
     // so a caller can tell a slow transfer from a stalled one.
     uint64_t progressBytes() const;
+    // Why the reported failure happened, in words for a log line and the
+    // player ("the connection was closed after 8000 of 20000 bytes", "the
+    // body's CRC-32 is ..."); empty when there is nothing to add to its type.
+    const std::string& failureDetail() const { return m_FailureDetail; }
 
 protected:
     // The handler that takes the body of one attempt: memory by default.
@@ -118,6 +122,10 @@ protected:
     virtual void OnStoreFailed(engine::WebRequest& request, int ioErrorCode);
     // The attempt's body is not used (a CRC mismatch).
     virtual void OnBodyRejected(engine::DownloadHandler& handler);
+    // The size of the whole file, when known (-1: not), and where in it the
+    // current attempt's body starts: for saying how much of it came.
+    virtual int64_t ExpectedFileBytes() const { return -1; }
+    virtual uint64_t AttemptStartByte(engine::WebRequest&) const { return 0; }
     // The failure callback; a downloader passes the same type and code on.
     virtual void ReportFailure(FetchFileErrorType type, int64_t code);
     void ReportSuccess(const engine::Bytes& body);
@@ -147,6 +155,8 @@ private:
     float m_LastRetryTime = -1;
     AttemptLimits m_AttemptLimits;
     uint64_t m_EndedAttemptsBytes = 0;
+    std::string m_FailureDetail;
+    std::string m_ClosedDetail; // how far the last attempt that was cut off got
     float m_RetryWindow = 0;
     double m_LastByteTime = 0;  // when the fetch began or an attempt last received bytes
     float m_NextBackoff = kFirstRetryBackoff;

@@ -4,6 +4,7 @@
 #include "framework/verupdate/FileDownloader.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -18,9 +19,10 @@ std::shared_ptr<const PartialDownloads> PartialDownloads::List(const std::string
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
         if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
-        if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+        if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+        // A link is no partial file of ours: it is never continued (nor followed).
         struct stat st {};
-        if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             listed->m_Sizes.emplace(std::string(name), static_cast<uint64_t>(st.st_size));
     }
     ::closedir(d);

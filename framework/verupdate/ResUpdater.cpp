@@ -8,6 +8,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/LogText.h"
 #include "engine/core/Time.h"
+#include "engine/net/TransferRateWatch.h"
 #include "framework/core/Config.h"
 #include "framework/assets/HotModuleSignature.h"
 #include "framework/verupdate/BackgroundDeletes.h"
@@ -251,8 +252,16 @@ engine::FrameTask ResUpdater::DoStart() {
     if (m_DownloadCompeletedCount < static_cast<int32_t>(m_NeedDowloadItemList.size())) {
         SetFailure(m_DownloadItemErrorType != DownloadFileErrorType::None
                        ? engine::Format("{0} {1} for {2}", DownloadFileErrorTypeName(m_DownloadItemErrorType),
-                                        m_DownloadItemErrorCode, m_DownloadItemErrorName)
-                       : engine::Format("no data came for {0} seconds", m_DownloadWaitTimeout));
+                                        m_DownloadItemErrorCode, m_DownloadItemErrorName) +
+                             (m_DownloadItemErrorDetail.empty() ? std::string() : ": " + m_DownloadItemErrorDetail)
+                   : (m_DownloadStallBytes == 0
+                          ? engine::Format("no data came for {0} seconds", m_DownloadWaitTimeout)
+                          : engine::Format("the downloads trickled: {0} bytes came in the last {1} seconds, less than {2} "
+                                           "bytes a second",
+                                           m_DownloadStallBytes,
+                                           m_DownloadWaitTimeout * engine::TransferRateWatch::kWindowsPerRateWindow,
+                                           m_MinDownloadBytesPerSecond)) +
+                         (m_DownloadStallDetail.empty() ? std::string() : " (the last attempt: " + m_DownloadStallDetail + ")"));
         co_return;
     }
 
@@ -843,11 +852,12 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     m_DownloadItemErrorType = DownloadFileErrorType::None;
     m_DownloadItemErrorCode = 0;
     m_LastDownloadItemOKTime = 0;
-    m_LastDownloadProgressTime = static_cast<float>(engine::Time::time());
-    m_LastDownloadProgressBytes = 0;
     m_EndedDownloadsBytes = 0;
     m_DownloadShownSize = 0;
+    m_LastDownloadProgressBytes = 0;
+    m_DownloadStallBytes = 0;
     m_DownloadItemErrorName.clear();
+    m_DownloadItemErrorDetail.clear();
     m_NeedDowloadItemList.clear();
     m_FileDownloaderDict.clear();
     m_PartialDownloads = PartialDownloads::List(Config::tempCacheResDir());
@@ -864,18 +874,33 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     for (int32_t i = 0; i < std::min(needed, kDownloadParallelLimit); ++i) DowloadAndThenDoNext();
 
     // The three conditions as the last check found them. (A named awaitable:
-    // g++ 12 destroys a temporary one of a co_await twice.)
+    // g++ 12 destroys a temporary one of a co_await twice.) The stall rule:
+    // no byte for the wait's window, or, over a window three times as long,
+    // less than the minimum rate of all downloads together (a trickle ends the
+    // phase like a stop does; the tail of the phase is held only to the bytes
+    // it still needs).
     auto check = std::make_shared<std::array<bool, 3>>();
-    engine::WaitUntil downloadsEnded{[this, check, needed] {
+    auto rate = std::make_shared<engine::TransferRateWatch>(
+        m_DownloadWaitTimeout * engine::TransferRateWatch::kWindowsPerRateWindow, m_MinDownloadBytesPerSecond);
+    auto lastByte = std::make_shared<std::pair<uint64_t, double>>(0, engine::Time::time());
+    auto stillToCome = [this](uint64_t bytes) {
+        return static_cast<uint64_t>(std::max<int64_t>(m_DownloadTotalSize - static_cast<int64_t>(bytes), 0));
+    };
+    rate->Start(engine::Time::time(), 0, stillToCome(0));
+    engine::WaitUntil downloadsEnded{[this, check, needed, rate, stillToCome, lastByte] {
         auto& [hasItemError, waitTimeout, complete] = *check;
-        const float now = static_cast<float>(engine::Time::time());
-        if (uint64_t bytes = DownloadProgressBytes(); bytes != m_LastDownloadProgressBytes) {
+        const double now = engine::Time::time();
+        const uint64_t bytes = DownloadProgressBytes();
+        if (bytes != m_LastDownloadProgressBytes) {
             m_LastDownloadProgressBytes = bytes;
-            m_LastDownloadProgressTime = now;
             RefreshDownloadProgress(); // the bytes of files still arriving show too
         }
+        if (bytes != lastByte->first) *lastByte = {bytes, now};
         hasItemError = m_DownloadItemErrorType != DownloadFileErrorType::None;
-        waitTimeout = now - m_LastDownloadProgressTime > m_DownloadWaitTimeout;
+        const bool stopped = now - lastByte->second > m_DownloadWaitTimeout;
+        const bool trickled = rate->Stalled(now, bytes, stillToCome(bytes));
+        waitTimeout = stopped || trickled;
+        if (waitTimeout) m_DownloadStallBytes = stopped ? 0 : rate->windowBytes();
         complete = m_DownloadCompeletedCount >= needed;
         return hasItemError || waitTimeout || complete;
     }};
@@ -884,6 +909,13 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     engine::Debug::Log(engine::Format("hasItemError: {0}, waitTimeout: {1}, complete:{2}", BoolText(hasItemError),
                                       BoolText(waitTimeout), BoolText(complete)));
     if (!complete) {
+        // What the transfers still running last met (a retry after no answer), for the failure's reason.
+        m_DownloadStallDetail.clear();
+        for (const auto& [name, downloader] : m_FileDownloaderDict)
+            if (!downloader->failureDetail().empty()) {
+                m_DownloadStallDetail = downloader->failureDetail();
+                break;
+            }
         auto inFlight = m_FileDownloaderDict; // Cancel reports at once; walk a snapshot
         for (auto& [name, downloader] : inFlight) downloader->Cancel();
         m_FileDownloaderDict.clear();
@@ -957,7 +989,9 @@ void ResUpdater::DowloadAndThenDoNext() {
             m_DownloadItemErrorType = type;
             m_DownloadItemErrorCode = code;
             m_DownloadItemErrorName = name;
+            m_DownloadItemErrorDetail.clear();
             if (auto it = m_FileDownloaderDict.find(name); it != m_FileDownloaderDict.end()) {
+                m_DownloadItemErrorDetail = it->second->failureDetail();
                 m_EndedDownloadsBytes += it->second->progressBytes();
                 m_FileDownloaderDict.erase(it);
             }

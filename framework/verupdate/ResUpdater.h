@@ -37,9 +37,11 @@
 // recorded yet. Copies are hard links to the cache's files where the two
 // directories share a file system (no data written twice), real copies
 // elsewhere.
-// The download phase gives up when a download fails or when no byte has
-// arrived for more than 10 seconds, counted from the start of the phase: a
-// slow link that keeps delivering is never cut.
+// The download phase gives up when a download fails, when no byte has arrived
+// for more than 10 seconds, or when, over any window of more than 30 seconds,
+// the downloads together brought less than 1 KiB a second (or than the phase
+// still needed), counted from the start of the phase: a slow link that keeps
+// delivering is never cut, and a trickle is cut like a stop.
 //
 // Before anything is touched, a run refuses a manifest entry whose versioned
 // file name is not a plain file name (a separator, empty, "." or "..", a
@@ -65,6 +67,7 @@
 #include "framework/verupdate/WorkListJournal.h"
 
 #include "engine/core/FrameTask.h"
+#include "engine/net/TransferRateWatch.h"
 
 #include <cstdint>
 #include <memory>
@@ -119,9 +122,12 @@ public:
     // moved aside and a process that stopped too soon left (at every start).
     static void RemoveClearedCaches();
 
-    // The stall time of the download phase (kDownloadWaitTimeout by default)
-    // and the limits of every download attempt.
+    // The stall rule of the download phase: no byte for `seconds`
+    // (kDownloadWaitTimeout by default), or fewer bytes than `bytesPerSecond`
+    // asks for over three times as long, ends it; and the limits of every
+    // download attempt.
     void SetDownloadWaitTimeout(float seconds) { m_DownloadWaitTimeout = seconds; }
+    void SetMinDownloadRate(int64_t bytesPerSecond) { m_MinDownloadBytesPerSecond = bytesPerSecond; }
     void SetAttemptLimits(const FileFetcher::AttemptLimits& limits) { m_AttemptLimits = limits; }
 
     // Writes the work lists of the running run as they stand (the host calls
@@ -132,8 +138,10 @@ public:
     // DownloadFileList or CopyFileList while that phase runs; none otherwise.
     std::optional<VerUpdatePhase> transferPhase() const { return m_TransferPhase; }
 
-    // Why the last run failed, in a few words naming the error type, its code
-    // and the file ("HttpError 404 for 1a2b....bytes"); empty after a success.
+    // Why the last run failed, in a few words naming the error type, its code,
+    // the file and, where there is more to say, the cause ("HttpError 404 for
+    // 1a2b....bytes", "NoNetwork 0 for 1a2b....bytes: the connection was
+    // closed after 8000 of 20000 bytes"); empty after a success.
     const std::string& failureReason() const { return m_FailureReason; }
 
     // The latest failure of each phase (None when there was none).
@@ -249,18 +257,21 @@ private:
     DownloadFileErrorType m_DownloadItemErrorType = DownloadFileErrorType::None;
     int64_t m_DownloadItemErrorCode = 0;
     float m_LastDownloadItemOKTime = 0;
-    // The stall rule: when the received byte count last grew (or the phase began).
-    float m_LastDownloadProgressTime = 0;
+    // The received bytes last shown, and what the stall rule's last window saw when it ended the phase.
     uint64_t m_LastDownloadProgressBytes = 0;
+    uint64_t m_DownloadStallBytes = 0;
     uint64_t m_EndedDownloadsBytes = 0;
     int64_t m_DownloadShownSize = 0;
     std::string m_DownloadItemErrorName;
+    std::string m_DownloadItemErrorDetail; // the downloader's words for that failure
+    std::string m_DownloadStallDetail;     // what a download still running met last, when the phase stalled
     // Completed downloads waiting for their flush pass, whether one runs, and
     // the names whose data this run flushed (a link to one is durable).
     std::vector<std::shared_ptr<DowloadItem>> m_DownloadsToFlush;
     bool m_DownloadFlushRunning = false;
     std::unordered_set<std::string> m_FlushedDownloads;
     float m_DownloadWaitTimeout = kDownloadWaitTimeout;
+    int64_t m_MinDownloadBytesPerSecond = engine::TransferRateWatch::kMinBytesPerSecond;
     FileFetcher::AttemptLimits m_AttemptLimits;
     std::string m_FailureReason;
 

@@ -6,6 +6,7 @@
 #include "engine/core/LogText.h"
 #include "engine/core/Time.h"
 #include "engine/core/File.h"
+#include "engine/net/TransferRateWatch.h"
 #include "framework/verupdate/FileDownloader.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
 #include "framework/verupdate/VersionedResManifestSignature.h"
@@ -20,6 +21,7 @@ struct WaitRecord {
     bool responsed = false;
     DownloadFileErrorType errorType = DownloadFileErrorType::None;
     int64_t errorCode = 0;
+    std::string errorDetail; // the cause, in words, when there is one to add
     bool waitTimeout = false;
     bool waitOver = false;
     engine::Bytes signature;
@@ -52,33 +54,69 @@ engine::FrameTask VerUpdateTargetInfoFetcherAbstractBase::DownloadTargetVersione
         VerUpdatePathUtility::GetTargetVersionedResManifestTxtURL(VersionedResManifestSignatureName(targetManifestName));
     auto downloader = std::make_shared<FileDownloader>(url, savePath, targetManifestCrc32, kDownloadMaxRetryTimes);
     downloader->SetMaxBodyBytes(kMaxTargetManifestBytes);
-    auto fail = [record](DownloadFileErrorType type, int64_t code) {
+    auto fail = [record](DownloadFileErrorType type, int64_t code, std::string detail) {
         record->errorType = type;
         record->errorCode = code;
+        record->errorDetail = std::move(detail);
         record->responsed = true;
     };
-    downloader->Download(FileDownloader::OnDownloaded([record, signatureUrl, fail] {
-                             if (record->waitOver) return;
-                             auto signatureFetcher = std::make_shared<FileFetcher>(signatureUrl, 0, kDownloadMaxRetryTimes);
-                             record->signatureFetcher = signatureFetcher;
-                             signatureFetcher->SetMaxBodyBytes(kMaxSignatureBytes);
-                             signatureFetcher->Fetch(FileFetcher::OnBytes([record](const engine::Bytes& body) {
-                                                         record->signature = body;
-                                                         record->responsed = true;
-                                                     }),
-                                                     FileFetcher::OnFetchFailure([fail](FetchFileErrorType type, int64_t code) {
-                                                         fail(ToDownloadFileErrorType(type), code);
-                                                     }));
-                         }),
-                         FileDownloader::OnDownloadFailure(fail));
+    std::weak_ptr<FileDownloader> manifestFetch = downloader;
+    downloader->Download(
+        FileDownloader::OnDownloaded([record, signatureUrl, fail] {
+            if (record->waitOver) return;
+            auto signatureFetcher = std::make_shared<FileFetcher>(signatureUrl, 0, kDownloadMaxRetryTimes);
+            record->signatureFetcher = signatureFetcher;
+            signatureFetcher->SetMaxBodyBytes(kMaxSignatureBytes);
+            std::weak_ptr<FileFetcher> signatureFetch = signatureFetcher;
+            signatureFetcher->Fetch(FileFetcher::OnBytes([record](const engine::Bytes& body) {
+                                        record->signature = body;
+                                        record->responsed = true;
+                                    }),
+                                    FileFetcher::OnFetchFailure([fail, signatureFetch](FetchFileErrorType type, int64_t code) {
+                                        std::string detail;
+                                        if (type == FetchFileErrorType::HttpError && code == 404) {
+                                            detail = "the server has no signature for this manifest";
+                                        } else if (auto fetcher = signatureFetch.lock()) {
+                                            detail = "its signature: " + fetcher->failureDetail();
+                                        }
+                                        fail(ToDownloadFileErrorType(type), code, std::move(detail));
+                                    }));
+        }),
+        FileDownloader::OnDownloadFailure([fail, manifestFetch](DownloadFileErrorType type, int64_t code) {
+            auto fetcher = manifestFetch.lock();
+            fail(type, code, fetcher ? fetcher->failureDetail() : std::string());
+        }));
 
-    // The wait counts the time since the last byte arrived (or the start).
-    auto lastProgress = std::make_shared<std::pair<uint64_t, double>>(0, m_DownloadStartTime);
+    // The wait ends when the manifest and its signature have come, when no
+    // byte has come for kDownloadWaitTimeout seconds, when they trickle (less
+    // than the minimum rate over a window three times as long; it starts again
+    // with the signature), or when the whole wait passes the bound that their
+    // size caps give at that rate.
+    auto rate = std::make_shared<engine::TransferRateWatch>(
+        kDownloadWaitTimeout * engine::TransferRateWatch::kWindowsPerRateWindow, engine::TransferRateWatch::kMinBytesPerSecond);
+    rate->Start(m_DownloadStartTime);
+    auto lastByte = std::make_shared<std::pair<uint64_t, double>>(0, m_DownloadStartTime);
+    auto signatureSeen = std::make_shared<bool>(false);
+    auto stallBytes = std::make_shared<uint64_t>(0);
+    const double overallBound = kDownloadWaitTimeout + static_cast<double>(kMaxTargetManifestBytes + kMaxSignatureBytes) /
+                                                           engine::TransferRateWatch::kMinBytesPerSecond;
+    auto overTime = std::make_shared<bool>(false);
     // A named awaiter: g++ 12 destroys a braced temporary in a co_await twice.
-    engine::WaitUntil answeredOrTimedOut{[record, lastProgress, downloader] {
+    engine::WaitUntil answeredOrTimedOut{[record, rate, downloader, signatureSeen, stallBytes, overallBound, overTime, lastByte,
+                                          start = m_DownloadStartTime] {
         const double now = engine::Time::time();
-        if (uint64_t bytes = downloader->progressBytes(); bytes != lastProgress->first) *lastProgress = {bytes, now};
-        record->waitTimeout = now - lastProgress->second > kDownloadWaitTimeout;
+        uint64_t bytes = downloader->progressBytes();
+        if (record->signatureFetcher) {
+            if (!*signatureSeen) rate->Start(now, bytes);
+            *signatureSeen = true;
+            bytes += record->signatureFetcher->progressBytes();
+        }
+        if (bytes != lastByte->first) *lastByte = {bytes, now};
+        const bool stopped = now - lastByte->second > kDownloadWaitTimeout;
+        const bool trickled = rate->Stalled(now, bytes);
+        *overTime = now - start > overallBound;
+        record->waitTimeout = stopped || trickled || *overTime;
+        if (record->waitTimeout) *stallBytes = stopped ? 0 : rate->windowBytes();
         return record->responsed || record->waitTimeout;
     }};
     co_await answeredOrTimedOut;
@@ -99,6 +137,7 @@ engine::FrameTask VerUpdateTargetInfoFetcherAbstractBase::DownloadTargetVersione
             !VerifyVersionedResManifestSignature(manifestBytes, record->signature)) {
             engine::Debug::LogError("the target version manifest is refused, its signature does not match: " + signatureUrl);
             record->errorType = DownloadFileErrorType::MultiCrc32Error;
+            record->errorDetail = "the signature does not match";
         }
     }
 
@@ -106,11 +145,22 @@ engine::FrameTask VerUpdateTargetInfoFetcherAbstractBase::DownloadTargetVersione
                                       TrueFalse(record->responsed), DownloadFileErrorTypeName(record->errorType),
                                       TrueFalse(record->waitTimeout)));
     if (!record->responsed || record->errorType != DownloadFileErrorType::None) {
-        m_DownloadFailureReason =
-            record->responsed ? engine::Format("{0} {1} for the target manifest {2}", DownloadFileErrorTypeName(record->errorType),
-                                               record->errorCode, targetManifestName)
-                              : engine::Format("no data came for {0} seconds for the target manifest {1}",
-                                               kDownloadWaitTimeout, targetManifestName);
+        if (record->responsed) {
+            m_DownloadFailureReason = engine::Format("{0} {1} for the target manifest {2}", DownloadFileErrorTypeName(record->errorType),
+                                                     record->errorCode, targetManifestName);
+            if (!record->errorDetail.empty()) m_DownloadFailureReason += ": " + record->errorDetail;
+        } else if (*overTime) {
+            m_DownloadFailureReason = engine::Format("the target manifest {0} did not come within {1} seconds", targetManifestName,
+                                                     static_cast<int64_t>(overallBound));
+        } else if (*stallBytes == 0) {
+            m_DownloadFailureReason = engine::Format("no data came for {0} seconds for the target manifest {1}",
+                                                     kDownloadWaitTimeout, targetManifestName);
+        } else {
+            m_DownloadFailureReason = engine::Format(
+                "the target manifest {0} trickled: {1} bytes came in the last {2} seconds, less than {3} bytes a second",
+                targetManifestName, *stallBytes, kDownloadWaitTimeout * engine::TransferRateWatch::kWindowsPerRateWindow,
+                engine::TransferRateWatch::kMinBytesPerSecond);
+        }
         engine::Debug::LogWarning("The target manifest was not downloaded: " + engine::QuoteForLog(m_DownloadFailureReason));
         co_return;
     }

@@ -3,11 +3,16 @@
 // download of the target version manifest into the temporary directory (with
 // its CRC-32 check and one retry), of its detached signature
 // (VersionedResManifestSignature.h), the check of that signature with the
-// build's public key, and the reading of the manifest. The wait ends when no byte
-// of the manifest has arrived for more than kDownloadWaitTimeout seconds on the
-// frame clock (a large manifest on a slow link still arrives); a download
-// that outlives the wait is left to finish on its own, and nothing reads what
-// it writes.
+// build's public key, and the reading of the manifest. The wait ends when no
+// byte has come for kDownloadWaitTimeout seconds on the frame clock, when the
+// manifest or its signature trickles: less than 1 KiB a second
+// (engine::TransferRateWatch) over a window three times as long (a large
+// manifest on a slow link still arrives), or, in all,
+// more than kDownloadWaitTimeout seconds and the time their size caps take at
+// that rate; a download that outlives the wait is left to finish on its own,
+// and nothing reads what it writes. A failure's reason names the error type,
+// its code and the cause ("HttpError 404 for the target manifest X: the
+// server has no signature for this manifest").
 // Every failure (any download error, the time limit, a manifest that cannot
 // be read) leaves GetTargetVersionedResManifestTxt() null; nothing is raised.
 #include "framework/verupdate/IVerUpdateTargetInfoFetcher.h"
@@ -22,7 +27,7 @@ class VerUpdateTargetInfoFetcherAbstractBase : public IVerUpdateTargetInfoFetche
 public:
     // The retry bound handed to the downloader: one retry.
     static constexpr int32_t kDownloadMaxRetryTimes = 0;
-    // Seconds without progress after which the manifest download (or its signature) is given up.
+    // The window of the minimum-rate rule for the manifest download (and its signature).
     static constexpr int32_t kDownloadWaitTimeout = 5;
     // A target manifest larger than this (about 200,000 entries) is refused as it arrives.
     static constexpr int64_t kMaxTargetManifestBytes = 16 * 1024 * 1024;

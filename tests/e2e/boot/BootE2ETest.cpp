@@ -335,8 +335,10 @@ TEST_F(BootE2ETest, DamagedFileIsNamedWithItsCrcErrorAndTheGameStartsOnTheCurren
     ASSERT_EQ(run.exitCode, 0) << run.screen;
     EXPECT_NE(run.log.find(kOld), std::string::npos) << run.log;
     const std::string name = engine::Path::GetFileName(file);
-    EXPECT_NE(run.screen.find("update failed: MultiCrc32Error 0 for " + name + "; starting on 1.0.0"), std::string::npos)
+    // The type and code, and what did not match.
+    EXPECT_NE(run.screen.find("update failed: MultiCrc32Error 0 for " + name + ": the body's CRC-32 is "), std::string::npos)
         << run.screen;
+    EXPECT_NE(run.screen.find("; starting on 1.0.0"), std::string::npos) << run.screen;
     EXPECT_NE(run.log.find("(HTTP status 200, the body's CRC-32 is "), std::string::npos) << run.log;
     EXPECT_FALSE(engine::File::Exists(Cache(name))) << "a file that failed its check is never stored";
 }
@@ -403,14 +405,16 @@ TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartRes
     {
         ChildProcess player(vela::test::BuiltProgram("player"), PlayerArgs(), dir.Sub("interrupted.out"));
         ASSERT_TRUE(WaitForOutput(player, "Download Files...")) << player.Output();
-        // Stopped once part of a file has come.
+        // Stopped once part of a large file has come: a small body is written
+        // whole just before it is checked and renamed, so its partial file
+        // (there while it is checked) is no transfer that a resume continues.
         auto partlyThere = [&] {
             if (!engine::Directory::Exists(dir.Sub("data/cache/MyRes"))) return false;
             for (const auto& f : engine::Directory::GetFiles(dir.Sub("data/cache/MyRes"))) {
                 if (f.size() <= 5 || f.compare(f.size() - 5, 5, ".part") != 0) continue;
                 std::error_code gone; // a part may be renamed into place between the listing and this look
                 const auto size = std::filesystem::file_size(f, gone);
-                if (!gone && size > 0) return true;
+                if (!gone && size > (1u << 20)) return true;
             }
             return false;
         };

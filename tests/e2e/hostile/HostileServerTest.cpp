@@ -471,6 +471,21 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
                                  vela::test::WithCrc32(vela::test::Pattern(4000, 2), static_cast<uint32_t>(std::stoul(Crc(named)))));
          },
          "the file is not the one its name gives: its MD5 is ", true},
+        {"a manifest that trickles (20 bytes a second, never 5 s without one)",
+         [] {
+             const std::string m = Relabelled(Manifest("1.0.1"), "1.0.2");
+             server->Respond("/gp/t1.txt", TestResponse::Ok(m).Throttled(20));
+             server->Respond("/gp/t1.txt.sig", TestResponse::Ok(vela::test::DevSignatureOf(m)));
+             Offer("1.0.2", "t1.txt", m);
+         },
+         "the target manifest t1.txt trickled: ", true},
+        {"a file that trickles (20 bytes a second)",
+         [] {
+             const std::string named = vela::test::Pattern(4000, 3);
+             OfferWithServedFile(PathWith("1.0.1", "GameSettings"), named, named);
+             server->Respond("/gp/" + Md5(named) + ".txt", TestResponse::Ok(named).Throttled(20));
+         },
+         "the downloads trickled: ", true},
         {"a body far longer than its entry",
          [] {
              const std::string pad(16, 'p');
@@ -575,6 +590,28 @@ TEST_F(HostileServerTest, AForgedFileInstalledEarlierIsMendedByTheNextHonestUpda
     EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
     EXPECT_EQ(engine::File::ReadAllText(installed), extra);
     EXPECT_EQ(Snapshot(), outside);
+}
+
+// A local process that can write the cache plants a link at the partial
+// path of a file the update will download, pointing at a file of its choice:
+// the download never writes through it, and the update installs as usual.
+TEST_F(HostileServerTest, ALinkPlantedAtAPartialDownloadIsNeverWrittenThrough) {
+    const std::string victim = dir->Sub("victim.txt");
+    engine::File::WriteAllText(victim, "precious");
+    outside = Snapshot();
+    const std::string module = VersionedName("1.0.1", PathWith("1.0.1", "game.dll.bytes"));
+    fs::create_directories(dir->Sub("data/cache/MyRes"));
+    const std::string part = dir->Sub("data/cache/MyRes/" + module + ".part");
+    fs::create_symlink(victim, part);
+    HonestOffer();
+    Run run = Player();
+    EXPECT_EQ(run.exitCode, 0) << run.screen;
+    EXPECT_NE(run.log.find(kNew), std::string::npos) << run.log;
+    EXPECT_EQ(engine::File::ReadAllText(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(part)));
+    EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
+    EXPECT_EQ(Snapshot(), outside);
+    fs::remove(victim);
 }
 
 // A kill (a power cut, the system ending the app) at the moments of the

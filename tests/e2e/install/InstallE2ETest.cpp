@@ -29,7 +29,8 @@ using vela::test::ShellQuote;
 // in a private mount namespace, then leave them (the test's working folder is
 // in the build tree); empty where the namespace cannot be made (not root).
 std::string HideTheTrees() {
-    static const bool canHide = RunCommand("unshare -m true 2>/dev/null").exitCode == 0;
+    static const bool canHide =
+        RunCommand("d=$(mktemp -d) && unshare -m sh -c \"mount -t tmpfs tmpfs $d\" 2>/dev/null; s=$?; rmdir \"$d\"; exit $s").exitCode == 0;
     if (!canHide) return "";
     std::string hide = "mount -t tmpfs tmpfs " + ShellQuote(VELA_SOURCE_DIR);
     const std::string source = std::string(VELA_SOURCE_DIR) + "/";

@@ -49,6 +49,9 @@ protected:
                             dir.Sub("player.out"));
         const int code = player.Wait(std::chrono::seconds(90));
         peakKiB = player.maxResidentKiB();
+        const std::string out = player.Output();
+        const size_t last = out.rfind("player: ended after");
+        if (last != std::string::npos) std::cout << out.substr(last, out.find('\n', last) - last) << "\n";
         const std::string log = dir.Sub("data/persistent/player.log");
         return {code, engine::File::Exists(log) ? engine::File::ReadAllText(log) : player.Output()};
     }

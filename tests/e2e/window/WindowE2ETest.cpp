@@ -13,6 +13,9 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#if VELA_TEST_XLIB
+#include <X11/Xlib.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -262,5 +265,31 @@ TEST_F(WindowE2ETest, TheMixPlaysThroughTheAudioDeviceOrNotAtAll) {
     EXPECT_NE(Log().find("[Warning] player: no audio device ("), std::string::npos) << Log();
     EXPECT_NE(player->Output().find("the game plays in silence"), std::string::npos) << player->Output();
 }
+
+#if VELA_TEST_XLIB
+// What a window manager sends when its close button is pressed.
+bool AskToClose(const std::string& display, unsigned long window) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(x, window, False, NoEventMask, &e) != 0;
+    XCloseDisplay(x);
+    return sent;
+}
+
+TEST_F(WindowE2ETest, ClosingTheWindowQuitsTheApp) {
+    StartPlayer();
+    ASSERT_TRUE(AskToClose(display, std::stoul(window)));
+    EXPECT_EQ(player->Wait(30s), 0) << player->Output();
+    EXPECT_NE(Log().find("player: the window was closed"), std::string::npos) << Log();
+    EXPECT_NE(player->Output().find("(the app quit)"), std::string::npos) << player->Output();
+}
+#endif
 
 } // namespace

@@ -91,6 +91,22 @@ TEST_F(DevServerTest, ServesPublishedFilesAndNothingOutsideTheRoot) {
     EXPECT_NE(server->Output().find("GET /dev/abc.bundle 200 12"), std::string::npos) << server->Output();
 }
 
+// The log line counts the body bytes sent, not the file's size: a range
+// sends its part; a request path is escaped before it reaches the log.
+TEST_F(DevServerTest, TheLogCountsTheBytesSentAndEscapesThePath) {
+    auto ranged = client->Get("/dev/abc.bundle", {{"Range", "bytes=7-"}});
+    ASSERT_TRUE(ranged);
+    EXPECT_EQ(ranged->status, 206);
+    EXPECT_EQ(ranged->body, "bytes");
+    auto odd = client->Get("/dev/a%1b%5b2J");
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->status, 404);
+    // A request's line is written after its answer: waited for, not raced.
+    EXPECT_TRUE(LogShows("GET /dev/abc.bundle 206 5\n")) << server->Output();
+    EXPECT_TRUE(LogShows("GET /dev/a\\x1b[2J 404 ")) << server->Output();
+    EXPECT_EQ(server->Output().find('\x1b'), std::string::npos) << "no control byte reaches the log";
+}
+
 TEST_F(DevServerTest, ADamagedOfferFileIsNamedInTheLogWithWhereItBreaks) {
     engine::File::WriteAllText(dir.Sub("root/_offers/dev.json"), "{\"hot\": {\"hot_version\": \"1.0.1\",\n  \"md5_ver\": }");
     auto res = client->Post("/ver/update", R"({"gamechannel_id":"dev"})", "application/json");

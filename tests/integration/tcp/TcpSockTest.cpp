@@ -534,5 +534,28 @@ TEST(TcpSock, AConnectionDroppedByItsHandleWhileItsCallbackRunsWaitsForIt) {
     EXPECT_TRUE(peer.ReadToEnd(5).empty());
 }
 
+// The handle dropped from inside the connection's own callback, on the I/O
+// thread (run under AddressSanitizer): the callback that runs is not
+// destroyed under it, and the socket closes.
+TEST(TcpSock, AConnectionMayDropItsOwnHandleFromItsCallback) {
+    struct Dropping : TcpSock {
+        std::string last;
+    };
+    LoopbackPeer peer;
+    std::promise<void> dropped;
+    TcpSock::Handle<Dropping> sock = TcpSock::Make<Dropping>();
+    sock->onReceived = [&sock, &dropped, self = sock.get()](const engine::Bytes& bytes, int32_t count) {
+        self->last.assign(bytes.begin(), bytes.begin() + count);
+        sock.reset();
+        dropped.set_value();
+    };
+    sock->Connect(peer.host(), peer.port());
+    ASSERT_TRUE(peer.Accept());
+    peer.WriteAll(Pattern(100, 18));
+    dropped.get_future().wait();
+    EXPECT_EQ(sock, nullptr);
+    EXPECT_TRUE(peer.ReadToEnd(5).empty());
+}
+
 } // namespace
 } // namespace vela

@@ -145,6 +145,20 @@ TEST_F(HttpTest, LogsTheResultKindAndStatus) {
     EXPECT_TRUE(log.Contains("request.result: ConnectionError, request.responseCode: 0"));
 }
 
+// A redirect loop ends with a 3xx status; the warning says why no answer came.
+TEST_F(HttpTest, ARedirectLoopIsNamedAsNoAnswer) {
+    engine::LogCapture log;
+    net->Respond(kUrl, ScriptedResponse::Redirect("http://svc.test/b", 307));
+    net->Respond("http://svc.test/b", ScriptedResponse::Redirect(kUrl, 307));
+    net->Respond("http://svc.test/error", ScriptedResponse::Status(500));
+    PostText(kUrl, "{}", 5);
+    PostText("http://svc.test/error", "{}", 5);
+    RunSeconds(1);
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, "No answer from http://svc.test/"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Warning, ": Redirect limit exceeded (HTTP status 307)"));
+    EXPECT_EQ(log.Messages(engine::LogType::Warning).size(), 1u) << "an error status is an answer";
+}
+
 TEST_F(HttpTest, RequestsRunOnTheSurvivingHost) {
     net->Respond(kUrl, ScriptedResponse::Ok("{}").After(1));
     PostText(kUrl, "{}", 5);

@@ -8,6 +8,9 @@
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +109,40 @@ TEST_F(DownloadHandlerTest, PartialFileCommitsOnlyWhatSucceededAndPassedTheCheck
         if (c.commitResult != -1 || !c.approve) {
             EXPECT_EQ(checkedBytes, body.size()) << "the check saw the whole body";
         }
+    }
+}
+
+// Another process that can write the cache plants something at a partial
+// path: the body never goes through it to another file, and never blocks.
+TEST_F(DownloadHandlerTest, APlantedLinkOrFifoAtThePartialPathIsNeverWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& part, const std::string& victim)> plant;
+        uint64_t resumeFrom;
+    } cases[] = {
+        {"a symbolic link", [](const std::string& part, const std::string& victim) { ASSERT_EQ(::symlink(victim.c_str(), part.c_str()), 0); }, 0},
+        {"a symbolic link, resumed", [](const std::string& part, const std::string& victim) { ASSERT_EQ(::symlink(victim.c_str(), part.c_str()), 0); }, 3},
+        {"a hard link", [](const std::string& part, const std::string& victim) { ASSERT_EQ(::link(victim.c_str(), part.c_str()), 0); }, 0},
+        {"a FIFO", [](const std::string& part, const std::string&) { ASSERT_EQ(::mkfifo(part.c_str(), 0644), 0); }, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.Sub(std::string("planted/") + c.name);
+        engine::Directory::CreateDirectory(folder);
+        const std::string victim = folder + "/victim.txt";
+        const std::string part = folder + "/f.bin.part";
+        engine::File::WriteAllText(victim, "precious");
+        c.plant(part, victim);
+        auto request = WebRequest::Get("http://cdn.test/ok");
+        request.SetDownloadHandler(std::make_unique<engine::DownloadHandlerResumableFile>(part, c.resumeFrom));
+        request.Send();
+        TimeUntilDone(request);
+        EXPECT_EQ(engine::File::ReadAllText(victim), "precious");
+        struct stat st {};
+        ASSERT_EQ(::lstat(part.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(engine::File::ReadAllText(part), body) << "the body went into a file of its own";
     }
 }
 

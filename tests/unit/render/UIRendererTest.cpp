@@ -246,6 +246,8 @@ TEST_F(UIRendererTest, RedrawingWhatChangedGivesTheWholeFramesPixels) {
     viewport->gameObject()->AddComponent<engine::RectMask2D>();
     // Box places by the canvas's centre: this is 100, 900 inside the viewport centred at 300, 1000.
     auto row = Box("Row", 340, 860, 400, 80, {1, 0, 1, 1}, viewport->transform());
+    // An opaque panel under the label: what changes on it is drawn from the panel up.
+    Box("Panel", 0, 1200, 1080, 500, {0.1f, 0.1f, 0.3f, 1});
     auto label = MakeRect("Label", canvas->transform(), {-240, 960 - 1400}, {400, 60})->gameObject()->AddComponent<engine::Text>();
     label->SetFontSize(40);
     label->SetColor({1, 1, 1, 1});

@@ -3,6 +3,7 @@
 // the free-space check that runs before any transfer.
 #include "engine/core/Behaviour.h"
 #include "engine/core/Debug.h"
+#include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "framework/core/Config.h"
 #include "framework/verupdate/ResUpdater.h"
@@ -67,29 +68,38 @@ TEST_F(ResUpdaterTimingTest, DownloadsGiveUpTenSecondsAfterTheLastByte) {
     EXPECT_LT(end, 12.0 + 6 * kDt);
     EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: True, complete:False"));
     EXPECT_EQ(displayer->downloadsCompleted(), 2);
-    EXPECT_EQ(updater->failureReason(), "no data came for 10 seconds");
+    EXPECT_EQ(updater->failureReason().rfind("no data came for 10 seconds (the last attempt: ", 0), 0u) << updater->failureReason();
     // The stuck download was cancelled: its answer, when it comes, is not stored.
     RunSeconds(40);
     EXPECT_FALSE(engine::File::Exists(vela::Config::tempCacheResDir() + "/" + stuck.name()));
 }
 
+// The stall rule: no byte for ten seconds, or less than the least rate over
+// thirty, counted from the phase start; a slow link that keeps delivering is
+// never cut, a trickle is.
 TEST_F(ResUpdaterTimingTest, TheStallClockRunsFromThePhaseStartAndBytesResetIt) {
     using engine::ScriptedResponse;
     struct File {
         double delay;
         double bytesPerSecond; // 0: at once
         size_t stallAfter;     // 0: never
+        size_t size = 2000;
     };
     struct Case {
         const char* name;
-        std::vector<File> files; // 2000 bytes each
+        std::vector<File> files;
         bool succeeds;
         double endsAfter, endsBefore;
     } cases[] = {
         {"no byte at all: ten seconds after the start", {{30, 0, 0}}, false, 10, 10.5},
-        // One completes at once, the others need 40 seconds each but never pause.
-        {"a slow link that keeps delivering completes", {{0, 0, 0}, {0, 50, 0}, {0, 50, 0}, {0, 50, 0}}, true, 40, 41},
+        // One completes at once, the others need 40 seconds each but never pause (1.5 KiB a second together).
+        {"a slow link that keeps delivering completes",
+         {{0, 0, 0}, {0, 500, 0, 20000}, {0, 500, 0, 20000}, {0, 500, 0, 20000}}, true, 40, 41},
         {"bytes for twenty seconds, then none: ten seconds after the last", {{0, 50, 1000}}, false, 30, 30.5},
+        // Never ten seconds without a byte, but far below the least rate over thirty.
+        {"a trickle of 2 bytes every 1.5 seconds: thirty seconds after the start", {{0, 4.0 / 3.0, 0}}, false, 30, 30.5},
+        {"a link below the least rate together: thirty seconds after the start", {{0, 100, 0, 20000}, {0, 100, 0, 20000}},
+         false, 30, 30.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +108,7 @@ TEST_F(ResUpdaterTimingTest, TheStallClockRunsFromThePhaseStartAndBytesResetIt) 
         for (size_t i = 0; i < c.files.size(); ++i) {
             const File& f = c.files[i];
             TestRes res = vela::test::MakeTestRes("RawFiles/f" + std::to_string(i) + ".bin",
-                                                  vela::test::Pattern(2000, static_cast<int>(i)));
+                                                  vela::test::Pattern(f.size, static_cast<int>(i)));
             ScriptedResponse answer = ScriptedResponse::Ok(res.content).After(f.delay).Streamed(f.bytesPerSecond);
             if (f.stallAfter > 0) answer = answer.StalledAfter(f.stallAfter);
             net->Respond(std::string(kResUpdateURL) + "/GP/" + res.name(), answer);
@@ -116,7 +126,43 @@ TEST_F(ResUpdaterTimingTest, TheStallClockRunsFromThePhaseStartAndBytesResetIt) 
         EXPECT_LT(took, c.endsBefore);
         if (!c.succeeds) {
             EXPECT_TRUE(log.Contains("hasItemError: False, waitTimeout: True, complete:False"));
+            EXPECT_TRUE(updater->failureReason() == "no data came for 10 seconds" ||
+                        updater->failureReason().rfind("the downloads trickled: ", 0) == 0)
+                << updater->failureReason();
         }
+        TearDown();
+    }
+}
+
+// A failure's reason says what happened beyond its type and code.
+TEST_F(ResUpdaterTimingTest, AFailureNamesItsCause) {
+    using engine::ScriptedResponse;
+    struct Case {
+        const char* name;
+        std::optional<ScriptedResponse> first; // then `answer` for every later request
+        ScriptedResponse answer;
+        std::string reason; // "{0}": the file's name; ending in a space: its start
+    } cases[] = {
+        {"the server went away mid-file", ScriptedResponse::Ok(vela::test::Pattern(20000, 1)).DroppedAfter(8000),
+         ScriptedResponse::Failure(),
+         "no data came for 10 seconds (the last attempt: the connection was closed after 8000 of 20000 bytes, then no answer"},
+        {"no server", std::nullopt, ScriptedResponse::Failure(), "no data came for 10 seconds (the last attempt: no answer"},
+        {"other bytes", std::nullopt, ScriptedResponse::Ok(vela::test::Pattern(20000, 2)),
+         "MultiCrc32Error 0 for {0}: the body's CRC-32 is "},
+        {"a missing file", std::nullopt, ScriptedResponse::Status(404), "HttpError 404 for {0}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        TestRes file = vela::test::MakeTestRes("RawFiles/f.bin", vela::test::Pattern(20000, 1));
+        if (c.first) net->RespondOnce(std::string(kResUpdateURL) + "/GP/" + file.name(), *c.first);
+        net->Respond(std::string(kResUpdateURL) + "/GP/" + file.name(), c.answer);
+        Start(ResListOf({file}));
+        RunToEnd();
+        EXPECT_FALSE(updater->IsFinalSuccess());
+        const std::string expected = engine::Format(c.reason, file.name());
+        EXPECT_EQ(updater->failureReason().substr(0, expected.size()), expected) << updater->failureReason();
+        if (c.reason.back() == '}') EXPECT_EQ(updater->failureReason(), expected);
         TearDown();
     }
 }

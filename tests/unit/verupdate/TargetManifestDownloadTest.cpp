@@ -107,15 +107,19 @@ TEST_F(TargetManifestDownloadTest, FailuresLeaveNoManifest) {
         const char* name;
         ScriptedResponse signature;
         const char* logLine;
+        std::string reason; // the whole failure reason
     } signatureCases[] = {
-        {"no signature on the server", ScriptedResponse::Status(404), "errorType: HttpError"},
+        {"no signature on the server", ScriptedResponse::Status(404), "errorType: HttpError",
+         "HttpError 404 for the target manifest " + kName + ": the server has no signature for this manifest"},
         {"a signature of other bytes", ScriptedResponse::Ok(vela::test::DevSignatureOf(kText + " ")),
-         "errorType: MultiCrc32Error"},
+         "errorType: MultiCrc32Error", "MultiCrc32Error 0 for the target manifest " + kName + ": the signature does not match"},
         {"a signature by a key the build does not trust", ScriptedResponse::Ok(vela::test::UntrustedSignatureOf(kText)),
-         "errorType: MultiCrc32Error"},
+         "errorType: MultiCrc32Error", "MultiCrc32Error 0 for the target manifest " + kName + ": the signature does not match"},
         {"a signature file of the wrong length", ScriptedResponse::Ok(vela::test::DevSignatureOf(kText) + "x"),
-         "errorType: MultiCrc32Error"},
-        {"a huge signature file", ScriptedResponse::Ok(std::string(1 << 20, 'x')), "errorType: MultiCrc32Error"},
+         "errorType: MultiCrc32Error",
+         "MultiCrc32Error 0 for the target manifest " + kName + ": its signature: the body is larger than its 64 bytes"},
+        {"a huge signature file", ScriptedResponse::Ok(std::string(1 << 20, 'x')), "errorType: MultiCrc32Error",
+         "MultiCrc32Error 0 for the target manifest " + kName + ": its signature: the body is larger than its 64 bytes"},
     };
     for (const SignatureCase& c : signatureCases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +131,7 @@ TEST_F(TargetManifestDownloadTest, FailuresLeaveNoManifest) {
         RunDownload(caseFetcher, Crc(kText));
         EXPECT_EQ(caseFetcher.GetTargetVersionedResManifestTxt(), nullptr);
         EXPECT_TRUE(log.Contains(c.logLine));
+        EXPECT_EQ(caseFetcher.DownloadFailureReason(), c.reason);
         TearDown();
     }
     for (const Case& c : cases) {
@@ -174,6 +179,41 @@ TEST_F(TargetManifestDownloadTest, AManifestThatKeepsComingArrivesHoweverLongItT
     EXPECT_NEAR(RunDownload(stalled, Crc(kText)), 2 + 5, 2 * kDt) << "the last bytes came at two seconds";
     EXPECT_EQ(stalled.GetTargetVersionedResManifestTxt(), nullptr);
     EXPECT_EQ(stalled.DownloadFailureReason(), "no data came for 5 seconds for the target manifest " + kName);
+}
+
+// A byte now and then keeps a "no byte for five seconds" rule waiting for
+// ever; the wait also needs the least rate over fifteen seconds. A large
+// manifest above that rate arrives however long it takes.
+TEST_F(TargetManifestDownloadTest, AManifestThatOnlyTricklesIsGivenUpAndOneAboveTheLeastRateArrives) {
+    const std::string large = kText + "\n#" + std::string(40000, 'p');
+    struct Case {
+        const char* name;
+        double bytesPerSecond;
+        bool arrives;
+        double endsAt;
+    } cases[] = {
+        {"2 bytes every 1.5 seconds", 4.0 / 3.0, false, 15},
+        {"900 bytes a second", 900, false, 15},
+        {"2 KiB a second: twenty seconds", 2048, true, 40002.0 / 2048 + static_cast<double>(kText.size()) / 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        net->Respond(Url(), ScriptedResponse::Ok(large).Streamed(c.bytesPerSecond));
+        net->Respond(SigUrl(), ScriptedResponse::Ok(vela::test::DevSignatureOf(large)));
+        ManifestOnlyFetcher caseFetcher;
+        engine::LogCapture log;
+        EXPECT_NEAR(RunDownload(caseFetcher, Crc(large)), c.endsAt, 3 * kDt);
+        EXPECT_EQ(caseFetcher.GetTargetVersionedResManifestTxt() != nullptr, c.arrives);
+        if (!c.arrives) {
+            EXPECT_TRUE(log.Contains("responsed: False, errorType: None, waitTimeout: True"));
+            EXPECT_EQ(caseFetcher.DownloadFailureReason().rfind("the target manifest " + kName + " trickled: ", 0), 0u)
+                << caseFetcher.DownloadFailureReason();
+            EXPECT_NE(caseFetcher.DownloadFailureReason().find(" bytes came in the last 15 seconds, less than 1024 bytes a second"),
+                      std::string::npos);
+        }
+        TearDown();
+    }
 }
 
 TEST_F(TargetManifestDownloadTest, ASecondDownloadReplacesTheManifestOnlyOnSuccess) {
