@@ -25,17 +25,22 @@ PACKAGES=(
 if [ "${1:-}" = bench ]; then
   PACKAGES+=(wrk)
 fi
-# The libraries the build links, for the arm64 build (header-only ones and
-# tools are architecture-independent and come from the list above). A library
-# that the build comes to need goes here too, or the arm64 stage of CI fails
-# to configure; one the build only uses where found (SDL2) may stay out.
-ARM64_LIBRARIES=(
-  zlib1g-dev libssl-dev libcurl4-openssl-dev libfmt-dev libzip-dev libsndfile1-dev
-  libcpp-httplib-dev libgtest-dev libgmock-dev libcairo2-dev libfreetype-dev libzstd-dev
-)
+# The arm64 build links the arm64 builds of the libraries above: every
+# "-dev" package of the list whose installed amd64 build is Multi-Arch "same"
+# (header-only ones are architecture-independent), so that a library added
+# above reaches the arm64 build too. Left out: what only the fuzz targets,
+# the benchmarks and the desktop window use.
+ARM64_LEFT_OUT=" libclang-rt-14-dev libbenchmark-dev libsdl2-dev "
 if [ "${1:-}" = arm64 ]; then
-  PACKAGES+=(gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user)
-  PACKAGES+=("${ARM64_LIBRARIES[@]/%/:arm64}")
+  bash "$0" # the amd64 packages first: the arm64 list follows them
+  native=$(dpkg --print-architecture)
+  arm64_libraries=()
+  for p in "${PACKAGES[@]}"; do
+    case "$p" in *-dev) ;; *) continue ;; esac
+    case "$ARM64_LEFT_OUT" in *" $p "*) continue ;; esac
+    if [ "$(dpkg-query -W -f='${Multi-Arch}' "$p:$native" 2>/dev/null)" = same ]; then arm64_libraries+=("$p:arm64"); fi
+  done
+  PACKAGES+=(gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user "${arm64_libraries[@]}")
 fi
 
 missing=()

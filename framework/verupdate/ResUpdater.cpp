@@ -137,6 +137,19 @@ std::vector<std::string> ListCacheFiles() {
     return {};
 }
 
+// The names of the files in the hot-update directory; none when it cannot be listed.
+std::vector<std::string> ListHotUpdateFileNames() {
+    std::vector<std::string> names;
+    try {
+        if (engine::Directory::Exists(Config::hotUpdateResDir()))
+            for (const std::string& path : engine::Directory::GetFiles(Config::hotUpdateResDir()))
+                names.push_back(engine::Path::GetFileName(path));
+    } catch (const engine::IOError& e) {
+        engine::Debug::LogWarning(std::string("The hot-update directory cannot be listed: ") + e.what());
+    }
+    return names;
+}
+
 // Flushes a file's data, or a directory's entries, to the disk: 0 or the OS error code.
 int FlushPath(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -228,6 +241,7 @@ engine::FrameTask ResUpdater::DoStart() {
     m_DownloadsToFlush.clear();
     m_FlushedDownloads.clear();
     m_LinkedCopies.clear();
+    m_KeptInPlace.clear();
     if (!CheckVersionedFileNames()) {
         SetFailure("a manifest entry names no plain file");
         co_return;
@@ -464,8 +478,13 @@ engine::FrameTask ResUpdater::FlushFiles(std::vector<std::string> paths, int& co
     code = FirstError(*codes);
 }
 
-void ResUpdater::FlushCompletedDownloads() {
+void ResUpdater::FlushCompletedDownloads(bool all) {
     if (m_DownloadFlushRunning || m_DownloadsToFlush.empty()) return;
+    // Each pass costs the file system a commit of its journal, which every
+    // create and rename in the cache then waits for: a pass waits until it
+    // has enough to do, or until its oldest download has waited long enough.
+    const double waited = engine::Time::realtimeSinceStartup() - m_OldestUnflushedTime;
+    if (!all && m_DownloadsToFlush.size() < kFlushPassFiles && waited < kFlushPassWaitSeconds) return;
     m_DownloadFlushRunning = true;
     auto items = std::make_shared<const std::vector<std::shared_ptr<DowloadItem>>>(std::move(m_DownloadsToFlush));
     m_DownloadsToFlush.clear();
@@ -527,12 +546,16 @@ int ResUpdater::AppendToJournal(WorkListJournal& journal, const std::vector<std:
     return 0;
 }
 
-void ResUpdater::FlushJournalOnWorker(const WorkListJournal& journal, const std::string& fileDir) {
+void ResUpdater::FlushJournalOnWorker(const WorkListJournal& journal, const std::string& fileDir,
+                                      std::function<void()> ended) {
     // Through its own descriptor, after `fileDir` (where the completed files
     // were renamed into place): a failure there costs at most a transfer
     // again after a power cut, never the run.
     int fd = ::open(journal.path().c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        if (ended) ended();
+        return;
+    }
     engine::FileWorkers::Run(
         [fd, fileDir] {
             try {
@@ -541,12 +564,13 @@ void ResUpdater::FlushJournalOnWorker(const WorkListJournal& journal, const std:
             }
             return ::fdatasync(fd) + ::close(fd);
         },
-        [](int) {});
+        [ended = std::move(ended)](int) {
+            if (ended) ended();
+        });
 }
 
 void ResUpdater::RecordCopies() {
     if (m_CopiesToRecord.empty()) return;
-    const int32_t recordedBefore = m_CopiesRecorded;
     m_CopiesRecorded += static_cast<int32_t>(m_CopiesToRecord.size());
     const int code = AppendToJournal(*m_CopyJournal, m_CopiesToRecord);
     m_CopiesToRecord.clear();
@@ -555,8 +579,18 @@ void ResUpdater::RecordCopies() {
         m_CopyItemErrorCode = code;
         return;
     }
-    if (m_CopiesRecorded / kSaveManifestEveryCompletedNum > recordedBefore / kSaveManifestEveryCompletedNum)
-        FlushJournalOnWorker(*m_CopyJournal, Config::hotUpdateResDir());
+    // Every kSaveManifestEveryCompletedNum copies, the journal is flushed,
+    // but never while a flush of it runs: each costs the file system a commit
+    // of its journal that the links in the directory wait for, so on a slow
+    // disk one flush covers all that came meanwhile.
+    if (m_CopiesRecorded - m_CopiesFlushed >= kSaveManifestEveryCompletedNum && !m_CopyJournalFlushRunning) {
+        m_CopyJournalFlushRunning = true;
+        m_CopiesFlushed = m_CopiesRecorded;
+        std::weak_ptr<char> alive = m_Alive;
+        FlushJournalOnWorker(*m_CopyJournal, Config::hotUpdateResDir(), [this, alive] {
+            if (!alive.expired()) m_CopyJournalFlushRunning = false;
+        });
+    }
 }
 
 engine::FrameTask ResUpdater::CalcDownloadList() {
@@ -572,10 +606,14 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
     // stopped between its rename and the flush that records it) is taken too
     // when it passes the content check, after a flush. The files are read on
     // the file workers.
+    // A new file that is in the hot-update directory already, under its
+    // versioned name (the installed manifest was lost, or a copy list), is
+    // kept when it passes the content check: neither downloaded nor copied.
     struct Candidate {
         std::shared_ptr<DowloadItem> item;
         VersionedRes entry;
         bool recorded;
+        bool inHotDir = false;
     };
     auto candidates = std::make_shared<std::vector<Candidate>>();
     std::unordered_set<std::string> recorded;
@@ -592,10 +630,13 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
         auto* item = dict.Find(name);
         if (item && !recorded.count(name)) candidates->push_back({*item, *NewEntry(name), false});
     }
+    for (const std::string& name : ListHotUpdateFileNames())
+        if (auto* item = dict.Find(name)) candidates->push_back({*item, *NewEntry(name), false, true});
     auto matches = std::make_shared<std::vector<char>>(candidates->size());
     std::function<void(size_t)> check = [candidates, matches](size_t i) {
         const Candidate& c = (*candidates)[i];
-        (*matches)[i] = ResFileCheck::Matches(CachePath(c.item->versionedFileName()), c.entry) ? 1 : 0;
+        const std::string& name = c.item->versionedFileName();
+        (*matches)[i] = ResFileCheck::Matches(c.inHotDir ? HotUpdatePath(name) : CachePath(name), c.entry) ? 1 : 0;
     };
     engine::FrameTask checked = SpreadOverFileWorkers(candidates->size(), std::move(check));
     co_await checked;
@@ -603,6 +644,13 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
     for (size_t i = 0; i < candidates->size(); ++i) {
         const Candidate& c = (*candidates)[i];
         const std::string cached = CachePath(c.item->versionedFileName());
+        if (c.inHotDir) {
+            if ((*matches)[i]) {
+                c.item->MarkAsCompleted();
+                m_KeptInPlace.insert(c.item->versionedFileName());
+            }
+            continue;
+        }
         if ((*matches)[i]) {
             c.item->MarkAsCompleted();
             if (!c.recorded) unrecorded.push_back(cached);
@@ -620,12 +668,14 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
             // Then they are not taken: the list below must name durable files only.
             for (size_t i = 0; i < candidates->size(); ++i) {
                 const Candidate& c = (*candidates)[i];
-                if (c.recorded || !(*matches)[i]) continue;
+                if (c.recorded || c.inHotDir || !(*matches)[i] || m_KeptInPlace.count(c.item->versionedFileName())) continue;
                 c.item->MarkAsDownloading();
                 m_FlushedDownloads.erase(c.item->versionedFileName());
             }
         }
     }
+    if (!m_KeptInPlace.empty())
+        engine::Debug::Log("New files already in the hot-update directory, kept: " + std::to_string(m_KeptInPlace.size()));
     RemoveStaleCacheFiles();
     co_await SaveWorkList(m_NewDownloadListTxt, path, std::string());
     if (m_WorkListWriteFailed) co_return;
@@ -888,6 +938,7 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     };
     rate->Start(engine::Time::time(), 0, stillToCome(0));
     engine::WaitUntil downloadsEnded{[this, check, needed, rate, stillToCome, lastByte] {
+        FlushCompletedDownloads(); // once a frame: a pass whose wait is over starts
         auto& [hasItemError, waitTimeout, complete] = *check;
         const double now = engine::Time::time();
         const uint64_t bytes = DownloadProgressBytes();
@@ -922,9 +973,12 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     }
     // The list keeps what was downloaded, also when the phase failed; the
     // downloaded files are durable before it.
-    FlushCompletedDownloads();
+    FlushCompletedDownloads(true);
     if (m_DownloadFlushRunning) {
-        engine::WaitUntil flushed{[this] { return !m_DownloadFlushRunning && m_DownloadsToFlush.empty(); }};
+        engine::WaitUntil flushed{[this] {
+            FlushCompletedDownloads(true);
+            return !m_DownloadFlushRunning && m_DownloadsToFlush.empty();
+        }};
         co_await flushed;
     }
     m_DownloadJournal->Close();
@@ -1003,8 +1057,9 @@ void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& ite
     m_DownloadCompeletedSize += item->size();
     m_LastDownloadItemOKTime = static_cast<float>(engine::Time::time());
     // Recorded as completed (in the list and its journal) once its data is
-    // flushed: at once when no flush pass runs, else in the next pass, with
-    // the others that completed meanwhile.
+    // flushed, in the next flush pass, with the others that completed
+    // meanwhile.
+    if (m_DownloadsToFlush.empty()) m_OldestUnflushedTime = engine::Time::realtimeSinceStartup();
     m_DownloadsToFlush.push_back(item);
     FlushCompletedDownloads();
     const int32_t needed = static_cast<int32_t>(m_NeedDowloadItemList.size());
@@ -1021,8 +1076,11 @@ void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& ite
 engine::FrameTask ResUpdater::CalcCopyList() {
     m_NewCopyListTxt.Init();
     auto& dict = *m_NewCopyListTxt.GetDict();
-    for (const auto& entry : m_NewList)
-        dict.Add(entry->versionedFileName(), std::make_shared<CopyItem>(entry->versionedFileName(), entry->size()));
+    for (const auto& entry : m_NewList) {
+        auto item = std::make_shared<CopyItem>(entry->versionedFileName(), entry->size());
+        if (m_KeptInPlace.count(entry->versionedFileName())) item->MarkAsCompleted(); // checked with the downloads
+        dict.Add(entry->versionedFileName(), std::move(item));
+    }
     const std::string& path = VerUpdatePathUtility::copyListTxtPath();
     // A completed copy is trusted only while its file is still in place,
     // unchanged. The files are read on the file workers, all at once.
@@ -1034,7 +1092,7 @@ engine::FrameTask ResUpdater::CalcCopyList() {
     if (auto previous = ReadPreviousWorkList<CopyListTxt>(path)) {
         for (const auto& [key, previousItem] : *previous->GetDict()) {
             auto* item = dict.Find(key);
-            if (item && previousItem->completed()) candidates->push_back({*item, *NewEntry(key)});
+            if (item && previousItem->completed() && !(*item)->completed()) candidates->push_back({*item, *NewEntry(key)});
         }
     }
     auto matches = std::make_shared<std::vector<char>>(candidates->size());
@@ -1072,6 +1130,7 @@ engine::FrameTask ResUpdater::DoCopyList() {
     m_CopyJournal = std::make_unique<WorkListJournal>(WorkListJournal::PathFor(VerUpdatePathUtility::copyListTxtPath()));
     m_CopiesToRecord.clear();
     m_CopiesRecorded = 0;
+    m_CopiesFlushed = 0;
     // The copies a frame saw end are journaled at its end, in one write.
     std::weak_ptr<char> alive = m_Alive;
     m_CopyRecordHook = engine::Engine::Instance().AddFrameHook(engine::FramePhase::EndOfFrame, [this, alive] {
@@ -1238,19 +1297,38 @@ engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
 
 engine::FrameTask ResUpdater::DoDeleteUnused() {
     if (m_ObsoleteList.empty()) co_return;
-    for (const auto& entry : m_ObsoleteList) {
-        if (entry->isBuiltIn()) continue;
-        std::string path = HotUpdatePath(entry->versionedFileName());
-        if (!engine::File::Exists(path)) continue;
-        engine::Debug::Log("【×××】Delete item... : " + path);
-        try {
-            engine::File::Delete(path);
-        } catch (const engine::IOError& e) {
-            // An obsolete file left behind wastes space but breaks nothing.
-            engine::Debug::LogWarning(std::string("The obsolete file cannot be deleted: ") + e.what());
-        }
-    }
-    co_await engine::NextFrame{};
+    std::vector<std::string> paths;
+    for (const auto& entry : m_ObsoleteList)
+        if (!entry->isBuiltIn()) paths.push_back(HotUpdatePath(entry->versionedFileName()));
+    // All on one file worker, one after another: deletions from many threads
+    // at once would only wait for each other on the directory's lock (and a
+    // thousand of them would hold up a frame on the main thread).
+    struct Deleted {
+        std::vector<std::string> paths;    // deleted, in list order
+        std::vector<std::string> failures; // why the others could not be
+    };
+    auto outcome = std::make_shared<std::optional<Deleted>>();
+    engine::FileWorkers::Run(
+        [paths = std::move(paths)] {
+            Deleted deleted;
+            for (const std::string& path : paths) {
+                if (!engine::File::Exists(path)) continue;
+                try {
+                    engine::File::Delete(path);
+                    deleted.paths.push_back(path);
+                } catch (const engine::IOError& e) {
+                    deleted.failures.push_back(e.what());
+                }
+            }
+            return deleted;
+        },
+        [outcome](Deleted deleted) { *outcome = std::move(deleted); });
+    engine::WaitUntil ended{[outcome] { return outcome->has_value(); }};
+    co_await ended;
+    for (const std::string& path : (*outcome)->paths) engine::Debug::Log("【×××】Delete item... : " + path);
+    // An obsolete file left behind wastes space but breaks nothing.
+    for (const std::string& failure : (*outcome)->failures)
+        engine::Debug::LogWarning("The obsolete file cannot be deleted: " + failure);
 }
 
 void ResUpdater::CancelTransfers() {

@@ -17,6 +17,7 @@ using namespace std::chrono_literals;
 
 TEST(BackgroundDeletes, TheWaitEndsWhenTheLastDeletionHasEndedAndIsBounded) {
     engine::Engine::Instance().Reset();
+    engine::Engine::Instance().UseManualClock(); // a frame starts once the file workers are idle
     std::mutex mutex;
     std::condition_variable released;
     bool go = false;
@@ -44,10 +45,12 @@ TEST(BackgroundDeletes, TheWaitEndsWhenTheLastDeletionHasEndedAndIsBounded) {
     ASSERT_TRUE(vela::BackgroundDeletes::WaitUntilIdle(10s));
     EXPECT_EQ(ran.load(), 3);
     EXPECT_EQ(vela::BackgroundDeletes::inProgress(), 0);
-    // What a job returned reaches the main thread in the next frame.
+    // What a job returned reaches the main thread in the next frame. (The
+    // count is given back on the worker, just before that is posted.)
     engine::Engine::Instance().RunFrames(1, 0.02);
     EXPECT_EQ(reported, "cannot delete x");
     EXPECT_TRUE(vela::BackgroundDeletes::WaitUntilIdle(0ms));
+    engine::Engine::Instance().Reset();
 }
 
 } // namespace
