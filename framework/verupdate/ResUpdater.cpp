@@ -137,6 +137,19 @@ std::vector<std::string> ListCacheFiles() {
     return {};
 }
 
+// The names of the files in the hot-update directory; none when it cannot be listed.
+std::vector<std::string> ListHotUpdateFileNames() {
+    std::vector<std::string> names;
+    try {
+        if (engine::Directory::Exists(Config::hotUpdateResDir()))
+            for (const std::string& path : engine::Directory::GetFiles(Config::hotUpdateResDir()))
+                names.push_back(engine::Path::GetFileName(path));
+    } catch (const engine::IOError& e) {
+        engine::Debug::LogWarning(std::string("The hot-update directory cannot be listed: ") + e.what());
+    }
+    return names;
+}
+
 // Flushes a file's data, or a directory's entries, to the disk: 0 or the OS error code.
 int FlushPath(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -228,6 +241,7 @@ engine::FrameTask ResUpdater::DoStart() {
     m_DownloadsToFlush.clear();
     m_FlushedDownloads.clear();
     m_LinkedCopies.clear();
+    m_KeptInPlace.clear();
     if (!CheckVersionedFileNames()) {
         SetFailure("a manifest entry names no plain file");
         co_return;
@@ -572,10 +586,14 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
     // stopped between its rename and the flush that records it) is taken too
     // when it passes the content check, after a flush. The files are read on
     // the file workers.
+    // A new file that is in the hot-update directory already, under its
+    // versioned name (the installed manifest was lost, or a copy list), is
+    // kept when it passes the content check: neither downloaded nor copied.
     struct Candidate {
         std::shared_ptr<DowloadItem> item;
         VersionedRes entry;
         bool recorded;
+        bool inHotDir = false;
     };
     auto candidates = std::make_shared<std::vector<Candidate>>();
     std::unordered_set<std::string> recorded;
@@ -592,10 +610,13 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
         auto* item = dict.Find(name);
         if (item && !recorded.count(name)) candidates->push_back({*item, *NewEntry(name), false});
     }
+    for (const std::string& name : ListHotUpdateFileNames())
+        if (auto* item = dict.Find(name)) candidates->push_back({*item, *NewEntry(name), false, true});
     auto matches = std::make_shared<std::vector<char>>(candidates->size());
     std::function<void(size_t)> check = [candidates, matches](size_t i) {
         const Candidate& c = (*candidates)[i];
-        (*matches)[i] = ResFileCheck::Matches(CachePath(c.item->versionedFileName()), c.entry) ? 1 : 0;
+        const std::string& name = c.item->versionedFileName();
+        (*matches)[i] = ResFileCheck::Matches(c.inHotDir ? HotUpdatePath(name) : CachePath(name), c.entry) ? 1 : 0;
     };
     engine::FrameTask checked = SpreadOverFileWorkers(candidates->size(), std::move(check));
     co_await checked;
@@ -603,6 +624,13 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
     for (size_t i = 0; i < candidates->size(); ++i) {
         const Candidate& c = (*candidates)[i];
         const std::string cached = CachePath(c.item->versionedFileName());
+        if (c.inHotDir) {
+            if ((*matches)[i]) {
+                c.item->MarkAsCompleted();
+                m_KeptInPlace.insert(c.item->versionedFileName());
+            }
+            continue;
+        }
         if ((*matches)[i]) {
             c.item->MarkAsCompleted();
             if (!c.recorded) unrecorded.push_back(cached);
@@ -620,12 +648,14 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
             // Then they are not taken: the list below must name durable files only.
             for (size_t i = 0; i < candidates->size(); ++i) {
                 const Candidate& c = (*candidates)[i];
-                if (c.recorded || !(*matches)[i]) continue;
+                if (c.recorded || c.inHotDir || !(*matches)[i] || m_KeptInPlace.count(c.item->versionedFileName())) continue;
                 c.item->MarkAsDownloading();
                 m_FlushedDownloads.erase(c.item->versionedFileName());
             }
         }
     }
+    if (!m_KeptInPlace.empty())
+        engine::Debug::Log("New files already in the hot-update directory, kept: " + std::to_string(m_KeptInPlace.size()));
     RemoveStaleCacheFiles();
     co_await SaveWorkList(m_NewDownloadListTxt, path, std::string());
     if (m_WorkListWriteFailed) co_return;
@@ -1021,8 +1051,11 @@ void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& ite
 engine::FrameTask ResUpdater::CalcCopyList() {
     m_NewCopyListTxt.Init();
     auto& dict = *m_NewCopyListTxt.GetDict();
-    for (const auto& entry : m_NewList)
-        dict.Add(entry->versionedFileName(), std::make_shared<CopyItem>(entry->versionedFileName(), entry->size()));
+    for (const auto& entry : m_NewList) {
+        auto item = std::make_shared<CopyItem>(entry->versionedFileName(), entry->size());
+        if (m_KeptInPlace.count(entry->versionedFileName())) item->MarkAsCompleted(); // checked with the downloads
+        dict.Add(entry->versionedFileName(), std::move(item));
+    }
     const std::string& path = VerUpdatePathUtility::copyListTxtPath();
     // A completed copy is trusted only while its file is still in place,
     // unchanged. The files are read on the file workers, all at once.
@@ -1034,7 +1067,7 @@ engine::FrameTask ResUpdater::CalcCopyList() {
     if (auto previous = ReadPreviousWorkList<CopyListTxt>(path)) {
         for (const auto& [key, previousItem] : *previous->GetDict()) {
             auto* item = dict.Find(key);
-            if (item && previousItem->completed()) candidates->push_back({*item, *NewEntry(key)});
+            if (item && previousItem->completed() && !(*item)->completed()) candidates->push_back({*item, *NewEntry(key)});
         }
     }
     auto matches = std::make_shared<std::vector<char>>(candidates->size());

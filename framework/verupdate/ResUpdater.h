@@ -34,7 +34,10 @@
 // kSaveManifestEveryCompletedNum completions. A
 // file an earlier run completed is taken only while it still passes that
 // check, and so is a whole download in the cache that a stopped run had not
-// recorded yet. Copies are hard links to the cache's files where the two
+// recorded yet; and a new file already in the hot-update directory under its
+// versioned name (an installed manifest that was lost) that passes it is
+// neither downloaded nor copied. Copies are hard links to the cache's
+// files where the two
 // directories share a file system (no data written twice), real copies
 // elsewhere.
 // The download phase gives up when a download fails, when no byte has arrived
@@ -287,6 +290,9 @@ private:
     std::string m_CopyItemErrorName;
     // Copies that became links to their cache file rather than copies.
     std::unordered_set<std::string> m_LinkedCopies;
+    // New files found in the hot-update directory already, whole: neither
+    // downloaded nor copied.
+    std::unordered_set<std::string> m_KeptInPlace;
     // Completed copies not yet in the journal, the count recorded, and the
     // end-of-frame hook that records them (-1: none).
     std::vector<std::string> m_CopiesToRecord;

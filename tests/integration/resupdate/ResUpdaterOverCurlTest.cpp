@@ -155,6 +155,31 @@ TEST_F(ResUpdaterOverCurlTest, CopiesOfAnEarlierRunAreCheckedAgainOffTheMainThre
     EXPECT_TRUE(onMain.empty()) << testing::PrintToString(onMain);
 }
 
+// The installed manifest is lost (no current list) but its files are still
+// in the hot-update directory: those that pass the content check are kept,
+// neither downloaded nor copied; a damaged one (same size, other bytes), a
+// short one and a missing one are fetched.
+TEST_F(ResUpdaterOverCurlTest, FilesAlreadyInTheHotUpdateDirectoryAreKeptWhenTheInstalledManifestIsLost) {
+    std::vector<TestRes> files = ServeMany(30, false);
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string content = files[i].content;
+        if (i == 0) content[content.size() / 2] ^= 0x5a; // damaged
+        if (i == 1) content.pop_back();                  // short
+        if (i == 2) continue;                            // missing
+        engine::File::WriteAllText(HotPath(files[i]), content);
+    }
+    Start(nullptr, ResListOf(files));
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(updater->IsFinalSuccess()) << updater->failureReason();
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(server.RequestCount(ServedPath(files[i])), i < 3 ? 1u : 0u);
+        EXPECT_EQ(engine::File::ReadAllText(HotPath(files[i])), files[i].content);
+    }
+    EXPECT_TRUE(log.Contains("copyItemList.Count: 3"));
+    EXPECT_EQ(displayer->downloadProgress.front().totalCount, 3);
+}
+
 TEST_F(ResUpdaterOverCurlTest, UpdateDownloadsNewFilesAndDeletesObsoleteOnesButNeverBuiltInOnes) {
     TestRes kept = Serve("RawFiles/kept.txt", "kept");
     TestRes builtIn = vela::test::MakeTestRes("RawFiles/builtin.txt", "ships in the package");

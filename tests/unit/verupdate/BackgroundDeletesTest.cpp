@@ -1,7 +1,6 @@
 // Deletions on the file workers that the exit waits for: counted from the
 // moment they are asked for until their job has ended, and the wait is bounded.
 #include "engine/core/Engine.h"
-#include "engine/core/FileWorkers.h"
 #include "framework/verupdate/BackgroundDeletes.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@ using namespace std::chrono_literals;
 
 TEST(BackgroundDeletes, TheWaitEndsWhenTheLastDeletionHasEndedAndIsBounded) {
     engine::Engine::Instance().Reset();
+    engine::Engine::Instance().UseManualClock(); // a frame starts once the file workers are idle
     std::mutex mutex;
     std::condition_variable released;
     bool go = false;
@@ -45,12 +45,12 @@ TEST(BackgroundDeletes, TheWaitEndsWhenTheLastDeletionHasEndedAndIsBounded) {
     ASSERT_TRUE(vela::BackgroundDeletes::WaitUntilIdle(10s));
     EXPECT_EQ(ran.load(), 3);
     EXPECT_EQ(vela::BackgroundDeletes::inProgress(), 0);
-    // What a job returned reaches the main thread in the next frame once its
-    // worker has handed it over (the count drops just before that).
-    engine::FileWorkers::WaitIdle();
+    // What a job returned reaches the main thread in the next frame. (The
+    // count is given back on the worker, just before that is posted.)
     engine::Engine::Instance().RunFrames(1, 0.02);
     EXPECT_EQ(reported, "cannot delete x");
     EXPECT_TRUE(vela::BackgroundDeletes::WaitUntilIdle(0ms));
+    engine::Engine::Instance().Reset();
 }
 
 } // namespace
