@@ -8,6 +8,7 @@
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/core/BuildSettings.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 #include <openssl/evp.h>
 #include <zlib.h>
 
@@ -194,20 +196,40 @@ BENCHMARK(BM_EvpDecryptInPlace)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Decompress)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ZlibInflateLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Prints as usual and keeps each benchmark's bytes per second.
+// Prints as usual and keeps each benchmark's bytes per second: the median of
+// its repetitions (--benchmark_repetitions=N also reports mean, median,
+// stddev and cv aggregates, whose counters are not rates; only the median is).
 class RateReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> rates;
-
     RateReporter() : ConsoleReporter(OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             auto it = run.counters.find("bytes_per_second");
-            if (!run.error_occurred && it != run.counters.end()) rates[run.run_name.function_name] = it->second.value;
+            if (run.error_occurred || it == run.counters.end()) continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration) {
+                m_samples[name].push_back(it->second.value);
+            } else if (run.aggregate_name == "median") {
+                m_medians[name] = it->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+    std::optional<double> Rate(const std::string& name) const {
+        if (auto it = m_medians.find(name); it != m_medians.end()) return it->second;
+        auto it = m_samples.find(name);
+        if (it == m_samples.end() || it->second.empty()) return std::nullopt;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_samples;
+    std::map<std::string, double> m_medians;
 };
 
 // Bytes per second that `openssl speed` measures on 64 MiB blocks, from its
@@ -265,11 +287,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto rate = [&](const char* name) -> std::optional<double> {
-        auto it = reporter.rates.find(name);
-        if (it == reporter.rates.end()) return std::nullopt;
-        return it->second;
-    };
+    auto rate = [&](const char* name) { return reporter.Rate(name); };
     std::printf("\nRatios against the libraries on this machine (64 MiB):\n");
     PrintRatio("CalcCrc32", rate("BM_CalcCrc32"), rate("BM_ZlibCrc32Loop"), "(zlib crc32 loop)");
     if (rate("BM_CalcMD5")) PrintRatio("CalcMD5", rate("BM_CalcMD5"), OpensslSpeed("md5"), "(openssl speed md5)");

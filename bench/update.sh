@@ -3,12 +3,17 @@
 # the real boot (1.0.0 in the package, 1.0.1 on the server with many extra
 # files), against nginx and against devserver, next to `curl -Z --parallel-max 10`
 # fetching the same files from the same server plus `cp -r` of them, in the same
-# run and interleaved. Whole processes; medians of the runs; peak RSS from
-# /usr/bin/time -v; the player's own frame statistics.
+# run and interleaved. Whole processes; medians of the runs; wall time, CPU
+# time (user + system) and peak RSS from /usr/bin/time -v; the player's own
+# frame statistics; the load average and I/O pressure beside every figure.
+# Where `perf` can sample, one more player run per workload is profiled and
+# the share of its samples spent spinning on kernel locks is printed.
 #   A = 2,000 files of 1-64 KiB, B = 20 files of 20 MiB, and the scaling series
-#   of A-like files at 500 / 1,000 / 2,000 / 4,000 (nginx, unpaced).
+#   of A-like files at 500 / 1,000 / 2,000 / 4,000 / 8,000 (nginx, unpaced).
 # usage: bench/update.sh [RUNS]   (BENCH_SCALING=0 skips the series,
-#   BENCH_WORKLOADS="A" runs only A, BENCH_KEEP=1 keeps the fixtures in /tmp)
+#   BENCH_SCALING_COUNTS="500 8000" sets its sizes,
+#   BENCH_WORKLOADS="A" runs only A, BENCH_KEEP=1 keeps the fixtures in /tmp,
+#   BENCH_PERF=0 skips the profiled runs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
@@ -67,20 +72,48 @@ use_resource_port() { # FIXTURE PORT
     "$1/package/Resources/AppConfig.asset"
 }
 
-# One player run with fresh data; prints "seconds rss_kib" and keeps its screen in $1/last.out.
+# One player run with fresh data; prints "seconds rss_kib cpu_seconds" and keeps its screen in $1/last.out.
 run_player() { # FIXTURE [player options...]
   local dir=$1; shift
   rm -rf "$dir/data" "$dir/cache"
-  /usr/bin/time -v -o "$dir/time.txt" "$build/bin/player" --package "$dir/package" --data "$dir/data" \
+  ${BENCH_WRAP:-} /usr/bin/time -v -o "$dir/time.txt" "$build/bin/player" --package "$dir/package" --data "$dir/data" \
     --cache "$dir/cache" --seconds 600 "$@" >"$dir/last.out" 2>&1
   grep -q "TheGame.Init" "$dir/data/player.log" || { echo "the player did not reach the game:" >&2; cat "$dir/last.out" >&2; exit 1; }
   wall_and_rss "$dir/time.txt"
 }
 
-wall_and_rss() { # TIMEFILE -> "seconds rss_kib"
+wall_and_rss() { # TIMEFILE -> "seconds rss_kib cpu_seconds" (cpu = user + system, children included)
   awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
-              /Maximum resident set size/ { rss = $2 } END { printf "%.3f %d\n", s, rss }' "$1"
+              /User time \(seconds\)/ { cpu += $2 } /System time \(seconds\)/ { cpu += $2 }
+              /Maximum resident set size/ { rss = $2 } END { printf "%.3f %d %.3f\n", s, rss, cpu }' "$1"
 }
+
+# The machine's state beside a figure: load averages and the share of time
+# some task waited for I/O over the last 10 and 60 s (/proc/pressure/io).
+machine_state() {
+  local io="-"
+  [ -r /proc/pressure/io ] && io=$(awk '/^some/ { sub("avg10=", "", $2); sub("avg60=", "", $3); print $2 "/" $3 "%" }' /proc/pressure/io)
+  echo "load $(cut -d' ' -f1-3 /proc/loadavg), io pressure (10 s/60 s) $io"
+}
+
+# The share of a profile's samples in the kernel's lock spinning (the
+# optimistic spin of a sleeping lock's waiters, and spinlocks' slow paths),
+# and the three system calls that reach it most often.
+lock_spin_share() { # PERFDATA
+  perf report -i "$1" --stdio --no-children --sort sym --percent-limit 0 -g none 2>/dev/null |
+    awk '/^ *[0-9.]+%/ { p = $1; sub("%", "", p); if ($NF ~ /^(osq_lock|rwsem_spin_on_owner|rwsem_optimistic_spin|mutex_spin_on_owner|native_queued_spin_lock_slowpath|queued_spin_lock_slowpath|__pv_queued_spin_lock_slowpath)$/) s += p }
+         END { printf "%.1f", s }'
+}
+
+# One extra player run under `perf record -g` (not one of the timed runs:
+# sampling slows it); prints the lock-spinning share and the profile's path.
+profile_player() { # FIXTURE [player options...]
+  local dir=$1; shift
+  BENCH_WRAP="perf record -q -g -o $dir/perf.data --" run_player "$dir" "$@" >/dev/null 2>&1 || return 1
+  echo "$(lock_spin_share "$dir/perf.data") $dir/perf.data"
+}
+perf_ok=0
+if [ "${BENCH_PERF:-1}" = 1 ] && command -v perf >/dev/null && perf record -q -o /dev/null -- true >/dev/null 2>&1; then perf_ok=1; fi
 
 # curl -Z --parallel-max 10 of the files the player fetched, then cp -r of them;
 # with "durable", each downloaded and each copied file is then fdatasync'ed
@@ -94,7 +127,7 @@ run_baseline() { # FIXTURE PORT [durable]
     printf 'url = "http://127.0.0.1:%s/gp/%s"\noutput = "%s/dl/%s"\n' "$port" "$n" "$out" "$n" >>"$list"
   done
   [ "${3:-}" = durable ] && flush=" && sync -d '$out/dl/'* && sync -d '$out/copy/'*"
-  /usr/bin/time -v -o "$dir/time.txt" bash -c "curl -sS -Z --parallel-max 10 -K '$list' && cp -r '$out/dl' '$out/copy'$flush"
+  /usr/bin/time -v -o "$dir/time.txt" bash -c "curl -sS --no-progress-meter -Z --parallel-max 10 -K '$list' && cp -r '$out/dl' '$out/copy'$flush"
   wall_and_rss "$dir/time.txt"
 }
 
@@ -116,7 +149,7 @@ frames_of() { grep '^frames:' "$1" | sed 's/^/    /'; }
 
 workload() { # NAME COUNT MINKIB MAXKIB [floor: print the paced design floor]
   local name=$1 dir="$work/$1"
-  echo "== workload $name: $2 extra files of $3-$4 KiB"
+  echo "== workload $name: $2 extra files of $3-$4 KiB ($(machine_state))"
   make_fixture "$dir" "$2" "$3" "$4"
   local devport
   devport=$(cat "$dir/port")
@@ -135,21 +168,32 @@ workload() { # NAME COUNT MINKIB MAXKIB [floor: print the paced design floor]
     local port=$ngport
     [ "$server" = devserver ] && port=$devport
     : >"$dir/$server.player" && : >"$dir/$server.base" && : >"$dir/$server.durable" && : >"$dir/$server.rss"
+    : >"$dir/$server.pcpu" && : >"$dir/$server.bcpu"
     for i in $(seq "$runs"); do
       use_resource_port "$dir" "$port"
-      read -r s rss < <(run_player "$dir" --unpaced --frame-stats "$dir/$server.frames.csv")
-      echo "$s" >>"$dir/$server.player" && echo "$rss" >>"$dir/$server.rss"
+      read -r s rss cpu < <(run_player "$dir" --unpaced --frame-stats "$dir/$server.frames.csv")
+      echo "$s" >>"$dir/$server.player" && echo "$rss" >>"$dir/$server.rss" && echo "$cpu" >>"$dir/$server.pcpu"
       cp "$dir/last.out" "$dir/$server.out.$i"
-      read -r bs _ < <(run_baseline "$dir" "$port")
-      echo "$bs" >>"$dir/$server.base"
+      read -r bs _ bcpu < <(run_baseline "$dir" "$port")
+      echo "$bs" >>"$dir/$server.base" && echo "$bcpu" >>"$dir/$server.bcpu"
       read -r ds _ < <(run_baseline "$dir" "$port" durable)
       echo "$ds" >>"$dir/$server.durable"
     done
-    local p b d r
+    local p b d r pc bc
     p=$(median <"$dir/$server.player") && b=$(median <"$dir/$server.base") && d=$(median <"$dir/$server.durable") && r=$(median <"$dir/$server.rss")
-    echo "  $server unpaced: player ${p} s, curl+cp ${b} s, ratio $(awk -v p="$p" -v b="$b" 'BEGIN { printf "%.2f", p / b }'), peak RSS $((r / 1024)) MiB (medians of $runs)"
+    pc=$(median <"$dir/$server.pcpu") && bc=$(median <"$dir/$server.bcpu")
+    echo "  $server unpaced: player ${p} s, curl+cp ${b} s, ratio $(awk -v p="$p" -v b="$b" 'BEGIN { printf "%.2f", p / b }'), peak RSS $((r / 1024)) MiB (medians of $runs; $(machine_state))"
+    echo "    CPU time (user + system): player ${pc} s, curl+cp ${bc} s, ratio $(awk -v p="$pc" -v b="$bc" 'BEGIN { if (b > 0) printf "%.1f", p / b; else print "-" }')"
     echo "    with each file flushed as the player does: curl+cp+sync ${d} s, ratio $(awk -v p="$p" -v d="$d" 'BEGIN { printf "%.2f", p / d }')"
     frames_of "$dir/$server.out.$(( (runs + 1) / 2 ))"
+    if [ "$perf_ok" = 1 ] && [ "$server" = nginx ]; then
+      local prof
+      use_resource_port "$dir" "$port"
+      if prof=$(profile_player "$dir" --unpaced); then
+        echo "    profiled run (perf record -g, not timed): ${prof%% *} % of the player's samples spinning on kernel locks ($(machine_state))"
+        [ "${BENCH_KEEP:-0}" = 1 ] && echo "    profile: ${prof#* }"
+      fi
+    fi
   done
   use_resource_port "$dir" "$ngport"
   read -r s _ < <(run_player "$dir")
@@ -180,16 +224,16 @@ done
 
 if [ "$scaling" = 1 ]; then
   echo "== scaling: files of 1-64 KiB from nginx, unpaced, one run each"
-  for n in 500 1000 2000 4000; do
+  for n in ${BENCH_SCALING_COUNTS:-500 1000 2000 4000 8000}; do
     dir="$work/S$n"
     make_fixture "$dir" "$n" 1 64 >/dev/null
     start_nginx "$dir/server" "$dir/nginx"
     use_resource_port "$dir" "$ngport"
-    read -r s _ < <(run_player "$dir" --unpaced)
+    read -r s _ cpu < <(run_player "$dir" --unpaced)
     rm -rf "$dir/data" "$dir/cache"
     # The same boot with nothing new on the server gives the fixed part.
     read -r s0 _ < <(run_player "$dir" --unpaced --offline)
-    echo "  $n files: player ${s} s, offline boot ${s0} s, $(awk -v s="$s" -v z="$s0" -v n="$n" 'BEGIN { printf "%.3f", (s - z) * 1000 / n }') ms per file"
+    echo "  $n files: player ${s} s (CPU ${cpu} s), offline boot ${s0} s, $(awk -v s="$s" -v z="$s0" -v n="$n" 'BEGIN { printf "%.3f", (s - z) * 1000 / n }') ms per file ($(machine_state))"
     grep '^frames:' "$dir/last.out" >/dev/null || true
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     pids=()

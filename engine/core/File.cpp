@@ -1,5 +1,6 @@
 #include "engine/core/File.h"
 
+#include "engine/core/DirectoryLock.h"
 #include "engine/core/Errors.h"
 
 #include <atomic>
@@ -54,6 +55,30 @@ std::string RandomHex16() {
 
 constexpr const char* kTempMarker = ".tmp-";
 
+// A change of the names in `path`'s directory, made under its DirectoryLock;
+// the call's result, with its errno.
+template <class Change>
+int ChangeNamesBeside(const std::string& path, Change change) {
+    auto held = DirectoryLock::Hold(Path::GetDirectoryName(path));
+    const int result = change();
+    const int code = errno;
+    held.unlock();
+    errno = code;
+    return result;
+}
+
+int RenameLocked(const std::string& from, const std::string& to) {
+    return ChangeNamesBeside(to, [&] { return ::rename(from.c_str(), to.c_str()); });
+}
+
+int LinkLocked(const std::string& from, const std::string& to) {
+    return ChangeNamesBeside(to, [&] { return ::link(from.c_str(), to.c_str()); });
+}
+
+int UnlinkLocked(const std::string& path) {
+    return ChangeNamesBeside(path, [&] { return ::unlink(path.c_str()); });
+}
+
 void SyncDirectoryOf(const std::string& path) {
     std::string dir = Path::GetDirectoryName(path);
     Directory::Sync(dir.empty() ? "." : dir);
@@ -104,9 +129,9 @@ void WriteWhole(const std::string& path, const uint8_t* data, size_t size, Durab
         ::unlink(temp.c_str());
         ThrowIO("cannot write", path, code);
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (RenameLocked(temp, path) != 0) {
         int code = errno;
-        ::unlink(temp.c_str());
+        UnlinkLocked(temp);
         ThrowIO("cannot write", path, code);
     }
     if (durability == Durability::Flushed) SyncDirectoryOf(path);
@@ -147,10 +172,51 @@ std::pair<int, bool> CopyContent(int in, int out) {
 int File::CreateTempSibling(const std::string& path, const char* marker, std::string& tempPath) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         tempPath = path + marker + RandomHex16();
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        int fd = ChangeNamesBeside(path, [&] {
+            return ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        });
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+int File::CreateUnnamed(const std::string& directory) {
+    // No name changes, but a new inode of the directory's block group: made
+    // from many threads at once, those wait for each other by spinning too.
+    auto held = DirectoryLock::Hold(directory);
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    const int code = errno;
+    held.unlock();
+    errno = code;
+    return fd;
+}
+
+int File::NameUnnamed(int fd, const std::string& path) {
+    // By the descriptor itself where the process may (AT_EMPTY_PATH), else
+    // through its /proc link, which any owner of the descriptor may follow.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    auto linkTo = [&](const std::string& name) {
+        if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return errno;
+        return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    };
+    auto held = DirectoryLock::Hold(Path::GetDirectoryName(path));
+    int code = linkTo(path);
+    if (code != EEXIST) return code;
+    // Something is there already: named beside it, then renamed over it.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string temp = path + kTempMarker + RandomHex16();
+        code = linkTo(temp);
+        if (code == EEXIST) continue;
+        if (code != 0) return code;
+        if (::rename(temp.c_str(), path.c_str()) != 0) {
+            code = errno;
+            ::unlink(temp.c_str());
+            return code;
+        }
+        return 0;
+    }
+    return EEXIST;
 }
 
 bool File::IsTempSiblingName(const std::string& fileName) {
@@ -243,9 +309,9 @@ void File::Copy(const std::string& from, const std::string& to, bool overwrite, 
         ::unlink(temp.c_str());
         ThrowIO(reading ? "cannot copy" : "cannot copy to", reading ? from : to, code);
     }
-    if (::close(out) != 0 || ::rename(temp.c_str(), to.c_str()) != 0) {
+    if (::close(out) != 0 || RenameLocked(temp, to) != 0) {
         code = errno;
-        ::unlink(temp.c_str());
+        UnlinkLocked(temp);
         ThrowIO("cannot copy to", to, code);
     }
     if (durability == Durability::Flushed) SyncDirectoryOf(to);
@@ -261,7 +327,7 @@ bool CannotLinkThere(int code) {
 
 bool File::Link(const std::string& from, const std::string& to) {
     // Where nothing is at `to` yet, the link is made there at once.
-    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    if (LinkLocked(from, to) == 0) return true;
     if (errno != EEXIST) {
         const int code = errno;
         if (CannotLinkThere(code)) return false;
@@ -270,32 +336,32 @@ bool File::Link(const std::string& from, const std::string& to) {
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string temp = to + kTempMarker + RandomHex16();
-        if (::link(from.c_str(), temp.c_str()) != 0) {
+        if (LinkLocked(from, temp) != 0) {
             const int code = errno;
             if (code == EEXIST) continue;
             if (CannotLinkThere(code)) return false;
             if (code == ENOENT && !Exists(from)) ThrowIO("cannot link", from, code);
             ThrowIO("cannot link to", to, code);
         }
-        if (::rename(temp.c_str(), to.c_str()) != 0) {
+        if (RenameLocked(temp, to) != 0) {
             const int code = errno;
-            ::unlink(temp.c_str());
+            UnlinkLocked(temp);
             ThrowIO("cannot link to", to, code);
         }
         // A rename between two names of one file does nothing: when `to`
         // already was that file, the temporary name is still there.
-        ::unlink(temp.c_str());
+        UnlinkLocked(temp);
         return true;
     }
     ThrowIO("cannot link to", to, EEXIST);
 }
 
 void File::Move(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) ThrowIO("cannot move", from, errno);
+    if (RenameLocked(from, to) != 0) ThrowIO("cannot move", from, errno);
 }
 
 void File::Delete(const std::string& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowIO("cannot delete", path, errno);
+    if (UnlinkLocked(path) != 0 && errno != ENOENT) ThrowIO("cannot delete", path, errno);
 }
 
 int64_t File::Length(const std::string& path) {

@@ -55,6 +55,14 @@ public:
     // descriptor (or -1 with errno) and sets `tempPath`. Nobody can guess the
     // name ahead or make the writer follow a planted file.
     static int CreateTempSibling(const std::string& path, const char* marker, std::string& tempPath);
+    // Opens a new file without a name in `directory` for writing and reading (O_TMPFILE).
+    // It vanishes with its descriptor unless NameUnnamed names it, so a stop
+    // midway leaves nothing behind, and making it changes no name in the
+    // directory. -1 with errno where the file system cannot make one.
+    static int CreateUnnamed(const std::string& directory);
+    // Names the unnamed file open at `fd` `path`, replacing a file there: the
+    // name appears in one step, for the whole file. 0, or the OS error code.
+    static int NameUnnamed(int fd, const std::string& path);
     // Whether a file name is one CreateTempSibling made (with any marker it uses).
     static bool IsTempSiblingName(const std::string& fileName);
 };

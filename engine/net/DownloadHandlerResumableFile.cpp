@@ -1,5 +1,6 @@
 #include "engine/net/DownloadHandlerResumableFile.h"
 
+#include "engine/core/DirectoryLock.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
 #include "engine/net/WebRequest.h"
@@ -83,7 +84,10 @@ bool DownloadHandlerResumableFile::OpenFile() {
         }
     }
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (m_mode == Mode::Append ? O_APPEND : O_TRUNC);
-    m_fd = ::open(m_partPath.c_str(), flags, 0644);
+    {
+        auto held = DirectoryLock::Hold(dir);
+        m_fd = ::open(m_partPath.c_str(), flags, 0644);
+    }
     if (m_fd < 0) {
         const int code = errno;
         Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
@@ -156,15 +160,91 @@ void DownloadHandlerResumableFile::CommitTo(std::string path, Accept accept, Dur
     m_commitDurability = durability;
 }
 
+std::optional<bool> DownloadHandlerResumableFile::CommitGathered() {
+    // An unprivileged process names the unnamed file through its /proc link.
+    static const bool procLinks = ::access("/proc/self/fd", F_OK) == 0;
+    if (!procLinks) return std::nullopt;
+    const std::string dir = Path::GetDirectoryName(m_commitPath);
+    const int fd = File::CreateUnnamed(dir.empty() ? "." : dir);
+    if (fd < 0) return std::nullopt;
+    m_opened = true;
+    size_t done = 0;
+    int code = 0;
+    while (done < m_pending.size() && code == 0) {
+        const ssize_t n = ::write(fd, m_pending.data() + done, m_pending.size() - done);
+        if (n >= 0) done += static_cast<size_t>(n);
+        else if (errno != EINTR) code = errno;
+    }
+    if (code != 0) {
+        m_pending.clear();
+        ::close(fd);
+        Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
+        return false;
+    }
+    m_contentFd = fd;
+    const bool accepted = Accepted();
+    m_contentFd = -1;
+    if (accepted) {
+        switch (m_commitDurability) {
+        case Durability::Cached:
+            break;
+        case Durability::WritebackStarted:
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // advice: the caller's flush finds any failure
+            break;
+        case Durability::DataFlushed:
+        case Durability::Flushed:
+            if (::fdatasync(fd) != 0) code = errno;
+            break;
+        }
+    }
+    if (accepted && code == 0) code = File::NameUnnamed(fd, m_commitPath);
+    // What came stays in the partial file when the check or the path refuses
+    // it, as a body that streamed there would. (A file without a name can be
+    // named only once: after a failed attempt it is written out again.)
+    if (!accepted) File::NameUnnamed(fd, m_partPath);
+    if (::close(fd) != 0 && accepted && code == 0) code = errno;
+    if (accepted && code != 0) {
+        m_opened = false;
+        if (!WritePending()) return false;
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    m_pending.clear();
+    m_written = done;
+    if (!accepted) return true;
+    // A partial file that came after the request was made is replaced by the
+    // whole file, as when the body went there and was renamed.
+    if (code == 0 && ::access(m_partPath.c_str(), F_OK) == 0) {
+        auto held = DirectoryLock::Hold(dir);
+        ::unlink(m_partPath.c_str());
+    }
+    if (code == 0 && m_commitDurability == Durability::Flushed) {
+        try {
+            Directory::Sync(dir.empty() ? "." : dir);
+        } catch (const IOError& e) {
+            code = e.code() != 0 ? e.code() : EIO;
+        }
+    }
+    m_commitResult = code;
+    return true;
+}
+
 bool DownloadHandlerResumableFile::OnComplete(bool keep) {
     if (m_mode != Mode::Append && m_mode != Mode::Replace) return true;
+    // (Not for a request that continued a partial file: the whole file that
+    // came instead replaces that file, and is renamed from there.)
+    if (keep && !m_opened && m_mode == Mode::Replace && m_resumeFrom == 0 && !m_commitPath.empty() && m_accept) {
+        if (auto result = CommitGathered()) return *result;
+    }
     if (!WritePending()) return !keep;
     // A kept body that was empty still makes its (empty) file.
     if (keep && !m_opened && !OpenFile()) return false;
     if (m_fd < 0) return !keep;
     const int fd = m_fd;
     m_fd = -1;
-    const bool commit = keep && !m_commitPath.empty() && m_accept && m_accept(*this);
+    const bool commit = keep && !m_commitPath.empty() && m_accept && Accepted();
     int flushCode = 0;
     if (commit) {
         switch (m_commitDurability) {
@@ -185,7 +265,10 @@ bool DownloadHandlerResumableFile::OnComplete(bool keep) {
         return false;
     }
     if (!commit) return true;
-    if (flushCode == 0 && ::rename(m_partPath.c_str(), m_commitPath.c_str()) != 0) flushCode = errno;
+    if (flushCode == 0) {
+        auto held = DirectoryLock::Hold(Path::GetDirectoryName(m_commitPath));
+        if (::rename(m_partPath.c_str(), m_commitPath.c_str()) != 0) flushCode = errno;
+    }
     if (flushCode == 0 && m_commitDurability == Durability::Flushed) {
         try {
             const std::string dir = Path::GetDirectoryName(m_commitPath);
@@ -196,6 +279,11 @@ bool DownloadHandlerResumableFile::OnComplete(bool keep) {
     }
     m_commitResult = flushCode;
     return true;
+}
+
+bool DownloadHandlerResumableFile::Accepted() {
+    if (!m_accepted) m_accepted = m_accept(*this);
+    return *m_accepted;
 }
 
 bool DownloadHandlerResumableFile::KeepsBodyOf(WebRequestResult result) const {

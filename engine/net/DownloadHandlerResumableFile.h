@@ -11,13 +11,16 @@
 // A failed write ends the request as a data-processing error with the OS
 // error code in ioErrorCode(). The file is opened with its first write, and a
 // body of up to 256 KiB is gathered and written whole where the request ends
-// (a file worker for libcurl), so the network thread creates no file for it. Nothing is deleted here, and nothing is renamed
-// unless the caller asks for it (CommitTo): the caller checks the whole file
-// and moves or removes it.
+// (a file worker for libcurl), so the network thread creates no file for it;
+// one that is committed goes to a file without a name, named in one step once
+// checked (CommitTo). Nothing is deleted here, and nothing is renamed unless
+// the caller asks for it (CommitTo): the caller checks the whole file and
+// moves or removes it.
 #include "engine/core/File.h"
 #include "engine/net/DownloadHandler.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,10 @@ public:
     DownloadHandlerResumableFile& operator=(const DownloadHandlerResumableFile&) = delete;
 
     const std::string& partPath() const { return m_partPath; }
+    // While the commit's check runs on a body gathered whole (see CommitTo): a
+    // readable descriptor of the file without a name that holds it (read it
+    // with pread, from byte 0); -1 when the file to check is at partPath().
+    int contentFd() const { return m_contentFd; }
     uint64_t resumeFrom() const { return m_resumeFrom; }
     // The body continued the file (206 at resumeFrom) rather than replacing it.
     bool appended() const { return m_mode == Mode::Append; }
@@ -43,6 +50,10 @@ public:
     // where the handler completes, which is off the main thread for libcurl;
     // it must not touch main-thread state) approves the whole file, the file is
     // renamed onto `path`, so the path only ever names whole, checked files.
+    // (A body gathered whole in memory is written to a file without a name
+    // instead, checked there, and then named `path` in one step: a partial
+    // file is made only for a body the check or the path refuses. So the
+    // check reads the file through contentFd(), not at partPath().)
     // `durability` says what reaches the disk before the rename: DataFlushed
     // (fdatasync) makes the path name durable content too; WritebackStarted
     // only starts the writing, for a caller that flushes many committed files
@@ -71,6 +82,14 @@ private:
     // false, after Fail, when the file refuses them.
     bool WriteOut(const uint8_t* data, size_t size);
     bool WritePending();
+    // Commits a whole body gathered in memory (never written to the partial
+    // file) through a file without a name that is named at the commit path
+    // in one step: no partial file is made and renamed, and a stop midway
+    // leaves nothing behind. The result OnComplete returns, or none (nothing
+    // done) where the file system makes no unnamed files.
+    std::optional<bool> CommitGathered();
+    // The caller's check of the whole file, run once.
+    bool Accepted();
 
     std::string m_partPath;
     uint64_t m_resumeFrom;
@@ -89,6 +108,8 @@ private:
     uint64_t m_writebackFrom = 0;
     std::string m_commitPath;
     Accept m_accept;
+    std::optional<bool> m_accepted;
+    int m_contentFd = -1; // while the check of an unnamed file runs
     Durability m_commitDurability = Durability::DataFlushed;
     int m_commitResult = -1;
 };

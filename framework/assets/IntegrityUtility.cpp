@@ -76,6 +76,10 @@ std::optional<IntegrityUtility::FileHashes> IntegrityUtility::HashFile(const std
         ::close(*f);
         delete f;
     });
+    return HashDescriptor(fd, maxBytes);
+}
+
+std::optional<IntegrityUtility::FileHashes> IntegrityUtility::HashDescriptor(int fd, int64_t maxBytes) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) return std::nullopt;
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -83,7 +87,7 @@ std::optional<IntegrityUtility::FileHashes> IntegrityUtility::HashFile(const std
     FileHashes hashes;
     std::vector<uint8_t> buffer(1 << 20);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(hashes.size));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) break;

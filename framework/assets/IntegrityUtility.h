@@ -31,6 +31,9 @@ public:
     // The hashes of the file at `path`; none when it cannot be opened or read,
     // is no regular file, or holds more than `maxBytes` bytes (the read stops there).
     static std::optional<FileHashes> HashFile(const std::string& path, int64_t maxBytes);
+    // The same for the file open at `fd` (readable), from its first byte; the
+    // descriptor's offset is left as it was.
+    static std::optional<FileHashes> HashDescriptor(int fd, int64_t maxBytes);
 };
 
 } // namespace vela

@@ -106,7 +106,8 @@ void FileDownloader::PrepareAttempt(engine::WebRequest& request, const std::shar
                                   const engine::DownloadHandlerResumableFile& f) {
         if (content) {
             // One read of the whole file (a resumed part and the new bytes) for its size, CRC-32 and MD5.
-            const auto hashes = IntegrityUtility::HashFile(f.partPath(), content->size());
+            const auto hashes = f.contentFd() >= 0 ? IntegrityUtility::HashDescriptor(f.contentFd(), content->size())
+                                                   : IntegrityUtility::HashFile(f.partPath(), content->size());
             *whole = hashes ? static_cast<int64_t>(hashes->crc32) : -1;
             if (auto why = ResFileCheck::ContentProblem(hashes, *content)) {
                 *problem = *why;

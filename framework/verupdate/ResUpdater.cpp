@@ -478,8 +478,13 @@ engine::FrameTask ResUpdater::FlushFiles(std::vector<std::string> paths, int& co
     code = FirstError(*codes);
 }
 
-void ResUpdater::FlushCompletedDownloads() {
+void ResUpdater::FlushCompletedDownloads(bool all) {
     if (m_DownloadFlushRunning || m_DownloadsToFlush.empty()) return;
+    // Each pass costs the file system a commit of its journal, which every
+    // create and rename in the cache then waits for: a pass waits until it
+    // has enough to do, or until its oldest download has waited long enough.
+    const double waited = engine::Time::realtimeSinceStartup() - m_OldestUnflushedTime;
+    if (!all && m_DownloadsToFlush.size() < kFlushPassFiles && waited < kFlushPassWaitSeconds) return;
     m_DownloadFlushRunning = true;
     auto items = std::make_shared<const std::vector<std::shared_ptr<DowloadItem>>>(std::move(m_DownloadsToFlush));
     m_DownloadsToFlush.clear();
@@ -541,12 +546,16 @@ int ResUpdater::AppendToJournal(WorkListJournal& journal, const std::vector<std:
     return 0;
 }
 
-void ResUpdater::FlushJournalOnWorker(const WorkListJournal& journal, const std::string& fileDir) {
+void ResUpdater::FlushJournalOnWorker(const WorkListJournal& journal, const std::string& fileDir,
+                                      std::function<void()> ended) {
     // Through its own descriptor, after `fileDir` (where the completed files
     // were renamed into place): a failure there costs at most a transfer
     // again after a power cut, never the run.
     int fd = ::open(journal.path().c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        if (ended) ended();
+        return;
+    }
     engine::FileWorkers::Run(
         [fd, fileDir] {
             try {
@@ -555,12 +564,13 @@ void ResUpdater::FlushJournalOnWorker(const WorkListJournal& journal, const std:
             }
             return ::fdatasync(fd) + ::close(fd);
         },
-        [](int) {});
+        [ended = std::move(ended)](int) {
+            if (ended) ended();
+        });
 }
 
 void ResUpdater::RecordCopies() {
     if (m_CopiesToRecord.empty()) return;
-    const int32_t recordedBefore = m_CopiesRecorded;
     m_CopiesRecorded += static_cast<int32_t>(m_CopiesToRecord.size());
     const int code = AppendToJournal(*m_CopyJournal, m_CopiesToRecord);
     m_CopiesToRecord.clear();
@@ -569,8 +579,18 @@ void ResUpdater::RecordCopies() {
         m_CopyItemErrorCode = code;
         return;
     }
-    if (m_CopiesRecorded / kSaveManifestEveryCompletedNum > recordedBefore / kSaveManifestEveryCompletedNum)
-        FlushJournalOnWorker(*m_CopyJournal, Config::hotUpdateResDir());
+    // Every kSaveManifestEveryCompletedNum copies, the journal is flushed,
+    // but never while a flush of it runs: each costs the file system a commit
+    // of its journal that the links in the directory wait for, so on a slow
+    // disk one flush covers all that came meanwhile.
+    if (m_CopiesRecorded - m_CopiesFlushed >= kSaveManifestEveryCompletedNum && !m_CopyJournalFlushRunning) {
+        m_CopyJournalFlushRunning = true;
+        m_CopiesFlushed = m_CopiesRecorded;
+        std::weak_ptr<char> alive = m_Alive;
+        FlushJournalOnWorker(*m_CopyJournal, Config::hotUpdateResDir(), [this, alive] {
+            if (!alive.expired()) m_CopyJournalFlushRunning = false;
+        });
+    }
 }
 
 engine::FrameTask ResUpdater::CalcDownloadList() {
@@ -918,6 +938,7 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     };
     rate->Start(engine::Time::time(), 0, stillToCome(0));
     engine::WaitUntil downloadsEnded{[this, check, needed, rate, stillToCome, lastByte] {
+        FlushCompletedDownloads(); // once a frame: a pass whose wait is over starts
         auto& [hasItemError, waitTimeout, complete] = *check;
         const double now = engine::Time::time();
         const uint64_t bytes = DownloadProgressBytes();
@@ -952,9 +973,12 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     }
     // The list keeps what was downloaded, also when the phase failed; the
     // downloaded files are durable before it.
-    FlushCompletedDownloads();
+    FlushCompletedDownloads(true);
     if (m_DownloadFlushRunning) {
-        engine::WaitUntil flushed{[this] { return !m_DownloadFlushRunning && m_DownloadsToFlush.empty(); }};
+        engine::WaitUntil flushed{[this] {
+            FlushCompletedDownloads(true);
+            return !m_DownloadFlushRunning && m_DownloadsToFlush.empty();
+        }};
         co_await flushed;
     }
     m_DownloadJournal->Close();
@@ -1033,8 +1057,9 @@ void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& ite
     m_DownloadCompeletedSize += item->size();
     m_LastDownloadItemOKTime = static_cast<float>(engine::Time::time());
     // Recorded as completed (in the list and its journal) once its data is
-    // flushed: at once when no flush pass runs, else in the next pass, with
-    // the others that completed meanwhile.
+    // flushed, in the next flush pass, with the others that completed
+    // meanwhile.
+    if (m_DownloadsToFlush.empty()) m_OldestUnflushedTime = engine::Time::realtimeSinceStartup();
     m_DownloadsToFlush.push_back(item);
     FlushCompletedDownloads();
     const int32_t needed = static_cast<int32_t>(m_NeedDowloadItemList.size());
@@ -1105,6 +1130,7 @@ engine::FrameTask ResUpdater::DoCopyList() {
     m_CopyJournal = std::make_unique<WorkListJournal>(WorkListJournal::PathFor(VerUpdatePathUtility::copyListTxtPath()));
     m_CopiesToRecord.clear();
     m_CopiesRecorded = 0;
+    m_CopiesFlushed = 0;
     // The copies a frame saw end are journaled at its end, in one write.
     std::weak_ptr<char> alive = m_Alive;
     m_CopyRecordHook = engine::Engine::Instance().AddFrameHook(engine::FramePhase::EndOfFrame, [this, alive] {
@@ -1271,19 +1297,38 @@ engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
 
 engine::FrameTask ResUpdater::DoDeleteUnused() {
     if (m_ObsoleteList.empty()) co_return;
-    for (const auto& entry : m_ObsoleteList) {
-        if (entry->isBuiltIn()) continue;
-        std::string path = HotUpdatePath(entry->versionedFileName());
-        if (!engine::File::Exists(path)) continue;
-        engine::Debug::Log("【×××】Delete item... : " + path);
-        try {
-            engine::File::Delete(path);
-        } catch (const engine::IOError& e) {
-            // An obsolete file left behind wastes space but breaks nothing.
-            engine::Debug::LogWarning(std::string("The obsolete file cannot be deleted: ") + e.what());
-        }
-    }
-    co_await engine::NextFrame{};
+    std::vector<std::string> paths;
+    for (const auto& entry : m_ObsoleteList)
+        if (!entry->isBuiltIn()) paths.push_back(HotUpdatePath(entry->versionedFileName()));
+    // All on one file worker, one after another: deletions from many threads
+    // at once would only wait for each other on the directory's lock (and a
+    // thousand of them would hold up a frame on the main thread).
+    struct Deleted {
+        std::vector<std::string> paths;    // deleted, in list order
+        std::vector<std::string> failures; // why the others could not be
+    };
+    auto outcome = std::make_shared<std::optional<Deleted>>();
+    engine::FileWorkers::Run(
+        [paths = std::move(paths)] {
+            Deleted deleted;
+            for (const std::string& path : paths) {
+                if (!engine::File::Exists(path)) continue;
+                try {
+                    engine::File::Delete(path);
+                    deleted.paths.push_back(path);
+                } catch (const engine::IOError& e) {
+                    deleted.failures.push_back(e.what());
+                }
+            }
+            return deleted;
+        },
+        [outcome](Deleted deleted) { *outcome = std::move(deleted); });
+    engine::WaitUntil ended{[outcome] { return outcome->has_value(); }};
+    co_await ended;
+    for (const std::string& path : (*outcome)->paths) engine::Debug::Log("【×××】Delete item... : " + path);
+    // An obsolete file left behind wastes space but breaks nothing.
+    for (const std::string& failure : (*outcome)->failures)
+        engine::Debug::LogWarning("The obsolete file cannot be deleted: " + failure);
 }
 
 void ResUpdater::CancelTransfers() {

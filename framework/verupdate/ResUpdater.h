@@ -73,6 +73,7 @@
 #include "engine/net/TransferRateWatch.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -93,6 +94,9 @@ public:
     static constexpr float kDownloadWaitTimeout = 10.0f;
     // How many bytes of new files are checked in one frame before the target manifest is installed.
     static constexpr int64_t kVerifyBytesPerFrame = 32 * 1024 * 1024;
+    // When a flush pass over completed downloads starts (FlushCompletedDownloads).
+    static constexpr size_t kFlushPassFiles = 32;
+    static constexpr double kFlushPassWaitSeconds = 0.05;
 
     ResUpdater();
     // Transfers still in flight are cancelled; their reports are ignored.
@@ -212,22 +216,26 @@ private:
     // one write (at the end of every frame of the copy phase, and as it ends);
     // a failed write ends the phase as an IOError. Every
     // kSaveManifestEveryCompletedNum copies the journal is flushed on a file
-    // worker, after the hot-update directory.
+    // worker, after the hot-update directory (one flush at a time).
     void RecordCopies();
     void RemoveCopyRecordHook();
     // Appends names to a journal in one write; the OS code of a failed write
     // (recorded as a work-list failure), or 0.
     int AppendToJournal(WorkListJournal& journal, const std::vector<std::string>& names);
-    // Flushes a journal on a file worker, after `fileDir` when not empty.
-    void FlushJournalOnWorker(const WorkListJournal& journal, const std::string& fileDir);
+    // Flushes a journal on a file worker, after `fileDir` when not empty;
+    // `ended` (when set) runs on the main thread after it.
+    void FlushJournalOnWorker(const WorkListJournal& journal, const std::string& fileDir,
+                              std::function<void()> ended = {});
     // Downloads are renamed into the cache with their writeback started, not
     // flushed by their transfer: a pass flushes every download that completed
     // since the last one, and the cache directory, concurrently on the file
     // workers (at most one pass runs; the next takes what completed
     // meanwhile), and only then marks them completed and records them in the
     // journal. So the list and its journal name only durable files, and no
-    // transfer waits for the disk.
-    void FlushCompletedDownloads();
+    // transfer waits for the disk. A pass starts once kFlushPassFiles
+    // downloads wait for one or the oldest has waited kFlushPassWaitSeconds
+    // (real time), and with whatever waits when `all` is set (the phase ends).
+    void FlushCompletedDownloads(bool all = false);
     void OnDownloadsFlushed(const std::vector<std::shared_ptr<DowloadItem>>& items, int code);
     // Flushes the data of the files at `paths` to the disk, spread over the
     // file workers (concurrent flushes cost the disk far less than one after
@@ -272,6 +280,7 @@ private:
     // the names whose data this run flushed (a link to one is durable).
     std::vector<std::shared_ptr<DowloadItem>> m_DownloadsToFlush;
     bool m_DownloadFlushRunning = false;
+    double m_OldestUnflushedTime = 0; // real time when the first of m_DownloadsToFlush completed
     std::unordered_set<std::string> m_FlushedDownloads;
     float m_DownloadWaitTimeout = kDownloadWaitTimeout;
     int64_t m_MinDownloadBytesPerSecond = engine::TransferRateWatch::kMinBytesPerSecond;
@@ -297,6 +306,8 @@ private:
     // end-of-frame hook that records them (-1: none).
     std::vector<std::string> m_CopiesToRecord;
     int32_t m_CopiesRecorded = 0;
+    int32_t m_CopiesFlushed = 0; // recorded when the last flush of the copy journal started
+    bool m_CopyJournalFlushRunning = false;
     int m_CopyRecordHook = -1;
 
     IResUpdateErrorAlerter* m_ErrorAlerter = nullptr;

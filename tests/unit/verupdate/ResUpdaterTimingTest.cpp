@@ -3,10 +3,13 @@
 // the free-space check that runs before any transfer.
 #include "engine/core/Behaviour.h"
 #include "engine/core/Debug.h"
+#include "engine/core/File.h"
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "framework/core/Config.h"
 #include "framework/verupdate/ResUpdater.h"
+#include "framework/verupdate/VerUpdatePathUtility.h"
+#include "framework/verupdate/WorkListJournal.h"
 #include "tests/support/TestResources.h"
 #include "tests/support/VerUpdateRecorders.h"
 #include "tests/unit/verupdate/VerUpdateFixture.h"
@@ -132,6 +135,29 @@ TEST_F(ResUpdaterTimingTest, TheStallClockRunsFromThePhaseStartAndBytesResetIt) 
         }
         TearDown();
     }
+}
+
+TEST_F(ResUpdaterTimingTest, DownloadsThatCompleteTogetherAreFlushedAndRecordedInOnePass) {
+    // Three waves of ten downloads, each wave ending in one frame. A flush
+    // pass costs the file system a commit of its journal: a wave must not
+    // be split into a pass for its first download and one for the rest.
+    std::vector<TestRes> files;
+    for (int i = 0; i < 30; ++i) files.push_back(Serve("RawFiles/w" + std::to_string(i) + ".txt", vela::test::Pattern(100, i), 0.5));
+    const std::string journal = vela::WorkListJournal::PathFor(vela::VerUpdatePathUtility::downloadListTxtPath());
+    Start(ResListOf(files));
+    std::vector<size_t> recordedAtOnce;
+    size_t recorded = 0;
+    for (int frame = 0; frame < 600 && task.IsRunning(); ++frame) {
+        RunSeconds(kDt);
+        if (!engine::File::Exists(journal)) continue; // not yet, or replaced by the list
+        const size_t now = vela::WorkListJournal::Read(journal).size();
+        if (now > recorded) recordedAtOnce.push_back(now - recorded);
+        recorded = now;
+    }
+    ASSERT_TRUE(updater->IsFinalSuccess());
+    // (The last wave ends the phase, whose list then replaces the journal.)
+    ASSERT_GE(recordedAtOnce.size(), 2u);
+    for (size_t n : recordedAtOnce) EXPECT_EQ(n, 10u) << "a pass takes the whole wave";
 }
 
 // A failure's reason says what happened beyond its type and code.
