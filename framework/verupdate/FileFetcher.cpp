@@ -26,8 +26,6 @@ FileFetcher::~FileFetcher() {
 void FileFetcher::Fetch(OnBytes onSuccess, OnFetchFailure onFailure) {
     m_OnSuccess = std::move(onSuccess);
     m_OnFailure = std::move(onFailure);
-    m_LastByteTime = engine::Time::time();
-    m_NextBackoff = kFirstRetryBackoff;
     StartFetch();
 }
 
@@ -48,7 +46,14 @@ void FileFetcher::LogFailedAttempt(const engine::WebRequest& request, const std:
                               std::to_string(request.responseCode()) + ", " + engine::QuoteForLog(reason) + ")");
 }
 
-void FileFetcher::StartFetch() { m_FrameTask = behaviour().StartFrameTask(FetchAttempt()); }
+void FileFetcher::StartFetch() {
+    if (!m_Started) {
+        // The retry window counts from the first attempt (Fetch, or a downloader's Download).
+        m_Started = true;
+        m_LastByteTime = engine::Time::time();
+    }
+    m_FrameTask = behaviour().StartFrameTask(FetchAttempt());
+}
 
 void FileFetcher::Retry() {
     ++m_RetryTimes;

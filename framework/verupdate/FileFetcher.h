@@ -158,7 +158,8 @@ private:
     std::string m_FailureDetail;
     std::string m_ClosedDetail; // how far the last attempt that was cut off got
     float m_RetryWindow = 0;
-    double m_LastByteTime = 0;  // when the fetch began or an attempt last received bytes
+    bool m_Started = false;
+    double m_LastByteTime = 0;  // when the first attempt started or an attempt last received bytes
     float m_NextBackoff = kFirstRetryBackoff;
 };
 

@@ -1,6 +1,8 @@
 #include "framework/verupdate/ResFileCheck.h"
 
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "framework/assets/Asset2ABTxt.h"
 #include "engine/core/Crc32.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
@@ -14,6 +16,7 @@
 #include "framework/core/Config.h"
 
 #include <memory>
+#include <unordered_set>
 
 namespace vela {
 
@@ -59,6 +62,53 @@ std::optional<std::string> ResFileCheck::HotModuleProblem(
 
 std::optional<std::string> ResFileCheck::BundleProblem(const std::string& path) {
     if (auto problem = engine::AssetBundle::ArchiveProblem(path)) return "its archive is refused: " + *problem;
+    return std::nullopt;
+}
+
+std::optional<std::string> ResFileCheck::MissingBundleProblem(
+    const std::vector<std::shared_ptr<VersionedRes>>& entries,
+    const std::function<std::vector<uint8_t>(const VersionedRes&)>& readFile) {
+    const std::string bundleDir = AsciiToLower(std::string(Config::kAssetBundlesDirName) + "/");
+    std::unordered_set<std::string> bundles; // lower-case names of the bundles the entries hold
+    std::shared_ptr<VersionedRes> manifestEntry, tableEntry;
+    const std::string manifestPath = bundleDir + AsciiToLower(Config::kABManifestABName);
+    const std::string tablePath = AsciiToLower(std::string(Config::kRawFilesDirName) + "/" + Config::kAsset2ABTxtRelPath);
+    for (const auto& entry : entries) {
+        if (!entry) continue;
+        const std::string path = AsciiToLower(entry->filePath());
+        if (path.rfind(bundleDir, 0) == 0) bundles.insert(path.substr(bundleDir.size()));
+        if (path == manifestPath) manifestEntry = entry;
+        if (path == tablePath) tableEntry = entry;
+    }
+    auto lacks = [&](const std::string& bundle) { return bundles.count(AsciiToLower(bundle)) == 0; };
+    try {
+        if (manifestEntry) {
+            // Loaded only to be read, and unloaded at once: the engine holds a
+            // bundle once at a time. (One that is loaded already, or cannot be
+            // opened, is left to the archive check and the load.)
+            const auto archive = engine::AssetBundle::LoadFromMemory(readFile(*manifestEntry));
+            auto manifest = archive ? archive->LoadAsset<engine::AssetBundleManifest>(Config::kABManifestAssetName) : nullptr;
+            if (archive) archive->Unload(false);
+            if (manifest)
+            for (const std::string& bundle : manifest->GetAllAssetBundles()) {
+                if (lacks(bundle)) return "its bundle manifest names the bundle \"" + engine::QuoteForLog(bundle) + "\", which it has no entry for";
+                for (const std::string& dependency : manifest->GetAllDependencies(bundle))
+                    if (lacks(dependency))
+                        return "the bundle \"" + engine::QuoteForLog(bundle) + "\" needs \"" + engine::QuoteForLog(dependency) +
+                               "\", which it has no entry for";
+            }
+        }
+        if (tableEntry) {
+            Asset2ABTxt table;
+            table.ReadFromBytes(EncryptUtility::AesDecrypt(readFile(*tableEntry), Config::aesKey(), Config::aesIV()));
+            for (const auto& [loadPath, item] : *table.GetDict())
+                if (lacks(item->abName()))
+                    return "its asset-to-bundle table puts \"" + engine::QuoteForLog(loadPath) + "\" in the bundle \"" +
+                           engine::QuoteForLog(item->abName()) + "\", which it has no entry for";
+        }
+    } catch (const engine::Exception& e) {
+        return std::string("its bundle references cannot be checked (") + e.what() + ")";
+    }
     return std::nullopt;
 }
 

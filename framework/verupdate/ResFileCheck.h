@@ -11,10 +11,12 @@
 #include "framework/verupdate/VersionedRes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vela {
 
@@ -42,6 +44,14 @@ public:
     // Why the new asset bundle at `path` must not be installed (the engine would
     // refuse its archive at load, for good); none when it may.
     static std::optional<std::string> BundleProblem(const std::string& path);
+
+    // Why a version cannot load its bundles: its bundle manifest or its
+    // asset-to-bundle table names a bundle (or a dependency) that its entries
+    // lack; none when every one is there. `readFile` gives an entry's stored
+    // bytes (throwing when they cannot be read).
+    static std::optional<std::string> MissingBundleProblem(
+        const std::vector<std::shared_ptr<VersionedRes>>& entries,
+        const std::function<std::vector<uint8_t>(const VersionedRes&)>& readFile);
 };
 
 } // namespace vela

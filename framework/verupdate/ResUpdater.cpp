@@ -1,5 +1,6 @@
 #include "framework/verupdate/ResUpdater.h"
 
+#include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
@@ -10,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/net/TransferRateWatch.h"
 #include "framework/core/Config.h"
+#include "framework/platform/AndroidUtil.h"
 #include "framework/assets/HotModuleSignature.h"
 #include "framework/verupdate/BackgroundDeletes.h"
 #include "framework/verupdate/ResFileCheck.h"
@@ -1290,6 +1292,26 @@ engine::FrameTask ResUpdater::VerifyNewFiles(bool& verified) {
         if (bytesThisFrame >= kVerifyBytesPerFrame) {
             bytesThisFrame = 0;
             co_await engine::NextFrame{};
+        }
+    }
+    // Every bundle that the version's bundle manifest and asset-to-bundle
+    // table name must be one of its entries, or every later start fails.
+    if (allGood && m_TargetVersionedResList) {
+        std::unordered_set<std::string> builtIn;
+        if (m_CurVersionedResList)
+            for (const auto& entry : *m_CurVersionedResList)
+                if (entry && entry->isBuiltIn()) builtIn.insert(entry->versionedFileName());
+        auto readFile = [&builtIn](const VersionedRes& entry) {
+            const std::string& name = entry.versionedFileName();
+            const std::string hot = HotUpdatePath(name);
+            if (!builtIn.count(name) || engine::File::Exists(hot)) return engine::File::ReadAllBytes(hot);
+            if (engine::Application::platform() == engine::RuntimePlatform::Android)
+                return AndroidUtil::GetBytes(engine::Path::Combine(Config::kResRootDirName, name));
+            return engine::File::ReadAllBytes(engine::Path::Combine(Config::builtInResDir(), name));
+        };
+        if (auto problem = ResFileCheck::MissingBundleProblem(*m_TargetVersionedResList, readFile)) {
+            engine::Debug::LogError("The resource update is not installed: " + *problem);
+            allGood = false;
         }
     }
     verified = allGood;

@@ -439,6 +439,16 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
              Offer("1.0.2", "s1.txt", m);
          },
          "is named twice", true},
+        {"a signed manifest that lacks a bundle its bundle manifest names",
+         [] {
+             const std::string base = Relabelled(Manifest("1.0.1"), "1.0.2");
+             const std::string path = PathWith("1.0.1", "AssetBundles/prefabs");
+             const size_t at = base.find("\n" + path + ";");
+             const std::string m = base.substr(0, at) + base.substr(base.find('\n', at + 1));
+             ServeManifest("s2.txt", m, vela::test::DevSignatureOf(m));
+             Offer("1.0.2", "s2.txt", m);
+         },
+         "its bundle manifest names the bundle \"", true},
         {"an unsigned manifest",
          [] {
              ServeManifest("h4.txt", Manifest("1.0.1"), std::nullopt);

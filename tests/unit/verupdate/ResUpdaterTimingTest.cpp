@@ -233,14 +233,17 @@ TEST_F(ResUpdaterTimingTest, AServerThatGoesAwayIsTriedAgainWithPausesWithinTheS
         bool succeeds;
         double endsAfter, endsBefore;
         size_t minRequests;
+        double startsAt = 0; // app time when the update starts
     } cases[] = {
-        {"refused five times (six seconds), then back", {5, ScriptedResponse::Failure()}, ScriptedResponse::Ok("x"), true, 3, 7, 6},
+        {"refused five times (six seconds), then back", {5, ScriptedResponse::Failure()}, ScriptedResponse::Ok("x"), true, 3, 8, 6},
+        {"the same, long after the app started", {5, ScriptedResponse::Failure()}, ScriptedResponse::Ok("x"), true, 3, 8, 6, 60},
         {"time-out answers for a moment", {3, ScriptedResponse::Status(504)}, ScriptedResponse::Ok("x"), true, 1, 4, 4},
         {"gone for good: the stall rule ends it", {}, std::nullopt, false, 10, 10.5 + 3 * kDt, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        RunSeconds(c.startsAt);
         TestRes res = vela::test::MakeTestRes("RawFiles/x.txt", "x");
         const std::string url = std::string(kResUpdateURL) + "/GP/" + res.name();
         for (const auto& answer : c.first) net->RespondOnce(url, answer);
