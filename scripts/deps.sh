@@ -18,6 +18,7 @@ PACKAGES=(
   libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-wqy-microhei
   libcli11-dev
   libsdl2-dev xvfb xdotool x11-apps
+  libzstd-dev
   nginx curl gzip python3 time
   strace
 )

@@ -70,6 +70,32 @@ std::optional<std::string> OfferedVersion(const std::string& offerPath) {
     return offered;
 }
 
+// The patches, copies and signed index of the version, before its manifest.
+void PublishPatches(const VersionFolder& folder, PublishedVersion& out, const std::string& channelDir, const PatchOptions& options,
+                    const vela::Bytes& signingKey) {
+    out.patchIndexName = vela::PatchIndex::IndexName(out.md5Ver);
+    const std::string indexTo = channelDir + "/" + out.patchIndexName;
+    const std::string signatureTo = channelDir + "/" + vela::VersionedResManifestSignatureName(out.patchIndexName);
+    if (engine::File::Exists(indexTo) && engine::File::Exists(signatureTo)) {
+        out.patchIndexKept = true;
+        return;
+    }
+    MadePatches made = MakePatches(folder, out.hotVersion, out.md5Ver, channelDir, options);
+    const std::string text = made.index.ToText();
+    const engine::Bytes index(text.begin(), text.end());
+    // The signature first: an index is never there without it.
+    engine::File::WriteAllBytes(signatureTo, vela::CodeSignature::Sign(signingKey, index));
+    engine::File::WriteAllBytes(indexTo, index);
+    out.patchBases = made.bases;
+    out.patches = made.patches;
+    out.compressed = made.compressed;
+    out.patchBytes = made.patchBytes;
+    out.compressedBytes = made.compressedBytes;
+    out.patchFilesWritten = made.written;
+    out.patchFilesKept = made.kept;
+    out.warnings.insert(out.warnings.end(), made.warnings.begin(), made.warnings.end());
+}
+
 } // namespace
 
 std::string VersionCheckAnswer(const nlohmann::ordered_json& offer) {
@@ -82,7 +108,8 @@ std::string VersionCheckAnswer(const nlohmann::ordered_json& offer) {
 
 PublishedVersion PublishVersion(const std::string& versionDir, const std::string& serverRoot,
                                 const std::optional<std::string>& channel, const std::optional<std::string>& asVersion,
-                                const std::optional<vela::Bytes>& signingKey, bool allowLower) {
+                                const std::optional<vela::Bytes>& signingKey, bool allowLower,
+                                const std::optional<PatchOptions>& patches) {
     VersionFolder folder = VersionFolder::Open(versionDir);
     PublishedVersion out;
     out.channel = channel.value_or(folder.manifest->GetSummary()->channel());
@@ -158,6 +185,9 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
     const std::string signatureTo = channelDir + "/" + vela::VersionedResManifestSignatureName(out.md5Ver);
     const std::string manifestTo = channelDir + "/" + out.md5Ver;
     const bool manifestThere = engine::File::Exists(manifestTo);
+    if (patches && !signingKey) throw PackError("patches are listed in an index signed like the manifest: give --signing-key");
+    // A built-in folder that is not a version is refused before anything is copied.
+    if (patches && patches->builtInDir) VersionFolder::Open(*patches->builtInDir);
     if (manifestThere) {
         if (engine::File::ReadAllBytes(manifestTo) != manifestBytes)
             throw PackError("name clash on the server: " + manifestTo + " exists with other bytes than the manifest of " + versionDir);
@@ -170,6 +200,7 @@ PublishedVersion PublishVersion(const std::string& versionDir, const std::string
             engine::File::Copy(c.from, c.to, true);
             ++out.copied;
         }
+        if (patches) PublishPatches(folder, out, channelDir, *patches, *signingKey);
         // The signature, then the manifest: a server never offers a manifest whose files are not all there.
         engine::File::WriteAllBytes(signatureTo, signature);
         if (!manifestThere) {

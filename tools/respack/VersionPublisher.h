@@ -33,6 +33,7 @@
 // channel to it (players refuse a signed manifest made for another channel),
 // so it is signed again too.
 #include "framework/assets/CodeSignature.h"
+#include "tools/respack/PatchMaker.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -52,6 +53,16 @@ struct PublishedVersion {
     std::string answerPath;
     int copied = 0;         // files copied (the manifest included)
     int kept = 0;           // files that were already there
+    // The patch index published beside the manifest (empty when none), and what it lists.
+    std::string patchIndexName;
+    bool patchIndexKept = false; // it was there already, and is kept as it is
+    std::vector<std::string> patchBases;
+    int patches = 0;
+    int compressed = 0;
+    int64_t patchBytes = 0;
+    int64_t compressedBytes = 0;
+    int patchFilesWritten = 0; // patches and copies (not counted in copied and kept)
+    int patchFilesKept = 0;
     std::vector<std::string> warnings;
 };
 
@@ -67,9 +78,16 @@ std::string VersionCheckAnswer(const nlohmann::ordered_json& offer);
 // with `signingKey`, which is then required; a folder without a signature is refused. A version
 // lower than the offered one is refused unless `allowLower`: it would reach
 // new players only, an older game than the one everybody else runs.
+//
+// With `patches` (and `signingKey`, which signs the index), the patches and
+// compressed copies of the version (PatchMaker.h) go to the channel before
+// the manifest, and the patch index "<md5_ver>.patches" with its signature
+// "<md5_ver>.patches.sig" beside it; an index already there is kept (a CDN may
+// hold it). Old players never ask for it.
 PublishedVersion PublishVersion(const std::string& versionDir, const std::string& serverRoot,
                                 const std::optional<std::string>& channel,
                                 const std::optional<std::string>& asVersion = std::nullopt,
-                                const std::optional<vela::Bytes>& signingKey = std::nullopt, bool allowLower = false);
+                                const std::optional<vela::Bytes>& signingKey = std::nullopt, bool allowLower = false,
+                                const std::optional<PatchOptions>& patches = std::nullopt);
 
 } // namespace respack

@@ -30,7 +30,9 @@ namespace {
 struct Request {
     std::string desc, tree, out, settings, signingKey, version, package, serverRoot;
     std::optional<int32_t> time;
-    std::optional<std::string> channel, asVersion;
+    std::optional<std::string> channel, asVersion, builtIn;
+    std::optional<int> patchFromLast;
+    bool noPatches = false;
     bool clean = false;
     bool force = false;
     bool allowLower = false;
@@ -99,13 +101,36 @@ int Install(const Request& args) {
 int Publish(const Request& args) {
     // Signs only with a key the player trusts, as build does.
     std::optional<vela::Bytes> signingKey;
-    if (!args.signingKey.empty())
-        signingKey = TrustedSigningKey(args, SettingsName(args.settings), SettingsOf(args.settings).hotCodeSigningPublicKey());
+    const vela::BuildSettings settings = SettingsOf(args.settings);
+    if (!args.signingKey.empty()) signingKey = TrustedSigningKey(args, SettingsName(args.settings), settings.hotCodeSigningPublicKey());
+    // Patches come with every signed publish: their index is signed with the same key as the manifest.
+    std::optional<respack::PatchOptions> patches;
+    if (args.noPatches && (args.builtIn || args.patchFromLast))
+        throw respack::PackError("--no-patches and --built-in or --patch-from-last contradict each other");
+    if (!signingKey && (args.builtIn || args.patchFromLast))
+        throw respack::PackError("patches are listed in an index signed like the manifest: give --signing-key");
+    if (signingKey && !args.noPatches) {
+        patches.emplace();
+        if (args.patchFromLast) patches->lastVersions = *args.patchFromLast;
+        patches->builtInDir = args.builtIn;
+        patches->aesKey = settings.aesKey();
+        patches->aesIV = settings.aesIV();
+    }
     respack::PublishedVersion published =
-        respack::PublishVersion(args.version, args.serverRoot, args.channel, args.asVersion, signingKey, args.allowLower);
-    for (const auto& w : published.warnings) std::fprintf(stderr, "respack: warning: %s\n", w.c_str());
+        respack::PublishVersion(args.version, args.serverRoot, args.channel, args.asVersion, signingKey, args.allowLower, patches);
+    for (const auto& w : published.warnings) std::fprintf(stderr, "respack: warning: %s\n", vela::cli::Printable(w).c_str());
     std::printf("published resource version %s to channel %s: %d files copied, %d already there\n",
                 published.hotVersion.c_str(), published.channel.c_str(), published.copied, published.kept);
+    if (published.patchIndexKept) {
+        std::printf("patch index: %s (already there, kept)\n", published.patchIndexName.c_str());
+    } else if (!published.patchIndexName.empty()) {
+        std::string bases;
+        for (const auto& b : published.patchBases) bases += (bases.empty() ? "" : ", ") + b;
+        std::printf("patch index: %s: %d patches (%lld bytes) from %s, %d compressed copies (%lld bytes); %d written, %d already there\n",
+                    published.patchIndexName.c_str(), published.patches, static_cast<long long>(published.patchBytes),
+                    bases.empty() ? "no earlier version" : vela::cli::Printable(bases).c_str(), published.compressed,
+                    static_cast<long long>(published.compressedBytes), published.patchFilesWritten, published.patchFilesKept);
+    }
     std::printf("offer: %s\n", published.offerPath.c_str());
     std::printf("answer: %s\n", published.answerPath.c_str());
     std::printf("hot_version: %s\n", published.hotVersion.c_str());
@@ -169,11 +194,23 @@ int main(int argc, char** argv) {
     CLI::Option* asVersionOption =
         publish->add_option("--as-version", asVersion, "publish the folder's content under a new, higher version (a rollback)")
             ->type_name("VERSION");
-    publish->add_option("--signing-key", r.signingKey, "the private key that signs the manifest again for --as-version")
+    publish->add_option("--signing-key", r.signingKey, "the private key that signs the manifest again for --as-version, and the patch index")
         ->type_name("FILE");
     publish->add_option("--settings", r.settings, "the build settings whose public key --signing-key must match")
         ->type_name("FILE")
         ->default_str(std::string("the settings ") + kBuiltInSettingsName);
+    int patchFromLast = 3;
+    std::string builtIn;
+    CLI::Option* patchFromLastOption =
+        publish->add_option("--patch-from-last", patchFromLast,
+                            "with --signing-key: make patches from the last K versions published on the channel")
+            ->check(vela::cli::Number(0, 16))
+            ->type_name("K")
+            ->default_str("3");
+    CLI::Option* builtInOption =
+        publish->add_option("--built-in", builtIn, "with --signing-key: also make patches from this version folder (the package's built-in one)")
+            ->type_name("DIR");
+    publish->add_flag("--no-patches", r.noPatches, "publish no patches, compressed copies or patch index");
     publish->add_flag("--allow-lower", r.allowLower,
                       "offer a version lower than the one offered now (new players would get it; to roll back, use --as-version)");
 
@@ -197,6 +234,8 @@ int main(int argc, char** argv) {
     if (timeOption->count()) r.time = static_cast<int32_t>(time);
     if (channelOption->count()) r.channel = channel;
     if (asVersionOption->count()) r.asVersion = asVersion;
+    if (patchFromLastOption->count()) r.patchFromLast = patchFromLast;
+    if (builtInOption->count()) r.builtIn = builtIn;
     try {
         if (build->parsed()) return Build(r);
         if (install->parsed()) return Install(r);
