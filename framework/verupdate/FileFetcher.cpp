@@ -156,7 +156,13 @@ engine::FrameTask FileFetcher::FetchAttempt() {
     auto sent = request->Send();
     co_await sent;
     m_EndedAttemptsBytes += request->downloadedBytes();
-    if (request->downloadedBytes() > 0) {
+    // Only bytes beyond the furthest any attempt reached keep the retry window
+    // open: a server that cuts every attempt off at the same place (and does
+    // not continue a partial file) sends bytes for ever but brings the file no
+    // nearer.
+    if (const uint64_t reached = AttemptStartByte(*request) + request->downloadedBytes();
+        request->downloadedBytes() > 0 && reached > m_FurthestByte) {
+        m_FurthestByte = reached;
         m_LastByteTime = engine::Time::time();
         m_NextBackoff = kFirstRetryBackoff; // the server was there: the next pause starts short again
     }

@@ -159,7 +159,8 @@ private:
     std::string m_ClosedDetail; // how far the last attempt that was cut off got
     float m_RetryWindow = 0;
     bool m_Started = false;
-    double m_LastByteTime = 0;  // when the first attempt started or an attempt last received bytes
+    double m_LastByteTime = 0;  // when the first attempt started or an attempt last reached further into the file
+    uint64_t m_FurthestByte = 0; // the furthest byte of the file that an attempt reached
     float m_NextBackoff = kFirstRetryBackoff;
 };
 

@@ -226,6 +226,7 @@ TEST_F(ResUpdaterTimingTest, TheSizeFigureShowsTheBytesOfAFileStillArriving) {
 
 TEST_F(ResUpdaterTimingTest, AServerThatGoesAwayIsTriedAgainWithPausesWithinTheStallWindow) {
     using engine::ScriptedResponse;
+    const std::string kBody = vela::test::Pattern(100, 7);
     struct Case {
         const char* name;
         std::vector<ScriptedResponse> first; // answers before the standing one
@@ -235,16 +236,24 @@ TEST_F(ResUpdaterTimingTest, AServerThatGoesAwayIsTriedAgainWithPausesWithinTheS
         size_t minRequests;
         double startsAt = 0; // app time when the update starts
     } cases[] = {
-        {"refused five times (six seconds), then back", {5, ScriptedResponse::Failure()}, ScriptedResponse::Ok("x"), true, 3, 8, 6},
-        {"the same, long after the app started", {5, ScriptedResponse::Failure()}, ScriptedResponse::Ok("x"), true, 3, 8, 6, 60},
-        {"time-out answers for a moment", {3, ScriptedResponse::Status(504)}, ScriptedResponse::Ok("x"), true, 1, 4, 4},
+        {"refused five times (six seconds), then back", {5, ScriptedResponse::Failure()}, ScriptedResponse::Ok(kBody), true, 3, 8, 6},
+        {"the same, long after the app started", {5, ScriptedResponse::Failure()}, ScriptedResponse::Ok(kBody), true, 3, 8, 6, 60},
+        {"time-out answers for a moment", {3, ScriptedResponse::Status(504)}, ScriptedResponse::Ok(kBody), true, 1, 4, 4},
         {"gone for good: the stall rule ends it", {}, std::nullopt, false, 10, 10.5 + 3 * kDt, 6},
+        // Bytes come for ever, but none nearer the end: the window closes 10 s
+        // after the first attempt, at the latest one pause later.
+        {"cut off at the same byte every time: the retry window closes", {},
+         ScriptedResponse::Ok(kBody).DroppedAfter(40), false, 10, 10 + vela::FileFetcher::kRetryCD + 3 * kDt, 6},
+        {"cut off a little further each time, then whole",
+         {ScriptedResponse::Ok(kBody).DroppedAfter(20), ScriptedResponse::Ok(kBody).DroppedAfter(50),
+          ScriptedResponse::Ok(kBody).DroppedAfter(80)},
+         ScriptedResponse::Ok(kBody), true, 0, 8, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         RunSeconds(c.startsAt);
-        TestRes res = vela::test::MakeTestRes("RawFiles/x.txt", "x");
+        TestRes res = vela::test::MakeTestRes("RawFiles/x.txt", kBody);
         const std::string url = std::string(kResUpdateURL) + "/GP/" + res.name();
         for (const auto& answer : c.first) net->RespondOnce(url, answer);
         if (c.then) net->Respond(url, *c.then);
