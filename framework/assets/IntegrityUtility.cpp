@@ -10,6 +10,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <openssl/evp.h>
 #include <zlib.h>
 
@@ -85,7 +86,9 @@ std::optional<IntegrityUtility::FileHashes> IntegrityUtility::HashDescriptor(int
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return std::nullopt;
     FileHashes hashes;
-    std::vector<uint8_t> buffer(1 << 20);
+    // Sized to the file (up to 1 MiB): a zeroed 1 MiB buffer for each of
+    // thousands of small files costs more than reading them.
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::clamp<int64_t>(st.st_size + 1, 4096, 1 << 20)));
     for (;;) {
         const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(hashes.size));
         if (n < 0 && errno == EINTR) continue;
