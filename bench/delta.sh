@@ -109,10 +109,20 @@ old, new = manifest(frm), manifest(to)
 import hashlib
 md5ver = hashlib.md5(open(f"{case}/res-{to}/VersionedResManifest.txt", "rb").read()).hexdigest() + ".txt"
 offers = {}
-for path in glob.glob(f"{case}/server/bench/*.patches"):
-    if not open(path).read().startswith(f"vela-patch-index;1;{md5ver}"):
-        continue
-    for line in open(path).read().split("\n")[1:]:
+import ctypes
+zstd = ctypes.CDLL("libzstd.so.1")
+zstd.ZSTD_getFrameContentSize.restype = ctypes.c_ulonglong
+zstd.ZSTD_getFrameContentSize.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
+zstd.ZSTD_decompress.restype = ctypes.c_size_t
+zstd.ZSTD_decompress.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t]
+def unpacked(path): # the index file is one zstd frame
+    data = open(path, "rb").read()
+    n = zstd.ZSTD_getFrameContentSize(data, len(data))
+    out = ctypes.create_string_buffer(n)
+    size = zstd.ZSTD_decompress(out, n, data, len(data))
+    return out.raw[:size].decode()
+for path in glob.glob(f"{case}/server/bench/{md5ver}.patches"):
+    for line in unpacked(path).split("\n")[1:]:
         f = line.split(";")
         if len(f) == 8:
             offers.setdefault((f[1], f[2]), []).append((f[0], f[4], int(f[6])))

@@ -1,6 +1,7 @@
 #include "framework/verupdate/PatchIndex.h"
 
 #include "engine/core/Errors.h"
+#include "framework/assets/ZstdDelta.h"
 #include "framework/verupdate/VersionedRes.h"
 
 #include <algorithm>
@@ -162,6 +163,21 @@ PatchIndex PatchIndex::Parse(const std::string& text, const std::string& manifes
     }
     if (!sawHeader) throw engine::InvalidDataException("patch index: empty");
     return index;
+}
+
+std::vector<uint8_t> PatchIndex::ToFile() const {
+    const std::string text = ToText();
+    return ZstdDelta::Compress(std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+PatchIndex PatchIndex::FromFile(const std::vector<uint8_t>& file, const std::string& manifestName) {
+    std::vector<uint8_t> text;
+    try {
+        text = ZstdDelta::Decompress(file, kMaxBytes);
+    } catch (const engine::InvalidDataException& e) {
+        throw engine::InvalidDataException(std::string("patch index: ") + e.what());
+    }
+    return Parse(std::string(text.begin(), text.end()), manifestName);
 }
 
 } // namespace vela

@@ -1,8 +1,10 @@
 #pragma once
 // The patch index of a version: what a server offers besides whole files.
 // respack publishes it beside the manifest as "<manifest name>.patches",
-// signed like the manifest ("<manifest name>.patches.sig", the same key);
-// a server without it offers whole files only. Text, one item a line:
+// signed like the manifest ("<manifest name>.patches.sig", the same key, over
+// the file's bytes as served); a server without it offers whole files only.
+// The file is the index's text as one zstd frame (every update fetches it, and
+// its MD5s compress to a fifth); the text, one item a line:
 //
 //   vela-patch-index;1;<manifest name>
 //   patch;<file path>;<target md5>;<form>;<base md5>;<base md5>-<target md5>.zpatch;<size>;<crc32>
@@ -63,6 +65,10 @@ public:
     // Throws engine::InvalidDataException, naming the line, for text that is
     // not an index of this format for `manifestName`, or passes a bound.
     static PatchIndex Parse(const std::string& text, const std::string& manifestName);
+    // The published file: the text compressed, and read back within kMaxBytes
+    // (check its signature first). FromFile throws engine::InvalidDataException.
+    std::vector<uint8_t> ToFile() const;
+    static PatchIndex FromFile(const std::vector<uint8_t>& file, const std::string& manifestName);
 
     static std::string IndexName(const std::string& manifestName) { return manifestName + ".patches"; }
     static std::string PatchName(const std::string& baseMd5, const std::string& targetMd5) {

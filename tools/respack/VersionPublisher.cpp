@@ -81,8 +81,7 @@ void PublishPatches(const VersionFolder& folder, PublishedVersion& out, const st
         return;
     }
     MadePatches made = MakePatches(folder, out.hotVersion, out.md5Ver, channelDir, options);
-    const std::string text = made.index.ToText();
-    const engine::Bytes index(text.begin(), text.end());
+    const engine::Bytes index = made.index.ToFile();
     // The signature first: an index is never there without it.
     engine::File::WriteAllBytes(signatureTo, vela::CodeSignature::Sign(signingKey, index));
     engine::File::WriteAllBytes(indexTo, index);

@@ -1,6 +1,7 @@
 #include "framework/verupdate/PatchIndex.h"
 
 #include "engine/core/Errors.h"
+#include "framework/assets/ZstdDelta.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -101,6 +102,33 @@ TEST(PatchIndex, RefusesAWholeIndexForAnyFaultyLine) {
         SCOPED_TRACE(c.name);
         try {
             PatchIndex::Parse(c.text, kManifest);
+            ADD_FAILURE() << "read";
+        } catch (const engine::InvalidDataException& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.why));
+        }
+    }
+}
+
+TEST(PatchIndex, ThePublishedFileIsTheTextCompressedAndReadWithinItsBound) {
+    PatchIndex index(kManifest);
+    index.Add(Patch("a.txt", kA, kB));
+    const std::vector<uint8_t> file = index.ToFile();
+    EXPECT_EQ(PatchIndex::FromFile(file, kManifest).ToText(), index.ToText());
+    const std::string text = index.ToText();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        const char* why;
+    } cases[] = {
+        {"the text uncompressed", std::vector<uint8_t>(text.begin(), text.end()), "not a zstd frame"},
+        {"more text than an index may hold",
+         vela::ZstdDelta::Compress(std::vector<uint8_t>(PatchIndex::kMaxBytes + 1, '\n')), "more than the 16777216 expected"},
+        {"cut short", std::vector<uint8_t>(file.begin(), file.end() - 3), "patch index: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            PatchIndex::FromFile(c.file, kManifest);
             ADD_FAILURE() << "read";
         } catch (const engine::InvalidDataException& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.why));

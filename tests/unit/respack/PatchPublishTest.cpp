@@ -96,7 +96,7 @@ protected:
         const Bytes text = engine::File::ReadAllBytes(Channel() + "/" + published.patchIndexName);
         const Bytes signature = engine::File::ReadAllBytes(Channel() + "/" + published.patchIndexName + ".sig");
         EXPECT_TRUE(vela::CodeSignature::Verify(m_keys.publicKey, text, signature));
-        return vela::PatchIndex::Parse(std::string(text.begin(), text.end()), published.md5Ver);
+        return vela::PatchIndex::FromFile(text, published.md5Ver);
     }
 
     static std::shared_ptr<vela::VersionedRes> Entry(const std::string& folder, const std::string& path) {
