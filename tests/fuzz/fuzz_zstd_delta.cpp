@@ -1,7 +1,7 @@
 // Applying arbitrary bytes as a patch to a fixed base, and reading them as a
-// patch index: each either fails with an invalid-data error or gives output
-// within its bounds (a rebuilt file no larger than asked, an index that
-// writes back to the same items).
+// patch index (as text and as the published compressed file): each either
+// fails with an invalid-data error or gives output within its bounds (a
+// rebuilt file no larger than asked, an index that writes back to the same items).
 #include "framework/assets/ZstdDelta.h"
 #include "framework/verupdate/PatchIndex.h"
 
@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         vela::PatchIndex index = vela::PatchIndex::Parse(std::string(input.begin(), input.end()), manifest);
         if (vela::PatchIndex::Parse(index.ToText(), manifest).ToText() != index.ToText()) std::abort();
+    } catch (const engine::InvalidDataException&) {
+    }
+    try {
+        if (vela::PatchIndex::FromFile(input, manifest).ToText().size() > vela::PatchIndex::kMaxBytes) std::abort();
     } catch (const engine::InvalidDataException&) {
     }
     return 0;
