@@ -105,7 +105,9 @@ TEST_F(DownloadHandlerTest, PartialFileCommitsOnlyWhatSucceededAndPassedTheCheck
             EXPECT_EQ(engine::File::ReadAllText(target), c.pathAfter);
         }
         EXPECT_EQ(engine::File::Exists(part), c.partLeft);
-        if (c.partLeft) EXPECT_EQ(engine::File::Length(part), static_cast<int64_t>(c.partBytes)) << "what came is kept";
+        if (c.partLeft) {
+            EXPECT_EQ(engine::File::Length(part), static_cast<int64_t>(c.partBytes)) << "what came is kept";
+        }
         if (c.commitResult != -1 || !c.approve) {
             EXPECT_EQ(checkedBytes, body.size()) << "the check saw the whole body";
         }

@@ -55,7 +55,9 @@ TEST(TransferRateWatch, ATrickleIsCutAfterAWindowAndASteadyOrBurstyTransferNever
         SCOPED_TRACE(c.name);
         const auto stall = FirstStall(15.0 + (c.stall ? *c.stall : 0), c.bytesAt, c.total);
         ASSERT_EQ(stall.has_value(), c.stall.has_value()) << (stall ? *stall : -1);
-        if (stall) EXPECT_NEAR(*stall, *c.stall, 0.15); // within a frame or so
+        if (stall) { // within a frame or so
+            EXPECT_NEAR(*stall, *c.stall, 0.15);
+        }
     }
 }
 

@@ -188,7 +188,9 @@ TEST_F(ResUpdaterTimingTest, AFailureNamesItsCause) {
         EXPECT_FALSE(updater->IsFinalSuccess());
         const std::string expected = engine::Format(c.reason, file.name());
         EXPECT_EQ(updater->failureReason().substr(0, expected.size()), expected) << updater->failureReason();
-        if (c.reason.back() == '}') EXPECT_EQ(updater->failureReason(), expected);
+        if (c.reason.back() == '}') {
+            EXPECT_EQ(updater->failureReason(), expected);
+        }
         TearDown();
     }
 }
