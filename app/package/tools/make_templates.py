@@ -6,14 +6,17 @@ import json, os
 
 from template_nodes import image, node, rect, stretch, text
 
-# Dark text for the light dialog windows.
+# Dark text for the light dialog windows; buttons dark enough under their
+# white labels (at least 4.5:1, as every text of the panels keeps).
 INK = (0.12, 0.13, 0.18, 1)
+BUTTON = (0.1, 0.4, 0.8, 1)           # white labels: 5.5:1
+BUTTON_CLOSE = (0.72, 0.2, 0.16, 1)   # white "X": 5.9:1
 
 def ref(path, component):
     return {"$ref": path, "component": component}
 
 def button(name, label, pos, size=(360, 96)):
-    return node(name, rect(size=size, pos=pos), image((0.2, 0.6, 1, 1)), {"type": "Button"},
+    return node(name, rect(size=size, pos=pos), image(BUTTON), {"type": "Button"},
                 children=[node("Label", stretch(), text(label, 32))])
 
 launch = {"root": node("UIPanelLaunch", stretch(), {"type": "UIPanelLaunch", "fields": {
@@ -57,7 +60,7 @@ tip = {"root": node("UIPanelAppUpdateTip", stretch(), {"type": "UIPanelAppUpdate
                 node("Label", rect((0, 0), (0.6, 1)), text("Reward:", 28, color=INK)),
                 node("Num", rect((0.6, 0), (1, 1)), text("0", 28, color=INK))]),
             button("BtnDownload", "Update", (0, -300)),
-            node("BtnClose", rect((1, 1), (1, 1), (80, 80), (-20, -20), (1, 1)), image((0.8, 0.3, 0.3, 1)),
+            node("BtnClose", rect((1, 1), (1, 1), (80, 80), (-20, -20), (1, 1)), image(BUTTON_CLOSE),
                  {"type": "Button"}, children=[node("Label", stretch(), text("X", 36))])])])}
 
 alert = {"root": node("UIPanelUpdateErrorAlert", stretch(), {"type": "UIPanelUpdateErrorAlert", "fields": {

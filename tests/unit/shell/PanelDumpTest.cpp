@@ -17,6 +17,7 @@
 #include "framework/verupdate/VerUpdatePhase.h"
 #include "tests/support/ExpectedText.h"
 #include "tests/support/ShellCanvas.h"
+#include "tests/support/TextContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,29 @@ TEST_F(PanelDumpTest, AppUpdateTipAndUpdateErrorAlert) {
 
     app.AlertResUpdateCopyError(vela::CopyFileErrorType::DecompressError, 0, engine::Action<>([] {}));
     vela::test::ExpectMatchesExpectedFile(Dump("update-error-alert"), "tests/unit/shell/expected/update-error-alert.txt");
+}
+
+// Every text of the shell's panels, the ones a player sees at every start,
+// keeps a contrast of at least 4.5:1 against what is drawn under it.
+TEST_F(PanelDumpTest, TheShellsPanelsAreLegible) {
+    vela::AppUpdateRewardDict reward;
+    reward.Add(1, 100);
+    app.TryOpenUIPanelLaunch();
+    app.TipAppUpdate(std::string("Version 1.1.0 brings new levels."), reward, true, engine::Action<bool>([](bool) {}));
+    app.AlertResUpdateCopyError(vela::CopyFileErrorType::DecompressError, 0, engine::Action<>([] {}));
+    engine::Engine::Instance().RunFrames(6, 0.1);
+    int texts = 0;
+    for (const char* name : {"UIPanelLaunch", "UIPanelAppUpdateTip", "UIPanelUpdateErrorAlert"}) {
+        SCOPED_TRACE(name);
+        auto panel = engine::GameObject::Find(name);
+        if (!panel) panel = engine::GameObject::Find(std::string(name) + "(Clone)");
+        ASSERT_TRUE(panel);
+        for (const auto& [ratio, what] : vela::test::TextContrasts(panel)) {
+            ++texts;
+            EXPECT_GE(ratio, 4.5) << what;
+        }
+    }
+    EXPECT_GT(texts, 0) << "the panels were laid out";
 }
 
 // The sample game's panels as their templates lay them out, without the game
