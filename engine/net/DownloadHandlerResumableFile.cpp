@@ -18,6 +18,22 @@ namespace engine {
 
 namespace {
 
+// What a committed file's data gets before it is named, as `durability`
+// asks; the OS error of a failed flush, 0 otherwise.
+int FlushForCommit(int fd, Durability durability) {
+    switch (durability) {
+    case Durability::Cached:
+        return 0;
+    case Durability::WritebackStarted:
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // advice: the caller's flush finds any failure
+        return 0;
+    case Durability::DataFlushed:
+    case Durability::Flushed:
+        return ::fdatasync(fd) != 0 ? errno : 0;
+    }
+    return 0;
+}
+
 // The first byte of a "bytes <first>-<last>/<total>" Content-Range; none when it is another form.
 bool RangeStart(const std::string& contentRange, uint64_t& first) {
     unsigned long long start = 0, last = 0;
@@ -184,19 +200,8 @@ std::optional<bool> DownloadHandlerResumableFile::CommitGathered() {
     m_contentFd = fd;
     const bool accepted = Accepted();
     m_contentFd = -1;
-    if (accepted) {
-        switch (m_commitDurability) {
-        case Durability::Cached:
-            break;
-        case Durability::WritebackStarted:
-            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // advice: the caller's flush finds any failure
-            break;
-        case Durability::DataFlushed:
-        case Durability::Flushed:
-            if (::fdatasync(fd) != 0) code = errno;
-            break;
-        }
-    }
+    if (accepted)
+        if (const int flushed = FlushForCommit(fd, m_commitDurability); flushed != 0) code = flushed;
     if (accepted && code == 0) code = File::NameUnnamed(fd, m_commitPath);
     // What came stays in the partial file when the check or the path refuses
     // it, as a body that streamed there would. (A file without a name can be
@@ -246,19 +251,7 @@ bool DownloadHandlerResumableFile::OnComplete(bool keep) {
     m_fd = -1;
     const bool commit = keep && !m_commitPath.empty() && m_accept && Accepted();
     int flushCode = 0;
-    if (commit) {
-        switch (m_commitDurability) {
-        case Durability::Cached:
-            break;
-        case Durability::WritebackStarted:
-            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // advice: the caller's flush finds any failure
-            break;
-        case Durability::DataFlushed:
-        case Durability::Flushed:
-            if (::fdatasync(fd) != 0) flushCode = errno;
-            break;
-        }
-    }
+    if (commit) flushCode = FlushForCommit(fd, m_commitDurability);
     if (::close(fd) != 0 && keep) {
         const int code = errno;
         Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);

@@ -236,9 +236,10 @@ TEST_F(ResUpdaterOverCurlTest, TwentyFiveDownloadsRunTenAtATimeAndEveryCompletio
         // Recorded (the list with its journal, as a resumed run reads it) once
         // the pass that flushes it ends, a few frames later.
         ASSERT_TRUE(vela::test::RunRealFramesUntil([&] { return SavedDownloads() == i + 1; }));
-        if (i + 1 < 25) // (the last one ends the phase)
+        if (i + 1 < 25) { // (the last one ends the phase)
             EXPECT_EQ(CompletedIn<vela::DownloadListTxt>(vela::VerUpdatePathUtility::downloadListTxtPath()), 0)
                 << "the list itself is written only when the phase starts and ends";
+        }
         EXPECT_LE(server.requests().size(), static_cast<size_t>(std::min(25, i + 1 + 10)));
     }
     ASSERT_TRUE(RunToEnd());
