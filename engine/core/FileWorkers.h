@@ -53,10 +53,10 @@ public:
     // Runs work(i) for every i below `count`, spread over at most `jobs` jobs
     // (a disk serves concurrent requests far better than one after another;
     // job k takes k, k + jobs, ...). `allDone` then runs once, on the main
-    // thread, through MainThreadQueue (also with no items). An
-    // exception that leaves work(i) is logged; the other items still run and
-    // `allDone` still runs. `work` may touch only what it owns, and each i
-    // only its own slot of a result. Any thread.
+    // thread, through MainThreadQueue (also with no items). An exception that
+    // leaves work(i) is logged; the other items and `allDone` still run.
+    // `work` may touch only what it owns, and each i only its own slot of a
+    // result. Any thread.
     static JobId RunGroup(size_t count, std::function<void(size_t)> work, std::function<void()> allDone,
                           size_t jobs = kWorkerCount);
 
