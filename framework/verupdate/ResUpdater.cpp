@@ -14,6 +14,7 @@
 #include "framework/platform/AndroidUtil.h"
 #include "framework/assets/HotModuleSignature.h"
 #include "framework/verupdate/BackgroundDeletes.h"
+#include "framework/verupdate/HeldFileReuse.h"
 #include "framework/verupdate/ResFileCheck.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
 
@@ -252,6 +253,7 @@ engine::FrameTask ResUpdater::DoStart() {
     RemoveStaleTempFiles();
     co_await CalcDifference();
     co_await CheckKeptFiles();
+    co_await ReuseHeldFiles();
     co_await CalcDownloadList();
     if (m_WorkListWriteFailed) co_return;
     if (!CheckFreeSpace()) {
@@ -433,6 +435,44 @@ engine::FrameTask ResUpdater::CheckKeptFiles() {
     }
     engine::Debug::Log(engine::Format("Installed files kept by the update checked: {0} ({1} bytes), {2} to fetch again",
                                       kept->size(), bytes, refused));
+}
+
+engine::FrameTask ResUpdater::ReuseHeldFiles() {
+    HeldFiles held(m_CurVersionedResList.get(), m_BuiltInVersionedResList.get());
+    if (held.empty() || m_NewList.empty()) co_return;
+    // A new file in the hot-update directory already is checked with the
+    // downloads' candidates (CalcDownloadList), never copied over.
+    std::unordered_set<std::string> present;
+    for (std::string& name : ListHotUpdateFileNames()) present.insert(std::move(name));
+    std::vector<std::shared_ptr<VersionedRes>> wanted;
+    for (const auto& entry : m_NewList)
+        if (!present.count(entry->versionedFileName())) wanted.push_back(entry);
+    HeldFileReuse reuse(std::move(held));
+    engine::FrameTask copied = reuse.Run(std::move(wanted));
+    co_await copied;
+    if (reuse.reused().empty()) co_return;
+    // Durable before a work list names them: the copies' data, then the
+    // directory's entries (a second name of an installed file needs only those).
+    std::vector<std::string> paths;
+    for (const auto& r : reuse.reused())
+        if (!r.linked) paths.push_back(HotUpdatePath(r.entry->versionedFileName()));
+    paths.push_back(Config::hotUpdateResDir());
+    int flushCode = 0;
+    co_await FlushFiles(std::move(paths), flushCode);
+    for (const auto& r : reuse.reused()) {
+        const std::string& name = r.entry->versionedFileName();
+        if (flushCode == 0) {
+            m_KeptInPlace.insert(name);
+            continue;
+        }
+        try {
+            engine::File::Delete(HotUpdatePath(name));
+        } catch (const engine::IOError&) {
+        }
+    }
+    if (flushCode != 0)
+        engine::Debug::LogWarning(std::string("The reused files cannot be flushed to the disk, they are downloaded: ") +
+                                  std::strerror(flushCode));
 }
 
 template <class List>
@@ -618,11 +658,14 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
         bool inHotDir = false;
     };
     auto candidates = std::make_shared<std::vector<Candidate>>();
+    // The files reused from what the player holds are in place, checked.
+    for (const std::string& name : m_KeptInPlace)
+        if (auto* item = dict.Find(name)) (*item)->MarkAsCompleted();
     std::unordered_set<std::string> recorded;
     if (auto previous = ReadPreviousWorkList<DownloadListTxt>(path)) {
         for (const auto& [key, previousItem] : *previous->GetDict()) {
             auto* item = dict.Find(key);
-            if (!item || !previousItem->completed()) continue;
+            if (!item || !previousItem->completed() || (*item)->completed()) continue;
             candidates->push_back({*item, *NewEntry(key), true});
             recorded.insert(key);
         }
@@ -630,10 +673,11 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
     for (const std::string& file : ListCacheFiles()) {
         const std::string name = engine::Path::GetFileName(file);
         auto* item = dict.Find(name);
-        if (item && !recorded.count(name)) candidates->push_back({*item, *NewEntry(name), false});
+        if (item && !recorded.count(name) && !(*item)->completed()) candidates->push_back({*item, *NewEntry(name), false});
     }
     for (const std::string& name : ListHotUpdateFileNames())
-        if (auto* item = dict.Find(name)) candidates->push_back({*item, *NewEntry(name), false, true});
+        if (auto* item = dict.Find(name); item && !(*item)->completed())
+            candidates->push_back({*item, *NewEntry(name), false, true});
     auto matches = std::make_shared<std::vector<char>>(candidates->size());
     std::function<void(size_t)> check = [candidates, matches](size_t i) {
         const Candidate& c = (*candidates)[i];

@@ -36,7 +36,11 @@
 // check, and so is a whole download in the cache that a stopped run had not
 // recorded yet; and a new file already in the hot-update directory under its
 // versioned name (an installed manifest that was lost) that passes it is
-// neither downloaded nor copied. Copies are hard links to the cache's
+// neither downloaded nor copied. A new file whose bytes the player holds
+// already (an installed file under another versioned name, or a built-in one:
+// SetBuiltInVersionedResList) is copied from there before any download, and
+// counts as in place once that copy passes the same check; one that does not
+// is downloaded (HeldFileReuse). Copies are hard links to the cache's
 // files where the two
 // directories share a file system (no data written twice), real copies
 // elsewhere.
@@ -129,6 +133,13 @@ public:
     // moved aside and a process that stopped too soon left (at every start).
     static void RemoveClearedCaches();
 
+    // The app package's own manifest entries (may be null): a new file whose
+    // content the package or the hot-update directory holds already is copied
+    // from there, not downloaded (HeldFileReuse).
+    void SetBuiltInVersionedResList(std::shared_ptr<ResList> builtInVersionedResList) {
+        m_BuiltInVersionedResList = std::move(builtInVersionedResList);
+    }
+
     // The stall rule of the download phase: no byte for `seconds`
     // (kDownloadWaitTimeout by default), or fewer bytes than `bytesPerSecond`
     // asks for over three times as long, ends it; and the limits of every
@@ -170,6 +181,11 @@ private:
     // not read from the package) whose bytes are not the ones its versioned
     // file name gives, so the run fetches it again.
     engine::FrameTask CheckKeptFiles();
+    // Copies the new files that the player holds already (an installed file
+    // under another name, a built-in one) into the hot-update directory and
+    // flushes them; they then count as kept in place: neither downloaded nor
+    // copied again. A copy that fails its check is left to the download.
+    engine::FrameTask ReuseHeldFiles();
     engine::FrameTask CalcDownloadList();
     engine::FrameTask DoDownloadList();
     engine::FrameTask CalcCopyList();
@@ -251,6 +267,7 @@ private:
 
     std::shared_ptr<ResList> m_CurVersionedResList;
     std::shared_ptr<ResList> m_TargetVersionedResList;
+    std::shared_ptr<ResList> m_BuiltInVersionedResList;
     std::vector<std::shared_ptr<VersionedRes>> m_NewList;
     std::vector<std::shared_ptr<VersionedRes>> m_ObsoleteList;
     std::unordered_map<std::string, std::shared_ptr<VersionedRes>> m_NewByName;
