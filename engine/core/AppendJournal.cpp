@@ -13,6 +13,8 @@ void AppendJournal::Append(std::string_view lines) {
     m_file.WriteAll(reinterpret_cast<const uint8_t*>(lines.data()), lines.size());
 }
 
+FileDescriptor AppendJournal::OpenForFlush() const { return FileDescriptor::Open(m_path, O_WRONLY); }
+
 std::vector<std::string> AppendJournal::ReadLines(const std::string& path, size_t maxBytes) {
     if (File::Length(path) > static_cast<int64_t>(maxBytes)) FileDescriptor::Throw("cannot read", path, EFBIG);
     const std::string text = File::ReadAllText(path);

@@ -29,6 +29,9 @@ public:
     // Closes the file; a later Append opens it again.
     void Close() { m_file = FileDescriptor(); }
     const std::string& path() const { return m_path; }
+    // A descriptor of its own to the journal's file, for flushing what was
+    // appended by now (on another thread, while appends go on).
+    FileDescriptor OpenForFlush() const;
 
     // The whole lines of the journal at `path`, in order (a last line without
     // its line feed was torn by a kill: it is no record). Throws IOError:

@@ -36,6 +36,8 @@ public:
     // Closes the file (a later Append opens it again).
     void Close();
     const std::string& path() const { return m_Journal.path(); }
+    // A descriptor of its own to the journal, for a flush on a worker (throws IOError).
+    engine::FileDescriptor OpenForFlush() const { return m_Journal.OpenForFlush(); }
 
     // "Dir/DownloadList.txt" -> "Dir/DownloadList.journal".
     static std::string PathFor(const std::string& listPath);
