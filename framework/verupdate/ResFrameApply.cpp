@@ -1,12 +1,11 @@
 #include "framework/verupdate/ResFrameApply.h"
 
-#include "engine/assets/AppPackage.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
 #include "framework/assets/EncryptUtility.h"
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/assets/ZstdDelta.h"
-#include "framework/core/Config.h"
+#include "framework/core/AsciiCase.h"
 #include "framework/verupdate/ResFileCheck.h"
 
 namespace vela {
@@ -14,25 +13,26 @@ namespace vela {
 namespace {
 
 // The held base's stored bytes when they are the file its MD5 names; none, with the reason.
-std::optional<engine::Bytes> ReadBase(const HeldBase& base, const std::string& hotUpdateDir, std::string& problem) {
-    const std::string where = base.inPackage ? "the package's " + base.versionedFileName
-                                             : engine::Path::Combine(hotUpdateDir, base.versionedFileName);
+std::optional<engine::Bytes> ReadBase(const ResFrameJob& job, std::string& problem) {
+    const HeldFiles::Source& base = *job.plan.base;
+    const std::string where = HeldFiles::Describe(base);
     engine::Bytes bytes;
     try {
-        if (base.inPackage) {
-            bytes = engine::AppPackage::Read(engine::Path::Combine(Config::kResRootDirName, base.versionedFileName));
+        if (job.baseBytes) {
+            bytes = *job.baseBytes;
         } else {
-            if (engine::File::Length(where) != base.size) {
-                problem = "the base " + where + " does not have its " + std::to_string(base.size) + " bytes";
+            if (auto path = HeldFiles::FilePath(base); path && engine::File::Length(*path) != base.entry->size()) {
+                problem = "the base " + where + " does not have its " + std::to_string(base.entry->size()) + " bytes";
                 return std::nullopt;
             }
-            bytes = engine::File::ReadAllBytes(where);
+            bytes = HeldFiles::ReadBytes(base);
         }
     } catch (const engine::Exception& e) {
         problem = "the base " + where + " cannot be read: " + e.what();
         return std::nullopt;
     }
-    if (static_cast<int64_t>(bytes.size()) != base.size || IntegrityUtility::CalcMD5(bytes) != base.md5) {
+    if (static_cast<int64_t>(bytes.size()) != base.entry->size() ||
+        !AsciiEqualsIgnoreCase(IntegrityUtility::CalcMD5(bytes), job.plan.frame.baseMd5)) {
         problem = "the base " + where + " is not the file its MD5 names";
         return std::nullopt;
     }
@@ -55,7 +55,7 @@ std::optional<std::string> ResFrameApply::Run(const ResFrameJob& job) {
         if (job.plan.isPatch()) {
             if (!job.plan.base) return std::string("the patch has no base");
             std::string problem;
-            std::optional<engine::Bytes> base = ReadBase(*job.plan.base, job.hotUpdateDir, problem);
+            std::optional<engine::Bytes> base = ReadBase(job, problem);
             if (!base) return problem;
             if (frameItem.plain) base = EncryptUtility::AesDecrypt(std::move(*base), job.aesKey, job.aesIV);
             out = ZstdDelta::ApplyPatch(*base, frame, maxOutput);

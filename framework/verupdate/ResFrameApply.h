@@ -14,6 +14,8 @@
 #include "framework/verupdate/ResTransferPlan.h"
 #include "framework/verupdate/VersionedRes.h"
 
+#include "engine/core/File.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,8 +27,10 @@ struct ResFrameJob {
     std::string framePath;  // the downloaded frame
     VersionedRes target;
     std::string outPath;    // where the rebuilt file goes
-    std::string hotUpdateDir; // where a base that is not in the package lies
     std::string aesKey, aesIV; // the build's cipher, for frames of decrypted content
+    // The base's bytes when they had to be read on the main thread (a package
+    // file on Android); otherwise the job reads them (HeldFiles::ReadBytes).
+    std::optional<engine::Bytes> baseBytes;
 };
 
 class ResFrameApply {

@@ -1,5 +1,6 @@
 #include "framework/verupdate/ResItemTransfer.h"
 
+#include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
@@ -18,15 +19,15 @@ const char* WayName(const ResTransferPlan& plan) { return plan.isPatch() ? "patc
 
 std::string BaseText(const ResTransferPlan& plan) {
     if (!plan.base) return std::string();
-    return std::string(plan.base->inPackage ? " from the package's " : " from the installed ") + plan.base->versionedFileName;
+    return " from " + HeldFiles::Describe(*plan.base);
 }
 
 } // namespace
 
 ResItemTransfer::ResItemTransfer(VersionedRes entry, std::optional<ResTransferPlan> plan, MakeDownloader makeDownloader,
-                                 std::string cacheDir, std::string hotUpdateDir)
+                                 std::string cacheDir)
     : m_Entry(std::move(entry)), m_Plan(std::move(plan)), m_MakeDownloader(std::move(makeDownloader)),
-      m_CacheDir(std::move(cacheDir)), m_HotUpdateDir(std::move(hotUpdateDir)) {}
+      m_CacheDir(std::move(cacheDir)) {}
 
 ResItemTransfer::~ResItemTransfer() {
     m_Ended = true;
@@ -110,7 +111,17 @@ void ResItemTransfer::DownloadFrame() {
 
 void ResItemTransfer::Rebuild() {
     ResFrameJob job{*m_Plan, FramePath(), m_Entry, engine::Path::Combine(m_CacheDir, m_Entry.versionedFileName()),
-                    m_HotUpdateDir, Config::aesKey(), Config::aesIV()};
+                    Config::aesKey(), Config::aesIV(), std::nullopt};
+    // A file of the package on Android is read through the Java bridge, which is the main thread's.
+    if (m_Plan->base && m_Plan->base->place == HeldFiles::Place::BuiltIn &&
+        engine::Application::platform() == engine::RuntimePlatform::Android) {
+        try {
+            job.baseBytes = HeldFiles::ReadBytes(*m_Plan->base);
+        } catch (const engine::Exception& e) {
+            FallBack("the base " + HeldFiles::Describe(*m_Plan->base) + " cannot be read: " + e.what());
+            return;
+        }
+    }
     std::weak_ptr<ResItemTransfer> weak = weak_from_this();
     engine::FileWorkers::Run(
         [job = std::move(job)]() -> std::optional<std::string> {

@@ -6,7 +6,7 @@
 // From the outside it is one download: one callback, on the main thread, with
 // the whole file's outcome; Cancel reports Cancel at once.
 //
-//   auto transfer = std::make_shared<vela::ResItemTransfer>(entry, plan, makeDownloader, cacheDir, hotUpdateDir);
+//   auto transfer = std::make_shared<vela::ResItemTransfer>(entry, plan, makeDownloader, cacheDir);
 //   transfer->Start([] { ... file at cache/<versioned name> ... },
 //                   [](vela::DownloadFileErrorType type, int64_t code) { ... });
 //
@@ -35,7 +35,7 @@ public:
     using OnDone = engine::Action<>;
 
     ResItemTransfer(VersionedRes entry, std::optional<ResTransferPlan> plan, MakeDownloader makeDownloader,
-                    std::string cacheDir, std::string hotUpdateDir);
+                    std::string cacheDir);
     ~ResItemTransfer();
     ResItemTransfer(const ResItemTransfer&) = delete;
     ResItemTransfer& operator=(const ResItemTransfer&) = delete;
@@ -67,7 +67,7 @@ private:
     VersionedRes m_Entry;
     std::optional<ResTransferPlan> m_Plan;
     MakeDownloader m_MakeDownloader;
-    std::string m_CacheDir, m_HotUpdateDir;
+    std::string m_CacheDir;
     std::shared_ptr<FileDownloader> m_Downloader;
     uint64_t m_EndedBytes = 0; // of downloads that ended
     bool m_WholeFile = false;

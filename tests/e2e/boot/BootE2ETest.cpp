@@ -136,7 +136,7 @@ TEST_F(BootE2ETest, FirstStartUpdatesAndTheSecondDownloadsNothing) {
     EXPECT_NE(first.screen.find("Download Files..."), std::string::npos) << first.screen;
     EXPECT_NE(first.screen.find("(the app quit)"), std::string::npos) << first.screen;
     // The game module changed a little from the package's: it comes as a patch from there.
-    EXPECT_NE(first.log.find("【√√√】Rebuilt from its patch from the package's "), std::string::npos) << first.log;
+    EXPECT_NE(first.log.find("【√√√】Rebuilt from its patch from the app package's MyRes/"), std::string::npos) << first.log;
     EXPECT_NE(first.log.find("RawFiles/hotdlls/game.dll.bytes\", "), std::string::npos) << first.log;
     ASSERT_TRUE(engine::File::Exists(Persistent()));
     EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));

@@ -119,7 +119,7 @@ TEST_F(ResUpdaterPatchTest, NewFilesComeAsPatchesOrCompressedCopiesAndTheFigures
     EXPECT_LT(transferred, 30000 + 20000) << "far less than the 470 kB of whole files";
     EXPECT_EQ(displayer->downloadProgress.front(), (Progress{4, 0, transferred, 0}));
     EXPECT_EQ(displayer->downloadProgress.back(), (Progress{4, 4, transferred, transferred}));
-    EXPECT_TRUE(log.Contains("【√√√】Rebuilt from its patch from the installed " + bundleBase.name()));
+    EXPECT_TRUE(log.Contains("【√√√】Rebuilt from its patch from " + HotPath(bundleBase)));
     EXPECT_TRUE(log.Contains("【√√√】Rebuilt from its compressed copy: \"RawFiles/Txts/notes.txt\""));
 }
 

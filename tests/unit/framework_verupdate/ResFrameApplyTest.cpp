@@ -36,45 +36,59 @@ std::string TargetText() {
     return t + "and a new tail";
 }
 
+// The player's directories are worked out once per process: one folder serves the suite.
 class ResFrameApplyTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::Directory::CreateDirectory(dir.Sub("hot"));
-        engine::Directory::CreateDirectory(dir.Sub("cache"));
-        engine::Directory::CreateDirectory(dir.Sub("package/MyRes"));
-        engine::Application::SetStreamingAssetsPath(dir.Sub("package"));
+    static void SetUpTestSuite() {
+        suiteDir = new vela::test::TempDir();
+        engine::Application::SetPlatform(engine::RuntimePlatform::LinuxPlayer);
+        engine::Application::SetStreamingAssetsPath(suiteDir->Sub("package"));
+        engine::Application::SetPersistentDataPath(suiteDir->Sub("data"));
+        engine::Application::SetTemporaryCachePath(suiteDir->Sub("cache"));
     }
-    void TearDown() override { engine::Application::SetStreamingAssetsPath(""); }
+    static void TearDownTestSuite() {
+        delete suiteDir;
+        suiteDir = nullptr;
+    }
+    void SetUp() override {
+        for (const char* sub : {"data/MyRes", "cache/MyRes", "package/MyRes"}) {
+            if (engine::Directory::Exists(suiteDir->Sub(sub))) engine::Directory::Delete(suiteDir->Sub(sub), true);
+            engine::Directory::CreateDirectory(suiteDir->Sub(sub));
+        }
+    }
 
     static std::string Key() { return vela::BuildSettings::Instance().aesKey(); }
     static std::string IV() { return vela::BuildSettings::Instance().aesIV(); }
     static std::string Encrypted(const std::string& plain) { return S(vela::EncryptUtility::AesEncrypt(B(plain), Key(), IV())); }
 
     // A held base with `stored` bytes, put in the hot-update directory or the package.
-    vela::HeldBase Hold(const std::string& filePath, const std::string& stored, bool inPackage) {
+    static vela::HeldFiles::Source Hold(const std::string& filePath, const std::string& stored, bool inPackage) {
         auto res = vela::test::MakeTestRes(filePath, stored);
-        engine::File::WriteAllText((inPackage ? dir.Sub("package/MyRes/") : dir.Sub("hot/")) + res.name(), stored);
-        return {res.name(), inPackage, static_cast<int64_t>(stored.size()), res.entry->md5()};
+        engine::File::WriteAllText((inPackage ? suiteDir->Sub("package/MyRes/") : suiteDir->Sub("data/MyRes/")) + res.name(), stored);
+        return {inPackage ? vela::HeldFiles::Place::BuiltIn : vela::HeldFiles::Place::HotUpdate, res.entry};
     }
+    static std::string HeldPath(const vela::HeldFiles::Source& base) { return *vela::HeldFiles::FilePath(base); }
     // The job for `target`, whose frame `frame` (named by the plan) is downloaded into the cache.
     vela::ResFrameJob Job(const vela::test::TestRes& target, const Bytes& frame, bool patch, bool plain,
-                          std::optional<vela::HeldBase> base) {
+                          std::optional<vela::HeldFiles::Source> base) {
         PatchIndexItem item;
         item.kind = patch ? PatchIndexItem::Kind::Patch : PatchIndexItem::Kind::Compressed;
         item.filePath = target.entry->filePath();
         item.targetMd5 = target.entry->md5();
         item.plain = plain;
-        item.baseMd5 = base ? base->md5 : "";
+        item.baseMd5 = base ? base->entry->md5() : "";
         item.fileName = patch ? vela::PatchIndex::PatchName(item.baseMd5, item.targetMd5) : vela::PatchIndex::CompressedName(item.targetMd5);
         item.size = static_cast<int64_t>(frame.size());
         item.crc32 = vela::IntegrityUtility::CalcCrc32(frame);
-        engine::File::WriteAllBytes(dir.Sub("cache/") + item.fileName, frame);
-        return {ResTransferPlan{item, base}, dir.Sub("cache/") + item.fileName, *target.entry, dir.Sub("cache/") + target.name(),
-                dir.Sub("hot"), Key(), IV()};
+        const std::string cache = suiteDir->Sub("cache/MyRes/");
+        engine::File::WriteAllBytes(cache + item.fileName, frame);
+        return {ResTransferPlan{item, base}, cache + item.fileName, *target.entry, cache + target.name(), Key(), IV(), std::nullopt};
     }
 
-    vela::test::TempDir dir;
+    static vela::test::TempDir* suiteDir;
 };
+
+vela::test::TempDir* ResFrameApplyTest::suiteDir = nullptr;
 
 TEST_F(ResFrameApplyTest, AFrameRebuildsExactlyThePublishedFile) {
     const std::string target = TargetText();
@@ -92,7 +106,7 @@ TEST_F(ResFrameApplyTest, AFrameRebuildsExactlyThePublishedFile) {
         SCOPED_TRACE(c.name);
         const std::string path = c.plain ? "RawFiles/Txts/t.txt" : "GameRes/t.bin";
         auto res = vela::test::MakeTestRes(path, c.plain ? Encrypted(target) : target);
-        std::optional<vela::HeldBase> base;
+        std::optional<vela::HeldFiles::Source> base;
         if (c.patch) base = Hold(path, c.plain ? Encrypted(kBase) : kBase, c.inPackage);
         const Bytes frame = c.patch ? vela::ZstdDelta::MakePatch(B(kBase), B(target), 3) : vela::ZstdDelta::Compress(B(target), 3);
         auto job = Job(res, frame, c.patch, c.plain, base);
@@ -131,14 +145,14 @@ TEST_F(ResFrameApplyTest, AnythingNotAsTheIndexAndManifestSayIsRefusedAndNothing
              auto base = Hold("GameRes/t.bin", kBase, false);
              std::string damaged = kBase;
              damaged[10] ^= 1;
-             engine::File::WriteAllText(dir.Sub("hot/") + base.versionedFileName, damaged);
+             engine::File::WriteAllText(HeldPath(base), damaged);
              return Job(res, vela::ZstdDelta::MakePatch(B(kBase), B(target), 3), true, false, base);
          },
          "is not the file its MD5 names"},
         {"a base that is gone",
          [&] {
              auto base = Hold("GameRes/t.bin", kBase, false);
-             engine::File::Delete(dir.Sub("hot/") + base.versionedFileName);
+             engine::File::Delete(HeldPath(base));
              return Job(res, vela::ZstdDelta::MakePatch(B(kBase), B(target), 3), true, false, base);
          },
          "the base"},
@@ -208,11 +222,12 @@ TEST(ResTransferPlannerTest, TheSmallestFrameWhoseBaseIsHeldWinsAndOnlyWhenItIsS
         auto index = std::make_shared<vela::PatchIndex>("m.txt");
         for (const auto& i : c.items) index->Add(i);
         auto held = vela::test::ResListOf({heldA, heldB});
-        vela::ResTransferPlanner planner(index, held.get(), {c.reserved});
+        vela::ResTransferPlanner planner(index, vela::HeldFiles(held.get(), nullptr), {c.reserved});
         auto plan = planner.PlanFor(*target.entry);
         EXPECT_EQ(plan ? plan->frame.fileName : "", c.chosen);
     }
-    vela::ResTransferPlanner none(nullptr, vela::test::ResListOf({heldA}).get(), {});
+    auto heldList = vela::test::ResListOf({heldA});
+    vela::ResTransferPlanner none(nullptr, vela::HeldFiles(heldList.get(), nullptr), {});
     EXPECT_FALSE(none.PlanFor(*target.entry).has_value()) << "without an index, the whole file";
 }
 
@@ -231,10 +246,10 @@ TEST(ResTransferPlannerTest, AHeldBaseIsReadFromTheHotUpdateDirectoryRatherThanT
     i.size = 10;
     auto index = std::make_shared<vela::PatchIndex>("m.txt");
     index->Add(i);
-    auto plan = vela::ResTransferPlanner(index, held.get(), {}).PlanFor(*target.entry);
+    auto plan = vela::ResTransferPlanner(index, vela::HeldFiles(held.get(), nullptr), {}).PlanFor(*target.entry);
     ASSERT_TRUE(plan && plan->base);
-    EXPECT_FALSE(plan->base->inPackage);
-    EXPECT_EQ(plan->base->versionedFileName, again.name());
+    EXPECT_EQ(plan->base->place, vela::HeldFiles::Place::HotUpdate);
+    EXPECT_EQ(plan->base->entry->versionedFileName(), again.name());
 }
 
 } // namespace
