@@ -813,6 +813,13 @@ TEST_F(HostileServerTest, APatchOrIndexThatIsNotWhatItShouldBeLeavesTheUpdateOnW
         return "/gp/" + item.fileName;
     };
     const std::string lacked = Md5("a module no player holds");
+    // The bound of memory: the honest update's own peak (it rebuilds the module from its patch) and the margin.
+    SetUp();
+    HonestOffer();
+    Run honest = Player();
+    ASSERT_NE(honest.log.find(kNew), std::string::npos) << honest.log;
+    ASSERT_GT(honest.peakKiB, 0);
+    const int64_t updatePeakBoundKiB = honest.peakKiB + kPeakMarginKiB;
     struct Case {
         const char* name;
         std::function<std::string()> attack; // the frame's path on the server ("" for none)
@@ -859,7 +866,7 @@ TEST_F(HostileServerTest, APatchOrIndexThatIsNotWhatItShouldBeLeavesTheUpdateOnW
         const size_t frameBefore = server->RequestCount(frame);
         Run run = Player();
         EXPECT_EQ(run.exitCode, 0) << run.screen;
-        EXPECT_LT(run.peakKiB, peakBoundKiB) << "KiB at the peak, against a clean start's + " << kPeakMarginKiB;
+        EXPECT_LT(run.peakKiB, updatePeakBoundKiB) << "KiB at the peak, against the honest update's + " << kPeakMarginKiB;
         EXPECT_NE(run.log.find(kNew), std::string::npos) << "the honest update is installed\n" << run.log;
         EXPECT_NE(run.log.find(c.logLine), std::string::npos) << run.log;
         EXPECT_EQ(server->RequestCount(frame) - frameBefore, c.frameFetched ? 1u : 0u);
