@@ -18,10 +18,12 @@ void ResUpdater::PlanTransfers() {
         if (list)
             for (const auto& entry : *list)
                 if (entry) reserved.insert(entry->versionedFileName());
-    ResTransferPlanner planner(m_PatchIndex, HeldFiles(m_CurVersionedResList.get(), nullptr), std::move(reserved));
+    ResTransferPlanner planner(m_PatchIndex, HeldFiles(m_CurVersionedResList.get(), m_BuiltInVersionedResList.get()),
+                               std::move(reserved));
     int64_t wholeBytes = 0, plannedBytes = 0;
     std::unordered_set<std::string> frames; // two files of one content would share a compressed copy's name
     for (const auto& entry : m_NewList) {
+        if (m_KeptInPlace.count(entry->versionedFileName())) continue; // reused from a held file: nothing to fetch
         if (auto plan = planner.PlanFor(*entry); plan && frames.insert(plan->frame.fileName).second) {
             wholeBytes += entry->size();
             plannedBytes += plan->frame.size;
