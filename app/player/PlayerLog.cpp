@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/LogText.h"
-#include "tools/cli/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <cerrno>
 #include <chrono>
