@@ -10,54 +10,47 @@
 //       co_await updater->DoDeleteUnused();
 //   }
 //
-// A run works out, by versioned file name, which target files are new and
-// which current files are obsolete; downloads the new ones into the temporary
-// cache (at most 10 in flight); copies them into the hot-update directory (at
-// most 20 in flight); then checks every new file again (and the signature of
-// each hot module) before the run counts as a success. A file is taken only
-// when its bytes are the ones its versioned file name gives (ResFileCheck:
-// size, CRC-32 and the MD5 that the signed manifest names it by), whether it
-// was downloaded, copied, left in the cache or the hot-update directory by an
-// earlier run, or installed before and kept by the target (one that is not is
-// fetched again). The obsolete files are deleted by DoDeleteUnused, which
-// the caller runs once the target manifest is installed. Progress is kept in
-// "DownloadList.txt" and "CopyList.txt" in the temporary cache, so a later run
-// neither downloads nor copies again what an earlier run saved as completed:
-// each list is written whole when its phase starts and ends, whatever its
-// outcome (on a file worker, flushed to the disk, after the files it names),
-// and every completion in between is appended to a journal beside it
-// (WorkListJournal), so a run killed at any moment is resumed with only its
-// transfers in flight (and the copies of the frame it stopped in) done again.
-// A download is recorded once a flush pass
-// has made it durable (see FlushCompletedDownloads); a copy at the end of the
-// frame that saw it end, the journal flushed after every
-// kSaveManifestEveryCompletedNum completions. A
-// file an earlier run completed is taken only while it still passes that
-// check, and so is a whole download in the cache that a stopped run had not
-// recorded yet; and a new file already in the hot-update directory under its
-// versioned name (an installed manifest that was lost) that passes it is
-// neither downloaded nor copied. Copies are hard links to the cache's
-// files where the two
-// directories share a file system (no data written twice), real copies
-// elsewhere.
+// A run, each step to its end before the next:
+//   1. refuses a manifest entry whose versioned file name is not a plain file
+//      name (a separator, empty, "." or "..", a leading ".", a name of the
+//      updater's own files), so a server cannot make it write or delete
+//      outside its directories;
+//   2. works out, by versioned file name, which target files are new and which
+//      current files are obsolete, and which installed files the target keeps
+//      but must fetch again (their bytes are not the ones their name gives);
+//   3. computes the download list, taking over what an earlier run completed;
+//      checks that what is still to download and copy fits into the free space
+//      (IOError with ENOSPC) and that the cache and hot-update directories can
+//      be written (IOError with the OS code, naming the directory);
+//   4. downloads the new files into the temporary cache, at most 10 in flight;
+//   5. computes the copy list and copies the new files into the hot-update
+//      directory, at most 20 in flight;
+//   6. checks every new file again (and the signature of each hot module).
+// The obsolete files are deleted by DoDeleteUnused, which the caller runs once
+// the target manifest is installed.
+//
+// A file is taken only when its bytes are the ones its versioned file name
+// gives (ResFileCheck: size, CRC-32 and the MD5 that the signed manifest names
+// it by), whether it was downloaded, copied, left in the cache or the
+// hot-update directory by an earlier run, or installed before and kept by the
+// target.
+//
+// Progress is kept in "DownloadList.txt" and "CopyList.txt" in the temporary
+// cache with a journal beside each (WorkListJournal); the lists and journals
+// name only files that are durable on the disk. A run killed at any moment is
+// resumed by the next with only its transfers in flight (and the copies of
+// the frame it stopped in) done again.
+//
 // The download phase gives up when a download fails, when no byte has arrived
 // for more than 10 seconds, or when, over any window of more than 30 seconds,
 // the downloads together brought less than 1 KiB a second (or than the phase
 // still needed), counted from the start of the phase: a slow link that keeps
 // delivering is never cut, and a trickle is cut like a stop.
 //
-// Before anything is touched, a run refuses a manifest entry whose versioned
-// file name is not a plain file name (a separator, empty, "." or "..", a
-// leading ".", a name of the updater's own files), so a server cannot make it
-// write or delete outside its directories; and it checks that the bytes still
-// to download and to copy fit into the free space (IOError with ENOSPC when
-// they do not) and that the cache and hot-update directories can be written
-// (IOError with the OS code, naming the directory). Files in the cache that
-// this run does not need (partial or whole downloads of earlier runs toward
-// other versions) are removed when the download list is computed. A previous
-// work list that cannot be read is ignored with a warning; a work list that
-// cannot be written ends the run as failed. Failures end the run as a value
-// (IsFinalSuccess false); no step raises an error or an alert.
+// A previous work list that cannot be read is ignored with a warning; a work
+// list that cannot be written ends the run as failed. Failures end the run as
+// a value (IsFinalSuccess false, failureReason); no step raises an error or an
+// alert. Main thread only.
 #include "framework/verupdate/CopyFileErrorType.h"
 #include "framework/verupdate/CopyListTxt.h"
 #include "framework/verupdate/DownloadFileErrorType.h"
@@ -94,7 +87,7 @@ public:
     static constexpr float kDownloadWaitTimeout = 10.0f;
     // How many bytes of new files are checked in one frame before the target manifest is installed.
     static constexpr int64_t kVerifyBytesPerFrame = 32 * 1024 * 1024;
-    // When a flush pass over completed downloads starts (FlushCompletedDownloads).
+    // When a flush pass over completed downloads starts: this many wait, or the oldest has waited this long.
     static constexpr size_t kFlushPassFiles = 32;
     static constexpr double kFlushPassWaitSeconds = 0.05;
 
@@ -119,14 +112,13 @@ public:
     engine::FrameTask DoDeleteUnused();
     // Deletes the temporary cache directory with everything in it and drops the
     // lists and maps of the run. The version update calls it once the target
-    // manifest is installed. The directory is gone when Clear returns; its
-    // files are deleted on a file worker (BackgroundDeletes, which the exit
-    // waits for).
+    // manifest is installed. The directory is gone when Clear returns (its
+    // files may still be being deleted; the exit waits for that).
     void Clear();
     // Clear's deletion of the cache directory alone.
     static void DeleteCacheDirectory();
-    // Deletes, on a file worker, the cache directories that an earlier Clear
-    // moved aside and a process that stopped too soon left (at every start).
+    // Deletes the cache directories that an earlier Clear moved aside and a
+    // process that stopped too soon left (at every start).
     static void RemoveClearedCaches();
 
     // The stall rule of the download phase: no byte for `seconds`
@@ -165,36 +157,24 @@ public:
     static bool IsSafeVersionedFileName(const std::string& name);
 
 private:
-    engine::FrameTask CalcDifference();
-    // Adds to the new files every installed file that the target keeps (one
-    // not read from the package) whose bytes are not the ones its versioned
-    // file name gives, so the run fetches it again.
-    engine::FrameTask CheckKeptFiles();
-    engine::FrameTask CalcDownloadList();
-    engine::FrameTask DoDownloadList();
-    engine::FrameTask CalcCopyList();
-    engine::FrameTask DoCopyList();
-    // Checks every new file copied in this run against its manifest entry (MD5 included), and every
-    // new hot module's signature; a refused file is deleted from the hot-update
-    // directory. `verified` is true when all passed.
-    engine::FrameTask VerifyNewFiles(bool& verified);
-    const std::shared_ptr<VersionedRes>& NewEntry(const std::string& versionedFileName) const;
-    void DowloadAndThenDoNext();
-    void CopyAndThenDoNext();
-    void OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& item);
-    void OnCopyItemCompleted(const std::shared_ptr<CopyItem>& item);
+    // The run (ResUpdater.cpp).
+    void ResetRun();
+    void SetFailure(std::string reason);
+    void CancelTransfers();
 
+    // Checks before anything is touched (ResUpdaterStartChecks.cpp).
     // False (with a log line per entry) when an entry names anything but a plain file.
     bool CheckVersionedFileNames() const;
-    // False (with ENOSPC recorded as a download IOError) when the rest does
-    // not fit. It counts what the phases write: the downloads, and the copies
-    // that are not hard links to the downloads.
+    // False (with ENOSPC recorded as a download IOError) when what the phases
+    // write (the downloads, and the copies that are not hard links to them) does not fit.
     bool CheckFreeSpace();
     // Whether a file of the cache can be hard-linked into the hot-update directory.
     static bool CopiesAreLinks();
     // False (with the OS code recorded as a download IOError) when a directory
     // that the run writes to cannot be written.
     bool CheckWritable();
+
+    // What earlier runs left (ResUpdaterCleanup.cpp).
     // Removes what earlier runs left in the cache that this run does not need.
     void RemoveStaleCacheFiles();
     // Deletes the temporary siblings that a killed run left in the hot-update
@@ -206,19 +186,49 @@ private:
     static void DeleteOnFileWorker(const std::string& dir);
     // The moved-aside cache directories whose deletion this process runs.
     static std::unordered_set<std::string>& DeletesInProgress();
-    // Writes a work list whole on a file worker, flushed to the disk, and then
-    // removes its journal; `syncDir` (when not empty) is flushed first, so the
-    // files the list names are durable before it. On failure logs it and
-    // records it (m_WorkListWriteFailed, m_WorkListWriteCode).
+
+    // The difference (ResUpdaterDifference.cpp).
+    engine::FrameTask CalcDifference();
+    // Adds to the new files every installed file that the target keeps (one
+    // not read from the package) whose bytes are not the ones its versioned
+    // file name gives, so the run fetches it again.
+    engine::FrameTask CheckKeptFiles();
+    const std::shared_ptr<VersionedRes>& NewEntry(const std::string& versionedFileName) const;
+
+    // The work lists (ResUpdaterLists.cpp).
+    engine::FrameTask CalcDownloadList();
+    engine::FrameTask CalcCopyList();
+
+    // The download phase and its flush passes (ResUpdaterDownloads.cpp).
+    engine::FrameTask DoDownloadList();
+    void DowloadAndThenDoNext();
+    void OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& item);
+    // Flushes the downloads completed since the last pass, then records them.
+    void FlushCompletedDownloads(bool all = false);
+    void OnDownloadsFlushed(const std::vector<std::shared_ptr<DowloadItem>>& items, int code);
+    // Body bytes received by this phase's downloads, ended and in flight.
+    uint64_t DownloadProgressBytes() const;
+    // Reports the download progress: the files completed, and in the size
+    // figure the bytes received so far (m_DownloadShownSize).
+    void RefreshDownloadProgress();
+    std::string DownloadFailureReason() const;
+
+    // The copy phase (ResUpdaterCopies.cpp).
+    engine::FrameTask DoCopyList();
+    void CopyAndThenDoNext();
+    void OnCopyItemCompleted(const std::shared_ptr<CopyItem>& item);
+    void RemoveCopyRecordHook();
+    std::string CopyFailureReason() const;
+
+    // The work-list store and journal (ResUpdaterWorkLists.cpp).
+    // Writes a work list whole, durably, after `syncDir` (when not empty) and
+    // then removes its journal. On failure logs it and records it
+    // (m_WorkListWriteFailed, m_WorkListWriteCode).
     template <class List>
     engine::FrameTask SaveWorkList(List& list, const std::string& path, std::string syncDir);
     // Appends the copies completed since the last call to the copy journal in
-    // one write (at the end of every frame of the copy phase, and as it ends);
-    // a failed write ends the phase as an IOError. Every
-    // kSaveManifestEveryCompletedNum copies the journal is flushed on a file
-    // worker, after the hot-update directory (one flush at a time).
+    // one write; a failed write ends the copy phase as an IOError.
     void RecordCopies();
-    void RemoveCopyRecordHook();
     // Appends names to a journal in one write; the OS code of a failed write
     // (recorded as a work-list failure), or 0.
     int AppendToJournal(WorkListJournal& journal, const std::vector<std::string>& names);
@@ -226,28 +236,12 @@ private:
     // `ended` (when set) runs on the main thread after it.
     void FlushJournalOnWorker(const WorkListJournal& journal, const std::string& fileDir,
                               std::function<void()> ended = {});
-    // Downloads are renamed into the cache with their writeback started, not
-    // flushed by their transfer: a pass flushes every download that completed
-    // since the last one, and the cache directory, concurrently on the file
-    // workers (at most one pass runs; the next takes what completed
-    // meanwhile), and only then marks them completed and records them in the
-    // journal. So the list and its journal name only durable files, and no
-    // transfer waits for the disk. A pass starts once kFlushPassFiles
-    // downloads wait for one or the oldest has waited kFlushPassWaitSeconds
-    // (real time), and with whatever waits when `all` is set (the phase ends).
-    void FlushCompletedDownloads(bool all = false);
-    void OnDownloadsFlushed(const std::vector<std::shared_ptr<DowloadItem>>& items, int code);
-    // Flushes the data of the files at `paths` to the disk, spread over the
-    // file workers (concurrent flushes cost the disk far less than one after
-    // another); ends with the first OS error code in `code`, or 0.
-    engine::FrameTask FlushFiles(std::vector<std::string> paths, int& code);
-    void CancelTransfers();
-    // Body bytes received by this phase's downloads, ended and in flight.
-    uint64_t DownloadProgressBytes() const;
-    // Reports the download progress: the files completed, and in the size
-    // figure the bytes received so far (m_DownloadShownSize).
-    void RefreshDownloadProgress();
-    void SetFailure(std::string reason);
+
+    // Verify and install (ResUpdaterInstall.cpp).
+    // Checks every new file copied in this run against its manifest entry (MD5
+    // included), and every new hot module's signature; a refused file is
+    // deleted from the hot-update directory. `verified` is true when all passed.
+    engine::FrameTask VerifyNewFiles(bool& verified);
 
     std::shared_ptr<ResList> m_CurVersionedResList;
     std::shared_ptr<ResList> m_TargetVersionedResList;

@@ -1,0 +1,105 @@
+#include "framework/verupdate/detail/ResUpdaterFiles.h"
+
+#include "engine/core/Debug.h"
+#include "engine/core/Errors.h"
+#include "engine/core/File.h"
+#include "framework/core/Config.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <unistd.h>
+
+namespace vela::detail {
+
+std::string CachePath(const std::string& versionedFileName) {
+    return engine::Path::Combine(Config::tempCacheResDir(), versionedFileName);
+}
+
+std::string HotUpdatePath(const std::string& versionedFileName) {
+    return engine::Path::Combine(Config::hotUpdateResDir(), versionedFileName);
+}
+
+int32_t Clamp32(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
+}
+
+std::vector<std::string> ListCacheFiles() {
+    try {
+        if (engine::Directory::Exists(Config::tempCacheResDir())) return engine::Directory::GetFiles(Config::tempCacheResDir());
+    } catch (const engine::IOError& e) {
+        engine::Debug::LogWarning(std::string("The temporary cache cannot be listed: ") + e.what());
+    }
+    return {};
+}
+
+std::vector<std::string> ListHotUpdateFileNames() {
+    std::vector<std::string> names;
+    try {
+        if (engine::Directory::Exists(Config::hotUpdateResDir()))
+            for (const std::string& path : engine::Directory::GetFiles(Config::hotUpdateResDir()))
+                names.push_back(engine::Path::GetFileName(path));
+    } catch (const engine::IOError& e) {
+        engine::Debug::LogWarning(std::string("The hot-update directory cannot be listed: ") + e.what());
+    }
+    return names;
+}
+
+int FlushPath(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int code = ::fdatasync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return code;
+}
+
+int FirstError(const std::vector<int>& codes) {
+    for (int code : codes)
+        if (code != 0) return code;
+    return 0;
+}
+
+void SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work, std::function<void()> ended, size_t workers) {
+    if (count == 0) {
+        ended();
+        return;
+    }
+    auto pending = std::make_shared<size_t>(0);
+    auto shared = std::make_shared<const std::function<void(size_t)>>(std::move(work));
+    auto last = std::make_shared<std::function<void()>>(std::move(ended));
+    const size_t slices = std::min<size_t>(count, workers);
+    for (size_t slice = 0; slice < slices; ++slice) {
+        ++*pending;
+        engine::FileWorkers::Run(
+            [shared, slice, slices, count] {
+                for (size_t i = slice; i < count; i += slices) (*shared)(i);
+                return true;
+            },
+            [pending, last](bool) {
+                if (--*pending == 0) (*last)();
+            });
+    }
+}
+
+engine::FrameTask SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work) {
+    if (count == 0) co_return;
+    auto ended = std::make_shared<bool>(false);
+    SpreadOverFileWorkers(count, std::move(work), [ended] { *ended = true; });
+    engine::WaitUntil done{[ended] { return *ended; }};
+    co_await done;
+}
+
+engine::FrameTask FlushFiles(std::vector<std::string> paths, int& code) {
+    code = 0;
+    auto files = std::make_shared<const std::vector<std::string>>(std::move(paths));
+    auto codes = std::make_shared<std::vector<int>>(files->size());
+    // Named, not temporaries of the co_await: g++ 12 destroys those twice.
+    std::function<void(size_t)> flush = [files, codes](size_t i) { (*codes)[i] = FlushPath((*files)[i]); };
+    engine::FrameTask flushed = SpreadOverFileWorkers(files->size(), std::move(flush));
+    co_await flushed;
+    code = FirstError(*codes);
+}
+
+} // namespace vela::detail
