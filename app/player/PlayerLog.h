@@ -13,6 +13,7 @@
 // lines of the frame in progress, and a frame pays one system call for its
 // lines, not one per line.
 #include "engine/core/Debug.h"
+#include "engine/core/FrameHook.h"
 
 #include <atomic>
 #include <cstdint>
@@ -61,7 +62,7 @@ private:
     bool m_verbose;
     int64_t m_maxBytes;
     std::thread::id m_mainThread;
-    int m_hookId = 0;
+    engine::FrameHook m_hook;
     std::atomic<int> m_errors{0};
     std::mutex m_mutex;
     int m_fd = -1;

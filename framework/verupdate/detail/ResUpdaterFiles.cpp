@@ -1,5 +1,6 @@
 #include "framework/verupdate/detail/ResUpdaterFiles.h"
 
+#include "engine/core/Completion.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
@@ -85,17 +86,15 @@ void SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work, std::
 
 engine::FrameTask SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work) {
     if (count == 0) co_return;
-    auto ended = std::make_shared<bool>(false);
-    SpreadOverFileWorkers(count, std::move(work), [ended] { *ended = true; });
-    engine::WaitUntil done{[ended] { return *ended; }};
-    co_await done;
+    engine::Completion<> ended;
+    SpreadOverFileWorkers(count, std::move(work), [ended] { ended.Set(); });
+    co_await ended;
 }
 
 engine::FrameTask FlushFiles(std::vector<std::string> paths, int& code) {
     code = 0;
     auto files = std::make_shared<const std::vector<std::string>>(std::move(paths));
     auto codes = std::make_shared<std::vector<int>>(files->size());
-    // Named, not temporaries of the co_await: g++ 12 destroys those twice.
     std::function<void(size_t)> flush = [files, codes](size_t i) { (*codes)[i] = FlushPath((*files)[i]); };
     engine::FrameTask flushed = SpreadOverFileWorkers(files->size(), std::move(flush));
     co_await flushed;
