@@ -59,8 +59,11 @@ arm64:
 
 # The libraries, headers, player, tools and the CMake and pkg-config packages
 # (lib/cmake/Vela, lib/pkgconfig/vela.pc) under PREFIX; docs/installing.md.
+# It builds only what it installs (the release build, without its tests).
 PREFIX ?= /usr/local
-install: release
+install: deps
+	bash scripts/configure.sh release --settings "$(SETTINGS)"
+	cmake --build --preset install -j $(JOBS)
 	cmake --install build/release --prefix $(PREFIX)
 
 bench: release

@@ -65,8 +65,8 @@ public:
 
     // The error that ended Init or the boot frame task, with the step it ended
     // in ("InitBasic", "CheckVerUpdate", ...); none while the boot goes well.
-    // The error is still written to the platform log as before; this lets a
-    // host (the player) end at once instead of running a boot that is over.
+    // The error also goes to the platform log; this lets a host (the
+    // player) end at once instead of running a boot that is over.
     struct BootFailure {
         std::string stage;
         std::string reason;

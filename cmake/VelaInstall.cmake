@@ -49,6 +49,10 @@ foreach(tool respack devserver bundlelist gameserver)
 endforeach()
 set_target_properties(${VELA_INSTALLED_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 install(TARGETS ${VELA_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# What `make install` builds before it installs: the libraries and programs
+# above, and none of the tests, benchmarks or the sample game.
+add_custom_target(installed_programs)
+add_dependencies(installed_programs engine framework app ${VELA_INSTALLED_PROGRAMS})
 
 set(VELA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vela)
 install(EXPORT VelaTargets NAMESPACE Vela:: DESTINATION ${VELA_CMAKE_DIR})

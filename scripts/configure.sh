@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Configures a CMake preset: `configure.sh PRESET [--settings FILE]`. A build
-# folder made earlier with another generator (the presets once used Makefiles)
-# cannot be configured again with a new one, so such a folder is removed first.
+# Configures a CMake preset: `configure.sh PRESET [--settings FILE]`. CMake
+# cannot configure a build folder again with another generator than the one it
+# was made with (such as Unix Makefiles), so such a folder is removed first.
 # --settings names the build settings file the build embeds
 # (VELA_BUILD_SETTINGS_FILE; docs/installing.md); without it the build folder
 # keeps what it had (at first config/build-settings.json).

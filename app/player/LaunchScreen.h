@@ -5,7 +5,7 @@
 // line is redrawn in place, otherwise each change is one new line. A failed
 // version check or resource update gets one line of its own ("version check
 // failed: <reason>; starting on <version>", "update failed: ..."); the boot
-// goes on as before.
+// then goes on with the resources in place.
 #include "engine/core/FrameHook.h"
 
 #include <cstdio>

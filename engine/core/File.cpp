@@ -2,6 +2,8 @@
 
 #include "engine/core/DirectoryLock.h"
 #include "engine/core/Errors.h"
+#include "engine/core/FileDescriptor.h"
+#include "engine/core/StagedFile.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace engine {
@@ -25,9 +28,7 @@ std::atomic<int64_t> g_failWriteAfter{-1};
 std::atomic<uint64_t> g_tempCounter{0};
 
 [[noreturn]] void ThrowIO(const std::string& what, const std::string& path, int code) {
-    std::string message = what + " \"" + path + "\": " + std::strerror(code);
-    if (code == ENOENT) throw FileNotFoundException(message, code);
-    throw IOError(message, code);
+    FileDescriptor::Throw(what, path, code);
 }
 
 std::string RandomHex16() {
@@ -79,62 +80,18 @@ int UnlinkLocked(const std::string& path) {
     return ChangeNamesBeside(path, [&] { return ::unlink(path.c_str()); });
 }
 
-void SyncDirectoryOf(const std::string& path) {
-    std::string dir = Path::GetDirectoryName(path);
-    Directory::Sync(dir.empty() ? "." : dir);
-}
-
 // Writes `size` bytes to a new temporary sibling of `path` and renames it over `path`.
 void WriteWhole(const std::string& path, const uint8_t* data, size_t size, Durability durability) {
-    std::string temp;
-    int fd = File::CreateTempSibling(path, kTempMarker, temp);
-    if (fd < 0) ThrowIO("cannot write", path, errno);
-    int64_t failAfter = g_failWriteAfter.exchange(-1);
-    size_t done = 0;
-    while (done < size) {
-        size_t chunk = size - done;
-        if (failAfter >= 0) {
-            if (static_cast<int64_t>(done) >= failAfter) {
-                ::close(fd);
-                ::unlink(temp.c_str());
-                ThrowIO("cannot write", path, EIO);
-            }
-            chunk = std::min<size_t>(chunk, static_cast<size_t>(failAfter) - done);
-        }
-        ssize_t n = ::write(fd, data + done, chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int code = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            ThrowIO("cannot write", path, code);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (failAfter >= 0 && static_cast<int64_t>(done) >= failAfter && size > 0) {
-        ::close(fd);
-        ::unlink(temp.c_str());
+    auto staged = StagedFile::Create(path, kTempMarker);
+    const int64_t failAfter = g_failWriteAfter.exchange(-1);
+    if (failAfter >= 0 && size > 0 && static_cast<uint64_t>(failAfter) <= size) {
+        staged.Write(data, static_cast<size_t>(failAfter));
+        staged.Discard();
         ThrowIO("cannot write", path, EIO);
+    } else {
+        staged.Write(data, size);
     }
-    if (durability == Durability::WritebackStarted) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    const bool flush = durability == Durability::DataFlushed || durability == Durability::Flushed;
-    if (flush && ::fdatasync(fd) != 0) {
-        int code = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        ThrowIO("cannot write", path, code);
-    }
-    if (::close(fd) != 0) {
-        int code = errno;
-        ::unlink(temp.c_str());
-        ThrowIO("cannot write", path, code);
-    }
-    if (RenameLocked(temp, path) != 0) {
-        int code = errno;
-        UnlinkLocked(temp);
-        ThrowIO("cannot write", path, code);
-    }
-    if (durability == Durability::Flushed) SyncDirectoryOf(path);
+    staged.Publish(durability);
 }
 
 // Copies the rest of `in` to `out`: in the kernel while it can, then through a
@@ -234,6 +191,11 @@ bool File::Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool File::NameTaken(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
 Bytes File::ReadAllBytes(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) ThrowIO("cannot read", path, errno);
@@ -288,33 +250,15 @@ void File::WriteAllText(const std::string& path, const std::string& text) {
 
 void File::Copy(const std::string& from, const std::string& to, bool overwrite, Durability durability) {
     if (!overwrite && Exists(to)) ThrowIO("cannot copy to", to, EEXIST);
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) ThrowIO("cannot copy", from, errno);
-    std::string temp;
-    int out = File::CreateTempSibling(to, kTempMarker, temp);
-    if (out < 0) {
-        int code = errno;
-        ::close(in);
-        ThrowIO("cannot copy to", to, code);
-    }
-    auto [code, reading] = CopyContent(in, out);
-    ::close(in);
-    if (durability == Durability::WritebackStarted) {
-        ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE); // advice: a later flush finds any failure
-    } else if (code == 0 && durability != Durability::Cached && ::fdatasync(out) != 0) { // DataFlushed, Flushed
-        code = errno;
-    }
+    auto in = FileDescriptor::Open(from, O_RDONLY, 0, "cannot copy");
+    auto staged = StagedFile::Create(to, kTempMarker, "cannot copy to");
+    auto [code, reading] = CopyContent(in.get(), staged.descriptor().get());
+    in = FileDescriptor();
     if (code != 0) {
-        ::close(out);
-        ::unlink(temp.c_str());
+        staged.Discard();
         ThrowIO(reading ? "cannot copy" : "cannot copy to", reading ? from : to, code);
     }
-    if (::close(out) != 0 || RenameLocked(temp, to) != 0) {
-        code = errno;
-        UnlinkLocked(temp);
-        ThrowIO("cannot copy to", to, code);
-    }
-    if (durability == Durability::Flushed) SyncDirectoryOf(to);
+    staged.Publish(durability);
 }
 
 namespace {
@@ -370,14 +314,17 @@ int64_t File::Length(const std::string& path) {
     return st.st_size;
 }
 
+std::optional<int64_t> File::PlainFileLength(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<int64_t>(st.st_size);
+}
+
 void File::FailNextWriteAfterForTesting(int64_t bytes) { g_failWriteAfter = bytes; }
 
 void Directory::Sync(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) ThrowIO("cannot flush directory", path, errno);
-    int code = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    if (code != 0) ThrowIO("cannot flush directory", path, code);
+    auto directory = FileDescriptor::Open(path, O_RDONLY | O_DIRECTORY, 0, "cannot flush directory");
+    if (::fsync(directory.get()) != 0) ThrowIO("cannot flush directory", path, errno);
 }
 
 bool Directory::Exists(const std::string& path) {
@@ -409,6 +356,27 @@ std::vector<std::string> Directory::GetFiles(const std::string& path) {
     ::closedir(dir);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::vector<Directory::SizedFile> Directory::GetPlainFilesEndingIn(const std::string& path, const std::string& suffix) {
+    std::vector<SizedFile> out;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) ThrowIO("cannot list", path, errno);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+        if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            out.push_back({std::string(name), static_cast<uint64_t>(st.st_size)});
+    }
+    ::closedir(dir);
+    return out;
+}
+
+bool Directory::OnSameFileSystem(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
 }
 
 int64_t Directory::FreeSpace(const std::string& path) {

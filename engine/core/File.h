@@ -2,8 +2,12 @@
 // Whole-file operations on the real file system. Every failure throws IOError
 // (FileNotFoundException for a missing file) carrying the OS error code.
 // Whole-file writes and copies go to a temporary sibling that is renamed into
-// place, so an interrupted write never leaves a half-written file at the path.
+// place (StagedFile), so an interrupted write never leaves a half-written file
+// at the path; `durability` (Durability.h) says how far it reaches the disk first.
+#include "engine/core/Durability.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,19 +15,12 @@ namespace engine {
 
 using Bytes = std::vector<uint8_t>;
 
-// Whether a whole-file write or copy reaches the disk before it is renamed
-// into place. DataFlushed: the data is flushed (fdatasync) before the rename;
-// Flushed: also the directory after it, so the path names complete content
-// after a power cut. (Many files renamed into one directory: DataFlushed for
-// each, then Directory::Sync once.) WritebackStarted waits for nothing: the
-// kernel starts writing the data to the disk (sync_file_range), so a later
-// flush of the file finds little left to wait for. Flushing blocks: do it off
-// the main thread (FileWorkers).
-enum class Durability { Cached, WritebackStarted, DataFlushed, Flushed };
-
 class File {
 public:
     static bool Exists(const std::string& path);
+    // Whether anything at all is named `path`: a file, a directory, a link
+    // (also one that leads nowhere). False only when the name is free.
+    static bool NameTaken(const std::string& path);
     static Bytes ReadAllBytes(const std::string& path);
     static std::string ReadAllText(const std::string& path);
     static void WriteAllBytes(const std::string& path, const Bytes& bytes);
@@ -45,6 +42,9 @@ public:
     // Deleting a file that does not exist is not an error.
     static void Delete(const std::string& path);
     static int64_t Length(const std::string& path);
+    // The length of the regular file at `path`, never through a symbolic
+    // link; none when no regular file is there (or it cannot be looked at).
+    static std::optional<int64_t> PlainFileLength(const std::string& path);
 
     // Test hook: the next whole-file write fails with EIO after writing `bytes`
     // bytes to its temporary file. -1 turns it off.
@@ -75,6 +75,17 @@ public:
     static void Delete(const std::string& path, bool recursive);
     // Full paths of the regular files directly inside `path` (sorted).
     static std::vector<std::string> GetFiles(const std::string& path);
+    // The regular files directly inside `path` whose names end in `suffix`,
+    // never through a symbolic link, with their sizes, in the directory's
+    // order; only names that match are looked at. Throws when `path` cannot be listed.
+    struct SizedFile {
+        std::string name;
+        uint64_t size;
+    };
+    static std::vector<SizedFile> GetPlainFilesEndingIn(const std::string& path, const std::string& suffix);
+    // Whether the directories `a` and `b` are on one file system (false when
+    // either cannot be looked at).
+    static bool OnSameFileSystem(const std::string& a, const std::string& b);
     // Bytes free for an unprivileged writer on the file system holding `path`.
     static int64_t FreeSpace(const std::string& path);
     // Flushes the directory itself (its entries: a rename or a new file in it).

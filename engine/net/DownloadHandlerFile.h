@@ -8,6 +8,7 @@
 // removed with the handler. Missing directories are created. A failed write
 // ends the request as a data-processing error with the OS error code in
 // ioErrorCode().
+#include "engine/core/StagedFile.h"
 #include "engine/net/DownloadHandler.h"
 
 #include <string>
@@ -25,7 +26,7 @@ public:
 
     const std::string& path() const { return m_path; }
     // The kept body's temporary file (Commit::OnRequest); empty when there is none.
-    const std::string& tempPath() const { return m_tempPath; }
+    const std::string& tempPath() const { return m_body.tempPath(); }
 
     // Commit::OnRequest: renames the kept body onto the path, replacing a file
     // there. Returns 0, or the OS error code (the temporary file is then removed).
@@ -42,8 +43,7 @@ protected:
 private:
     std::string m_path;
     Commit m_commit;
-    std::string m_tempPath;
-    int m_fd = -1;
+    StagedFile m_body;
 };
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/core/DirectoryLock.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
+#include "engine/core/StagedFile.h"
 #include "engine/net/WebRequest.h"
 
 #include <algorithm>
@@ -17,22 +18,6 @@
 namespace engine {
 
 namespace {
-
-// What a committed file's data gets before it is named, as `durability`
-// asks; the OS error of a failed flush, 0 otherwise.
-int FlushForCommit(int fd, Durability durability) {
-    switch (durability) {
-    case Durability::Cached:
-        return 0;
-    case Durability::WritebackStarted:
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // advice: the caller's flush finds any failure
-        return 0;
-    case Durability::DataFlushed:
-    case Durability::Flushed:
-        return ::fdatasync(fd) != 0 ? errno : 0;
-    }
-    return 0;
-}
 
 // The first byte of a "bytes <first>-<last>/<total>" Content-Range; none when it is another form.
 bool RangeStart(const std::string& contentRange, uint64_t& first) {
@@ -53,10 +38,7 @@ DownloadHandlerResumableFile::~DownloadHandlerResumableFile() { Close(); }
 
 void DownloadHandlerResumableFile::Close() {
     WritePending(); // what came stays for a later request to continue
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_file = FileDescriptor();
 }
 
 bool DownloadHandlerResumableFile::OnBegin() {
@@ -99,23 +81,20 @@ bool DownloadHandlerResumableFile::OpenFile() {
             return false;
         }
     }
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (m_mode == Mode::Append ? O_APPEND : O_TRUNC);
-    {
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | (m_mode == Mode::Append ? O_APPEND : O_TRUNC);
+    try {
         auto held = DirectoryLock::Hold(dir);
-        m_fd = ::open(m_partPath.c_str(), flags, 0644);
-    }
-    if (m_fd < 0) {
-        const int code = errno;
-        Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
+        m_file = FileDescriptor::Open(m_partPath, flags);
+    } catch (const IOError& e) {
+        Fail(e.what(), e.code());
         return false;
     }
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (::fstat(m_file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+        m_file = FileDescriptor();
         Fail("cannot write \"" + m_partPath + "\": it is not a plain file", EEXIST);
         return false;
     }
-    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(m_file.get(), F_SETFL, ::fcntl(m_file.get(), F_GETFL) & ~O_NONBLOCK);
     return true;
 }
 
@@ -142,20 +121,14 @@ bool DownloadHandlerResumableFile::WritePending() {
 
 bool DownloadHandlerResumableFile::WriteOut(const uint8_t* data, size_t size) {
     if (!m_opened && !OpenFile()) return false;
-    if (m_fd < 0) return false; // a write failed before
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(m_fd, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int code = errno;
-            Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
-            m_pending.clear();
-            ::close(m_fd);
-            m_fd = -1;
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    if (!m_file.isOpen()) return false; // a write failed before
+    try {
+        m_file.WriteAll(data, size);
+    } catch (const IOError& e) {
+        Fail(e.what(), e.code());
+        m_pending.clear();
+        m_file = FileDescriptor();
+        return false;
     }
     m_written += size;
     if (!m_commitPath.empty() && m_written - m_writebackFrom >= kWritebackBytes) {
@@ -163,8 +136,7 @@ bool DownloadHandlerResumableFile::WriteOut(const uint8_t* data, size_t size) {
         // the flush before the commit finds little left to do. (Advice only: a
         // failure here is found by that flush.)
         const uint64_t base = m_mode == Mode::Append ? m_resumeFrom : 0;
-        ::sync_file_range(m_fd, static_cast<off64_t>(base + m_writebackFrom),
-                          static_cast<off64_t>(m_written - m_writebackFrom), SYNC_FILE_RANGE_WRITE);
+        m_file.StartWriteback(base + m_writebackFrom, m_written - m_writebackFrom);
         m_writebackFrom = m_written;
     }
     return true;
@@ -181,40 +153,42 @@ std::optional<bool> DownloadHandlerResumableFile::CommitGathered() {
     static const bool procLinks = ::access("/proc/self/fd", F_OK) == 0;
     if (!procLinks) return std::nullopt;
     const std::string dir = Path::GetDirectoryName(m_commitPath);
-    const int fd = File::CreateUnnamed(dir.empty() ? "." : dir);
-    if (fd < 0) return std::nullopt;
+    FileDescriptor unnamed(File::CreateUnnamed(dir.empty() ? "." : dir), "cannot write \"" + m_partPath + "\"");
+    if (!unnamed.isOpen()) return std::nullopt;
     m_opened = true;
-    size_t done = 0;
-    int code = 0;
-    while (done < m_pending.size() && code == 0) {
-        const ssize_t n = ::write(fd, m_pending.data() + done, m_pending.size() - done);
-        if (n >= 0) done += static_cast<size_t>(n);
-        else if (errno != EINTR) code = errno;
-    }
-    if (code != 0) {
+    const size_t done = m_pending.size();
+    try {
+        unnamed.WriteAll(m_pending.data(), done);
+    } catch (const IOError& e) {
         m_pending.clear();
-        ::close(fd);
-        Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
+        Fail(e.what(), e.code());
         return false;
     }
-    m_contentFd = fd;
+    int code = 0;
+    m_contentFd = unnamed.get();
     const bool accepted = Accepted();
     m_contentFd = -1;
-    if (accepted)
-        if (const int flushed = FlushForCommit(fd, m_commitDurability); flushed != 0) code = flushed;
-    if (accepted && code == 0) code = File::NameUnnamed(fd, m_commitPath);
+    if (accepted) {
+        try {
+            unnamed.Flush(m_commitDurability);
+        } catch (const IOError& e) {
+            code = e.code() != 0 ? e.code() : EIO;
+        }
+    }
+    if (accepted && code == 0) code = File::NameUnnamed(unnamed.get(), m_commitPath);
     // What came stays in the partial file when the check or the path refuses
     // it, as a body that streamed there would. (A file without a name can be
     // named only once: after a failed attempt it is written out again.)
-    if (!accepted) File::NameUnnamed(fd, m_partPath);
-    if (::close(fd) != 0 && accepted && code == 0) code = errno;
+    if (!accepted) File::NameUnnamed(unnamed.get(), m_partPath);
+    try {
+        unnamed.Close();
+    } catch (const IOError& e) {
+        if (accepted && code == 0) code = e.code();
+    }
     if (accepted && code != 0) {
         m_opened = false;
         if (!WritePending()) return false;
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
+        m_file = FileDescriptor();
     }
     m_pending.clear();
     m_written = done;
@@ -246,30 +220,28 @@ bool DownloadHandlerResumableFile::OnComplete(bool keep) {
     if (!WritePending()) return !keep;
     // A kept body that was empty still makes its (empty) file.
     if (keep && !m_opened && !OpenFile()) return false;
-    if (m_fd < 0) return !keep;
-    const int fd = m_fd;
-    m_fd = -1;
+    if (!m_file.isOpen()) return !keep;
+    FileDescriptor file = std::move(m_file);
     const bool commit = keep && !m_commitPath.empty() && m_accept && Accepted();
     int flushCode = 0;
-    if (commit) flushCode = FlushForCommit(fd, m_commitDurability);
-    if (::close(fd) != 0 && keep) {
-        const int code = errno;
-        Fail("cannot write \"" + m_partPath + "\": " + std::strerror(code), code);
-        return false;
-    }
-    if (!commit) return true;
-    if (flushCode == 0) {
-        auto held = DirectoryLock::Hold(Path::GetDirectoryName(m_commitPath));
-        if (::rename(m_partPath.c_str(), m_commitPath.c_str()) != 0) flushCode = errno;
-    }
-    if (flushCode == 0 && m_commitDurability == Durability::Flushed) {
+    if (commit) {
         try {
-            const std::string dir = Path::GetDirectoryName(m_commitPath);
-            Directory::Sync(dir.empty() ? "." : dir);
+            file.Flush(m_commitDurability);
         } catch (const IOError& e) {
             flushCode = e.code() != 0 ? e.code() : EIO;
         }
     }
+    try {
+        file.Close();
+    } catch (const IOError& e) {
+        if (keep) {
+            Fail(e.what(), e.code());
+            return false;
+        }
+    }
+    if (!commit) return true;
+    // The file is renamed, and with Flushed its directory flushed, only once its data is on the disk.
+    if (flushCode == 0) flushCode = StagedFile::PublishByRename(m_partPath, m_commitPath, m_commitDurability);
     m_commitResult = flushCode;
     return true;
 }

@@ -17,6 +17,7 @@
 // the caller asks for it (CommitTo): the caller checks the whole file and
 // moves or removes it.
 #include "engine/core/File.h"
+#include "engine/core/FileDescriptor.h"
 #include "engine/net/DownloadHandler.h"
 
 #include <functional>
@@ -95,7 +96,7 @@ private:
     uint64_t m_resumeFrom;
     Mode m_mode = Mode::Undecided;
     bool m_rangeUnusable = false;
-    int m_fd = -1;
+    FileDescriptor m_file;
     bool m_opened = false;
     // Body bytes gathered for one write: libcurl hands a body over in pieces
     // of at most 16 KiB, and a write per piece costs the network thread more

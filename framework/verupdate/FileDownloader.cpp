@@ -1,42 +1,18 @@
 #include "framework/verupdate/FileDownloader.h"
 
-#include "engine/core/Crc32.h"
 #include "engine/core/Debug.h"
+#include "engine/core/Errors.h"
+#include "engine/core/File.h"
+#include "engine/core/FileHash.h"
 #include "engine/net/DownloadHandlerResumableFile.h"
 #include "framework/verupdate/ResFileCheck.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <sys/stat.h>
-#include <vector>
 #include <zlib.h>
 
 namespace vela {
 
 namespace {
-
-// The CRC-32 of a file's first `length` bytes; false when they cannot be read.
-bool Crc32OfFile(const std::string& path, uint64_t length, uint32_t& crc) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint32_t value = 0;
-    std::vector<unsigned char> buffer(1 << 20);
-    uint64_t left = length;
-    while (left > 0) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-        const size_t got = std::fread(buffer.data(), 1, want, f);
-        if (got != want) {
-            std::fclose(f);
-            return false;
-        }
-        value = engine::Crc32(value, buffer.data(), got);
-        left -= got;
-    }
-    std::fclose(f);
-    crc = value;
-    return true;
-}
 
 // The CRC-32 of the whole file that an attempt's body completes: the body's
 // alone, or the partial file's first `resumeFrom` bytes combined with the
@@ -44,12 +20,14 @@ bool Crc32OfFile(const std::string& path, uint64_t length, uint32_t& crc) {
 // less than those bytes and the body (it changed after its size was taken).
 int64_t WholeCrc32(const engine::DownloadHandlerResumableFile& file, uint64_t resumeFrom, uint32_t bodyCrc32) {
     if (!file.appended()) return bodyCrc32;
-    struct stat st {};
-    if (::stat(file.partPath().c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != resumeFrom + file.receivedBytes())
+    try {
+        if (static_cast<uint64_t>(engine::File::Length(file.partPath())) != resumeFrom + file.receivedBytes()) return -1;
+    } catch (const engine::IOError&) {
         return -1;
-    uint32_t partCrc32 = 0;
-    if (!Crc32OfFile(file.partPath(), resumeFrom, partCrc32)) return -1;
-    return static_cast<int64_t>(::crc32_combine(partCrc32, bodyCrc32, static_cast<z_off_t>(file.receivedBytes())));
+    }
+    const auto partCrc32 = engine::Crc32OfFileStart(file.partPath(), resumeFrom);
+    if (!partCrc32) return -1;
+    return static_cast<int64_t>(::crc32_combine(*partCrc32, bodyCrc32, static_cast<z_off_t>(file.receivedBytes())));
 }
 
 } // namespace
@@ -87,9 +65,8 @@ uint64_t FileDownloader::PartialSize() {
     if (listed) {
         if (auto size = listed->SizeOf(part)) return *size;
     }
-    struct stat st {};
-    if (::lstat(part.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return static_cast<uint64_t>(st.st_size);
-    return 0;
+    const auto length = engine::File::PlainFileLength(part);
+    return length && *length > 0 ? static_cast<uint64_t>(*length) : 0;
 }
 
 void FileDownloader::PrepareAttempt(engine::WebRequest& request, const std::shared_ptr<const unsigned long>& bodyCrc32) {
@@ -106,8 +83,8 @@ void FileDownloader::PrepareAttempt(engine::WebRequest& request, const std::shar
                                   const engine::DownloadHandlerResumableFile& f) {
         if (content) {
             // One read of the whole file (a resumed part and the new bytes) for its size, CRC-32 and MD5.
-            const auto hashes = f.contentFd() >= 0 ? IntegrityUtility::HashDescriptor(f.contentFd(), content->size())
-                                                   : IntegrityUtility::HashFile(f.partPath(), content->size());
+            const auto hashes = f.contentFd() >= 0 ? engine::HashDescriptor(f.contentFd(), content->size())
+                                                   : engine::HashFile(f.partPath(), content->size());
             *whole = hashes ? static_cast<int64_t>(hashes->crc32) : -1;
             if (auto why = ResFileCheck::ContentProblem(hashes, *content)) {
                 *problem = *why;
@@ -149,8 +126,11 @@ bool FileDownloader::DropResumeAndRestart(engine::WebRequest& request) {
 
 void FileDownloader::DropPartial() {
     m_ResumeFrom = 0;
-    if (std::remove(PartialPathOf(m_SavePath).c_str()) != 0 && errno != ENOENT)
+    try {
+        engine::File::Delete(PartialPathOf(m_SavePath));
+    } catch (const engine::IOError&) {
         engine::Debug::LogWarning("The partial file cannot be removed: " + PartialPathOf(m_SavePath));
+    }
 }
 
 void FileDownloader::OnFetchSucceeded(engine::WebRequest& request) {

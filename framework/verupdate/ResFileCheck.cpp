@@ -6,6 +6,7 @@
 #include "engine/core/Crc32.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
+#include "engine/core/FileHash.h"
 #include "engine/core/LogText.h"
 #include "framework/assets/CodeSignature.h"
 #include "framework/assets/EncryptUtility.h"
@@ -24,7 +25,7 @@ namespace vela {
 bool ResFileCheck::Matches(const std::string& path, const VersionedRes& entry) { return !ContentProblem(path, entry); }
 
 std::optional<std::string> ResFileCheck::ContentProblem(const std::string& path, const VersionedRes& entry) {
-    return ContentProblem(IntegrityUtility::HashFile(path, entry.size()), entry);
+    return ContentProblem(engine::HashFile(path, entry.size()), entry);
 }
 
 std::optional<std::string> ResFileCheck::ContentProblem(const std::optional<IntegrityUtility::FileHashes>& hashes,

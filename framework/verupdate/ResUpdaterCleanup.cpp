@@ -94,7 +94,13 @@ void ResUpdater::DeleteCacheDirectory() {
             const std::string aside = engine::Path::Combine(
                 engine::Path::GetDirectoryName(dir),
                 ClearedPrefix() + std::to_string(::getpid()) + "-" + std::to_string(++cleared));
-            if (::rename(dir.c_str(), aside.c_str()) == 0) {
+            bool moved = true;
+            try {
+                engine::File::Move(dir, aside);
+            } catch (const engine::IOError&) {
+                moved = false;
+            }
+            if (moved) {
                 DeleteOnFileWorker(aside);
             } else {
                 engine::Directory::Delete(dir, true);

@@ -1,13 +1,12 @@
 #include "framework/verupdate/ResUpdater.h"
 
 #include "engine/core/Debug.h"
+#include "engine/core/File.h"
 #include "engine/core/Format.h"
 #include "engine/core/LogText.h"
 #include "framework/verupdate/ResFileCheck.h"
 #include "framework/verupdate/detail/ResUpdaterFiles.h"
 
-#include <cerrno>
-#include <sys/stat.h>
 
 // The difference of the two manifests by versioned file name: which target
 // files are new, which current files are obsolete, and which installed files
@@ -80,8 +79,7 @@ engine::FrameTask ResUpdater::CheckKeptFiles() {
     auto problems = std::make_shared<std::vector<std::optional<std::string>>>(kept->size());
     std::function<void(size_t)> check = [kept, problems](size_t i) {
         // A kept file that is not there is left as it is, as the version in force has it.
-        struct stat st {};
-        if (::lstat((*kept)[i].path.c_str(), &st) != 0 && errno == ENOENT) return;
+        if (!engine::File::NameTaken((*kept)[i].path)) return;
         (*problems)[i] = ResFileCheck::ContentProblem((*kept)[i].path, *(*kept)[i].entry);
     };
     engine::FrameTask checked = SpreadOverFileWorkers(kept->size(), std::move(check));

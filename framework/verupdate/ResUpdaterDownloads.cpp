@@ -1,6 +1,7 @@
 #include "framework/verupdate/ResUpdater.h"
 
 #include "engine/core/Debug.h"
+#include "engine/core/FlushGroup.h"
 #include "engine/core/Format.h"
 #include "engine/core/Time.h"
 #include "engine/net/StallWatch.h"
@@ -21,9 +22,6 @@ namespace vela {
 
 using detail::CachePath;
 using detail::Clamp32;
-using detail::FirstError;
-using detail::FlushPath;
-using detail::SpreadOverFileWorkers;
 
 namespace {
 
@@ -238,17 +236,15 @@ void ResUpdater::FlushCompletedDownloads(bool all) {
     auto items = std::make_shared<const std::vector<std::shared_ptr<DowloadItem>>>(std::move(m_DownloadsToFlush));
     m_DownloadsToFlush.clear();
     // The files and, last, the cache directory that holds their new names.
-    auto paths = std::make_shared<std::vector<std::string>>();
-    for (const auto& item : *items) paths->push_back(CachePath(item->versionedFileName()));
-    paths->push_back(Config::tempCacheResDir());
-    auto codes = std::make_shared<std::vector<int>>(paths->size());
+    engine::FlushGroup group;
+    for (const auto& item : *items) group.Add(CachePath(item->versionedFileName()));
+    group.Add(Config::tempCacheResDir());
     std::weak_ptr<char> alive = m_Alive;
     // On half the workers: the others stay free for the transfers' own
     // completions, which must not wait behind a slow flush.
-    SpreadOverFileWorkers(
-        paths->size(), [paths, codes](size_t i) { (*codes)[i] = FlushPath((*paths)[i]); },
-        [this, alive, items, codes] {
-            if (!alive.expired()) OnDownloadsFlushed(*items, FirstError(*codes));
+    std::move(group).Run(
+        [this, alive, items](int code) {
+            if (!alive.expired()) OnDownloadsFlushed(*items, code);
         },
         engine::FileWorkers::kWorkerCount / 2);
 }

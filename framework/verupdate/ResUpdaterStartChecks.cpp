@@ -11,7 +11,6 @@
 #include <cctype>
 #include <cerrno>
 #include <optional>
-#include <sys/stat.h>
 
 // What a run checks before it touches anything: plain file names, free space
 // for what the phases write, and directories it can write.
@@ -113,9 +112,7 @@ bool ResUpdater::CheckFreeSpace() {
     try {
         std::string cacheDir = ExistingAncestor(Config::tempCacheResDir());
         std::string hotDir = ExistingAncestor(Config::hotUpdateResDir());
-        struct stat cacheStat {}, hotStat {};
-        bool sameFileSystem = ::stat(cacheDir.c_str(), &cacheStat) == 0 && ::stat(hotDir.c_str(), &hotStat) == 0 &&
-                              cacheStat.st_dev == hotStat.st_dev;
+        const bool sameFileSystem = engine::Directory::OnSameFileSystem(cacheDir, hotDir);
         if (sameFileSystem) {
             // A copy is a hard link to its cache file where the file system
             // makes them (see CopyAndThenDoNext): it takes no data blocks.

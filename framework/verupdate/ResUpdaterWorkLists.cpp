@@ -5,14 +5,13 @@
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
 #include "engine/core/FileWorkers.h"
+#include "engine/core/FlushGroup.h"
 #include "framework/core/Config.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
 #include "framework/verupdate/detail/WorkListFiles.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 // The work-list store: each phase's list ("DownloadList.txt", "CopyList.txt")
 // is written whole when its phase starts and ends, whatever its outcome, on a
@@ -129,22 +128,21 @@ void ResUpdater::FlushJournalOnWorker(const WorkListJournal& journal, const std:
     // Through its own descriptor, after `fileDir` (where the completed files
     // were renamed into place): a failure there costs at most a transfer
     // again after a power cut, never the run.
-    int fd = ::open(journal.path().c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // One worker flushes them in that order; a directory that is not there
+    // (or any other failure) only makes the flush count for less.
+    engine::FlushGroup group;
+    if (!fileDir.empty()) group.Add(fileDir);
+    try {
+        group.Add(journal.OpenForFlush());
+    } catch (const engine::IOError&) {
         if (ended) ended();
         return;
     }
-    engine::FileWorkers::Run(
-        [fd, fileDir] {
-            try {
-                if (!fileDir.empty() && engine::Directory::Exists(fileDir)) engine::Directory::Sync(fileDir);
-            } catch (const engine::IOError&) {
-            }
-            return ::fdatasync(fd) + ::close(fd);
-        },
+    std::move(group).Run(
         [ended = std::move(ended)](int) {
             if (ended) ended();
-        });
+        },
+        1);
 }
 
 // At the end of every frame of the copy phase, and as it ends. Every

@@ -5,8 +5,6 @@
 #include "engine/core/File.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vela {
 
@@ -21,14 +19,11 @@ bool IsPlainName(const std::string& name) {
 
 } // namespace
 
-WorkListJournal::WorkListJournal(std::string path) : m_Path(std::move(path)) {}
+WorkListJournal::WorkListJournal(std::string path) : m_Journal(std::move(path)) {}
 
-WorkListJournal::~WorkListJournal() { Close(); }
+WorkListJournal::~WorkListJournal() = default;
 
-void WorkListJournal::Close() {
-    if (m_Fd >= 0) ::close(m_Fd);
-    m_Fd = -1;
-}
+void WorkListJournal::Close() { m_Journal.Close(); }
 
 int WorkListJournal::Append(const std::string& name) { return Append(std::vector<std::string>{name}); }
 
@@ -39,19 +34,12 @@ int WorkListJournal::Append(const std::vector<std::string>& names) {
         lines += name;
         lines += '\n';
     }
-    if (lines.empty()) return 0;
-    if (m_Fd < 0) {
-        m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (m_Fd < 0) return errno;
-    }
     // One write for all: a process killed mid-way leaves at most a torn last
     // line, which reading skips.
-    size_t done = 0;
-    while (done < lines.size()) {
-        ssize_t n = ::write(m_Fd, lines.data() + done, lines.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        done += static_cast<size_t>(n);
+    try {
+        m_Journal.Append(lines);
+    } catch (const engine::IOError& e) {
+        return e.code() != 0 ? e.code() : EIO;
     }
     return 0;
 }
@@ -65,25 +53,19 @@ std::string WorkListJournal::PathFor(const std::string& listPath) {
 std::vector<std::string> WorkListJournal::Read(const std::string& path) {
     std::vector<std::string> names;
     if (!engine::File::Exists(path)) return names;
-    std::string text;
+    std::vector<std::string> lines;
     try {
-        if (engine::File::Length(path) > static_cast<int64_t>(kMaxBytes)) {
-            engine::Debug::LogWarning("The work-list journal is too large and is ignored: " + path);
-            return names;
-        }
-        text = engine::File::ReadAllText(path);
+        lines = engine::AppendJournal::ReadLines(path, kMaxBytes);
     } catch (const engine::IOError& e) {
-        engine::Debug::LogWarning("The work-list journal cannot be read and is ignored: " + path + " (" + e.what() + ")");
+        if (e.code() == EFBIG) {
+            engine::Debug::LogWarning("The work-list journal is too large and is ignored: " + path);
+        } else {
+            engine::Debug::LogWarning("The work-list journal cannot be read and is ignored: " + path + " (" + e.what() + ")");
+        }
         return names;
     }
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) break; // no line feed: torn by a kill, not a record
-        std::string name = text.substr(start, end - start);
+    for (std::string& name : lines)
         if (IsPlainName(name)) names.push_back(std::move(name));
-        start = end + 1;
-    }
     return names;
 }
 

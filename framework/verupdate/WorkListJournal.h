@@ -12,6 +12,8 @@
 //
 // Main thread. A journal read from disk is outside input: a line that is not a
 // plain file name, and anything past kMaxBytes, is ignored.
+#include "engine/core/AppendJournal.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -33,7 +35,9 @@ public:
     int Append(const std::vector<std::string>& names);
     // Closes the file (a later Append opens it again).
     void Close();
-    const std::string& path() const { return m_Path; }
+    const std::string& path() const { return m_Journal.path(); }
+    // A descriptor of its own to the journal, for a flush on a worker (throws IOError).
+    engine::FileDescriptor OpenForFlush() const { return m_Journal.OpenForFlush(); }
 
     // "Dir/DownloadList.txt" -> "Dir/DownloadList.journal".
     static std::string PathFor(const std::string& listPath);
@@ -48,8 +52,7 @@ public:
     }
 
 private:
-    std::string m_Path;
-    int m_Fd = -1;
+    engine::AppendJournal m_Journal;
 };
 
 } // namespace vela

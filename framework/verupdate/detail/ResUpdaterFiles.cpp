@@ -4,14 +4,13 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
+#include "engine/core/FlushGroup.h"
 #include "framework/core/Config.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <unistd.h>
+#include <optional>
 
 namespace vela::detail {
 
@@ -48,20 +47,6 @@ std::vector<std::string> ListHotUpdateFileNames() {
     return names;
 }
 
-int FlushPath(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int code = ::fdatasync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return code;
-}
-
-int FirstError(const std::vector<int>& codes) {
-    for (int code : codes)
-        if (code != 0) return code;
-    return 0;
-}
-
 void SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work, std::function<void()> ended, size_t workers) {
     if (count == 0) {
         ended();
@@ -93,12 +78,12 @@ engine::FrameTask SpreadOverFileWorkers(size_t count, std::function<void(size_t)
 
 engine::FrameTask FlushFiles(std::vector<std::string> paths, int& code) {
     code = 0;
-    auto files = std::make_shared<const std::vector<std::string>>(std::move(paths));
-    auto codes = std::make_shared<std::vector<int>>(files->size());
-    std::function<void(size_t)> flush = [files, codes](size_t i) { (*codes)[i] = FlushPath((*files)[i]); };
-    engine::FrameTask flushed = SpreadOverFileWorkers(files->size(), std::move(flush));
-    co_await flushed;
-    code = FirstError(*codes);
+    if (paths.empty()) co_return;
+    engine::FlushGroup group;
+    for (std::string& path : paths) group.Add(std::move(path));
+    engine::Completion<int> flushed; // the first OS error code, or 0
+    std::move(group).Run([flushed](int first) { flushed.Set(first); });
+    code = co_await flushed;
 }
 
 } // namespace vela::detail

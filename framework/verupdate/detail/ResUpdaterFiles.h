@@ -26,11 +26,6 @@ std::vector<std::string> ListCacheFiles();
 // The names of the files in the hot-update directory; none (with a warning) when it cannot be listed.
 std::vector<std::string> ListHotUpdateFileNames();
 
-// Flushes a file's data, or a directory's entries, to the disk: 0 or the OS error code.
-int FlushPath(const std::string& path);
-// The first nonzero code of `codes`, or 0.
-int FirstError(const std::vector<int>& codes);
-
 // Runs work(i) for every i below `count`, spread over `workers` file workers
 // (a disk serves concurrent requests far better than one after another);
 // `ended` runs on the main thread in the frame after the last ended. `work`
@@ -41,9 +36,8 @@ void SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work, std::
 // The same as a frame task that ends when the last work(i) has ended.
 engine::FrameTask SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work);
 
-// Flushes the data of the files at `paths` to the disk, spread over the file
-// workers (concurrent flushes cost the disk far less than one after another);
-// ends with the first OS error code in `code`, or 0.
+// Flushes the data of the files at `paths` to the disk in one FlushGroup over
+// the file workers; ends with the first OS error code in `code`, or 0.
 engine::FrameTask FlushFiles(std::vector<std::string> paths, int& code);
 
 } // namespace vela::detail

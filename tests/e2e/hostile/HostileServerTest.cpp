@@ -569,10 +569,10 @@ TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
     }
 }
 
-// A forged file that an earlier build installed on its size and CRC-32 alone
-// does not outlive the next honest update that keeps its name: the update
-// finds that its bytes are not the ones its name gives, fetches it again, and
-// the version it installs is whole.
+// A forged file in place with its entry's size and CRC-32 (which anyone can
+// match) does not outlive the next honest update that keeps its name: the
+// update finds that its bytes are not the ones its name gives, fetches it
+// again, and the version it installs is whole.
 TEST_F(HostileServerTest, AForgedFileInstalledEarlierIsMendedByTheNextHonestUpdate) {
     const std::string extra = vela::test::Pattern(3000, 5);
     const std::string served = "/gp/" + Md5(extra) + ".txt";

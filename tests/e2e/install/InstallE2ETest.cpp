@@ -4,46 +4,20 @@
 // tools run after the prefix has moved, with the source and build trees out
 // of sight; pkg-config finds the libraries.
 #include "engine/core/File.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/e2e/install/StarterGuide.h"
 #include "tests/support/Command.h"
-#include "tests/support/Guide.h"
-#include "tests/support/NginxServer.h"
 #include "tests/support/RespackRunner.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <regex>
-#include <thread>
 
 namespace {
 
 using vela::test::RunCommand;
+using vela::test::RunWithoutTheTrees;
 using vela::test::ShellQuote;
-
-// The commands that make the source and the build trees read as empty folders
-// in a private mount namespace, then leave them (the test's working folder is
-// in the build tree); empty where the namespace cannot be made (not root).
-std::string HideTheTrees() {
-    static const bool canHide =
-        RunCommand("d=$(mktemp -d) && unshare -m sh -c \"mount -t tmpfs tmpfs $d\" 2>/dev/null; s=$?; rmdir \"$d\"; exit $s").exitCode == 0;
-    if (!canHide) return "";
-    std::string hide = "mount -t tmpfs tmpfs " + ShellQuote(VELA_SOURCE_DIR);
-    const std::string source = std::string(VELA_SOURCE_DIR) + "/";
-    if (std::string(VELA_BINARY_DIR).rfind(source, 0) != 0) hide += " && mount -t tmpfs tmpfs " + ShellQuote(VELA_BINARY_DIR);
-    return hide + " && cd / && ";
-}
-
-// Runs `command` where nothing it does can reach back into the trees.
-vela::test::CommandResult RunWithoutTheTrees(const std::string& command) {
-    const std::string hide = HideTheTrees();
-    if (hide.empty()) return RunCommand(command + " 2>&1");
-    return RunCommand("unshare -m sh -c " + ShellQuote(hide + command) + " 2>&1");
-}
 
 TEST(InstallE2ETest, AModuleBuiltAgainstTheInstalledPackageLoadsAndTheToolsRunFromAMovedPrefix) {
     vela::test::TempDir dir;
@@ -166,62 +140,11 @@ TEST(StarterE2ETest, TheStarterGameBuildsPublishesAndUpdatesFromAMovedPrefixAlon
     ASSERT_EQ(install.exitCode, 0) << install.output;
     EXPECT_EQ(engine::File::ReadAllText(moved + "/share/vela/starter/README.md"),
               engine::File::ReadAllText(std::string(VELA_SOURCE_DIR) + "/sdk/starter/README.md"));
-    // The key the player of this build trusts, standing in for a game's own (the source tree is hidden below).
+    // The key the player of this build trusts, standing in for a game's own
+    // (the source tree is hidden while the README runs; the own keys' run is OwnKeysE2ETest).
     engine::Directory::CreateDirectory(dir.Sub("keys"));
     engine::File::Copy(std::string(VELA_SOURCE_DIR) + "/config/dev-keys/hot-code-signing.key", dir.Sub("keys/signing.key"), true);
-    const std::string work = dir.Sub("work");
-    engine::Directory::CreateDirectory(work);
-    // nginx started by root serves as an unprivileged user, who must be able to read the server root.
-    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
-    const std::string port = std::to_string(vela::test::FreeLoopbackPort());
-
-    const auto blocks = vela::test::GuideBlocks("sdk/starter/README.md");
-    ASSERT_EQ(blocks.size(), 6u) << "build, package, versions, serve, update, update again";
-    int scripts = 0;
-    // A block as the README's reader runs it: in the work folder, the prefix's tools first on the PATH.
-    auto command = [&](const std::string& block) {
-        const std::string script = work + "/.step-" + std::to_string(++scripts) + ".sh";
-        engine::File::WriteAllText(script, "set -euo pipefail\n" + block);
-        return "cd " + ShellQuote(work) + " && VELA_PREFIX=" + ShellQuote(moved) + " SIGNING_KEY=" + ShellQuote(dir.Sub("keys/signing.key")) +
-               " PORT=" + port + " CXXFLAGS=" + ShellQuote(VELA_CONSUMER_FLAGS) + " LDFLAGS=" + ShellQuote(VELA_CONSUMER_FLAGS) +
-               " PATH=" + ShellQuote(moved + "/bin") + ":\"$PATH\" bash " + ShellQuote(script);
-    };
-    auto run = [&](size_t index) {
-        SCOPED_TRACE(blocks[index]);
-        auto r = RunWithoutTheTrees(command(blocks[index]));
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        return r;
-    };
-    for (size_t i = 0; i < 3; ++i)
-        if (run(i).exitCode != 0) return;
-    EXPECT_TRUE(engine::File::Exists(work + "/mygame/res/Assets/Prefabs/UIPanelStart.prefab"));
-
-    // nginx in a process group of its own, stopped with it whatever happens.
-    const std::string hide = HideTheTrees();
-    std::vector<std::string> serve{"sh", "-c", hide + command(blocks[3])};
-    if (!hide.empty()) serve.insert(serve.begin(), {"unshare", "-m"});
-    vela::test::ChildProcess serving("/usr/bin/setsid", serve, dir.Sub("serve.out"));
-    struct GroupKiller {
-        int group;
-        ~GroupKiller() { ::kill(-group, SIGKILL); }
-    } killer{serving.pid()};
-    auto status = [&] {
-        return RunCommand("curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:" + port + "/gp/none 2>&1").output;
-    };
-    for (int i = 0; i < 200 && status() != "404"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(status(), "404") << serving.Output();
-
-    auto first = run(4);
-    EXPECT_NE(first.output.find("Starter: TheGame.Init on resource version 1.0.1"), std::string::npos) << first.output;
-    EXPECT_NE(first.output.find("Starter: hello clicked"), std::string::npos) << first.output;
-    std::string dump;
-    for (const auto& entry : std::filesystem::directory_iterator(work + "/ui")) dump = engine::File::ReadAllText(entry.path().string());
-    for (const char* shown : {"UICanvas/UIPanelStart/Title", "| Hello, player", "| Item 1\n", "| Item 2\n"})
-        EXPECT_NE(dump.find(shown), std::string::npos) << shown << " in\n" << dump;
-    EXPECT_EQ(dump.find("UIPanelLaunch"), std::string::npos) << "the launch panel is closed";
-
-    auto second = run(5);
-    EXPECT_NE(second.output.find("Starter: TheGame.Init on resource version 1.0.2"), std::string::npos) << second.output;
+    vela::test::RunStarterGuide(dir, {.prefix = moved, .signingKey = dir.Sub("keys/signing.key"), .consumerFlags = VELA_CONSUMER_FLAGS});
 }
 
 } // namespace

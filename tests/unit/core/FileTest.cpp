@@ -4,6 +4,7 @@
 #include "tests/support/TempDir.h"
 
 #include <cerrno>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +97,37 @@ TEST(File, LinkAcrossFileSystemsChangesNothing) {
     File::Delete(src);
     EXPECT_EQ(File::ReadAllText(dir.Sub("dst")), "old");
     EXPECT_EQ(engine::Directory::GetFiles(dir.path()).size(), 1u);
+}
+
+// What each look-up makes of a planted link, a dangling one, a directory and a free name.
+TEST(File, LookUpsThatNeverFollowALink) {
+    vela::test::TempDir dir;
+    File::WriteAllText(dir.Sub("a.part"), "12345");
+    ASSERT_EQ(::symlink(dir.Sub("a.part").c_str(), dir.Sub("link.part").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.Sub("absent").c_str(), dir.Sub("dangling.part").c_str()), 0);
+    engine::Directory::CreateDirectory(dir.Sub("d.part"));
+    File::WriteAllText(dir.Sub("other"), "x");
+    struct Case {
+        const char* name;
+        bool taken;
+        std::optional<int64_t> plainLength;
+    };
+    const std::vector<Case> cases = {
+        {"a.part", true, 5},          {"link.part", true, std::nullopt}, {"dangling.part", true, std::nullopt},
+        {"d.part", true, std::nullopt}, {"absent", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(File::NameTaken(dir.Sub(c.name)), c.taken);
+        EXPECT_EQ(File::PlainFileLength(dir.Sub(c.name)), c.plainLength);
+    }
+    const auto parts = engine::Directory::GetPlainFilesEndingIn(dir.path(), ".part");
+    ASSERT_EQ(parts.size(), 1u) << "only the plain file: no link, no directory, no other name";
+    EXPECT_EQ(parts[0].name, "a.part");
+    EXPECT_EQ(parts[0].size, 5u);
+    EXPECT_THROW(engine::Directory::GetPlainFilesEndingIn(dir.Sub("absent"), ".part"), engine::IOError);
+    EXPECT_TRUE(engine::Directory::OnSameFileSystem(dir.path(), dir.Sub("d.part")));
+    EXPECT_FALSE(engine::Directory::OnSameFileSystem(dir.path(), dir.Sub("absent")));
 }
 
 } // namespace
