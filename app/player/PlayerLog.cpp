@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/LogText.h"
+#include "engine/core/Thread.h"
 #include "tools/cli/CommandLine.h"
 
 #include <cerrno>
@@ -51,8 +52,7 @@ int OpenLog(const std::string& path, bool truncate) {
 } // namespace
 
 PlayerLog::PlayerLog(std::string path, bool verbose, int64_t maxBytes)
-    : m_path(std::move(path)), m_verbose(verbose), m_maxBytes(maxBytes > 0 ? maxBytes : kDefaultMaxBytes),
-      m_mainThread(std::this_thread::get_id()) {
+    : m_path(std::move(path)), m_verbose(verbose), m_maxBytes(maxBytes > 0 ? maxBytes : kDefaultMaxBytes) {
     std::error_code ec;
     auto size = std::filesystem::file_size(m_path, ec);
     m_size = ec ? 0 : static_cast<int64_t>(size);
@@ -108,7 +108,7 @@ void PlayerLog::Flush() {
 void PlayerLog::Add(engine::LogType type, const std::string& message) {
     // Only the main thread runs frames; its lines from outside one (before
     // and after the frame loop) have no frame end to wait for.
-    const bool waits = std::this_thread::get_id() != m_mainThread || engine::Engine::Instance().inFrame();
+    const bool waits = !engine::IsMainThread() || engine::Engine::Instance().inFrame();
     std::lock_guard lock(m_mutex);
     const size_t start = m_pending.size();
     AppendTimestampLocked();

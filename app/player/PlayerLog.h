@@ -20,7 +20,6 @@
 #include <ctime>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace vela::player {
 
@@ -29,8 +28,7 @@ public:
     static constexpr int64_t kDefaultMaxBytes = 4 * 1024 * 1024;
     static constexpr size_t kBufferBytes = 64 * 1024;
 
-    // Opens (appends to) `path` and becomes the platform log's sink. The
-    // thread that makes it is taken for the main thread.
+    // Opens (appends to) `path` and becomes the platform log's sink.
     PlayerLog(std::string path, bool verbose, int64_t maxBytes = kDefaultMaxBytes);
     // Writes what waits.
     ~PlayerLog();
@@ -61,7 +59,6 @@ private:
     std::string m_path;
     bool m_verbose;
     int64_t m_maxBytes;
-    std::thread::id m_mainThread;
     engine::FrameHook m_hook;
     std::atomic<int> m_errors{0};
     std::mutex m_mutex;

@@ -23,6 +23,7 @@
 #include "engine/core/FrameHook.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/ThreadShutdown.h"
 #include "engine/core/Time.h"
 #include "engine/ui/InputScript.h"
 #include "framework/core/AppConfig.h"
@@ -238,6 +239,9 @@ int main(int argc, char** argv) {
             std::printf("player: audio mix written to %s (%.1f s)\n", options.audioOut.c_str(),
                         static_cast<double>(audioOut->framesWritten()) / engine::AudioMixer::kFrequency);
         }
+        // The engine's threads end here, in their order, while the log still
+        // takes what they write.
+        engine::ShutdownThreads();
         if (exitCode >= kExitSignalBase) {
             vela::VerUpdate::GetInstance().SaveResUpdateProgress();
             engine::Debug::LogWarning("player: stopped by signal " + std::to_string(exitCode - kExitSignalBase));

@@ -1,6 +1,7 @@
 #include "engine/core/Behaviour.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Thread.h"
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ void Behaviour::SetEnabled(bool enabled) {
 }
 
 FrameTaskHandle Behaviour::StartFrameTask(FrameTask task) {
+    VELA_ASSERT_MAIN_THREAD("Behaviour::StartFrameTask");
     if (!IsAlive() || !task.valid()) return {};
     auto h = task.Release();
     auto state = std::make_shared<detail::FrameTaskState>();

@@ -4,7 +4,7 @@
 // directory at a time anyway; the others wait on the directory's lock by
 // spinning on the CPU while its holder runs. With the file workers and the
 // network thread creating, renaming and linking thousands of files in the
-// update's cache at once, that spinning was most of the update's CPU time.
+// update's cache at once, that spinning can take most of the update's CPU time.
 // Waiting here instead, a thread sleeps, and the kernel's lock is never
 // contended from this process.
 //

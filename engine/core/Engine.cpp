@@ -8,6 +8,7 @@
 #include "engine/core/FrameTask.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThreadQueue.h"
+#include "engine/core/Thread.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/detail/SafeCall.h"
@@ -49,6 +50,7 @@ void Engine::UseRealClock() {
 double Engine::RealtimeSinceStartup() const { return m_clock->Now() - m_startNow; }
 
 void Engine::Tick() {
+    VELA_ASSERT_MAIN_THREAD("Engine::Tick");
     // On the manual clock file work takes no time: what was handed to the
     // file workers has ended before the next frame, so steps stay exact.
     if (m_manualClock) FileWorkers::WaitIdle();
@@ -126,12 +128,16 @@ void Engine::Run(const RunLimits& limits) {
 }
 
 int Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+    VELA_ASSERT_MAIN_THREAD("Engine::AddFrameHook");
     int id = m_nextHookId++;
     m_hooks.emplace(id, std::make_pair(phase, std::move(hook)));
     return id;
 }
 
-void Engine::RemoveFrameHook(int id) { m_hooks.erase(id); }
+void Engine::RemoveFrameHook(int id) {
+    VELA_ASSERT_MAIN_THREAD("Engine::RemoveFrameHook");
+    m_hooks.erase(id);
+}
 
 void Engine::RunHooks(FramePhase phase) {
     auto ids = m_hookWalk.TakeWith([&](std::vector<int>& into) {
@@ -264,6 +270,7 @@ void Engine::RunDestroyPhase() {
 }
 
 void Engine::Reset() {
+    VELA_ASSERT_MAIN_THREAD("Engine::Reset");
     auto roots = m_roots;
     for (auto& r : roots) Object::DestroyImmediate(r);
     auto objects = m_objects;

@@ -15,6 +15,8 @@
 //      such as writing out the lines the frame logged)
 // Tests switch to a manual clock and step frames with RunFrames/RunUntil; on
 // it, file work (FileWorkers) ends before the next frame starts.
+// Main thread only (checked in debug builds): the frames, the frame hooks,
+// Reset. The engine's threads end with ShutdownThreads (ThreadShutdown.h).
 #include "engine/core/Clock.h"
 #include "engine/core/detail/SnapshotBuffer.h"
 

@@ -1,6 +1,7 @@
 #include "engine/core/FrameTask.h"
 
 #include "engine/core/Debug.h"
+#include "engine/core/Thread.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -8,6 +9,9 @@ namespace engine {
 namespace detail {
 
 void FrameTaskState::Suspend(std::coroutine_handle<> at, std::function<bool()> readyWhen) {
+    // Every wait of a task is reached from a resume: a task resumed anywhere
+    // but in the frame loop shows here.
+    VELA_ASSERT_MAIN_THREAD("a frame task's resume");
     resumePoint = at;
     ready = std::move(readyWhen);
     suspendFrame = Time::frameCount();

@@ -1,5 +1,6 @@
 #include "engine/core/MainThreadQueue.h"
 
+#include "engine/core/Thread.h"
 #include "engine/core/detail/SafeCall.h"
 
 #include <mutex>
@@ -45,6 +46,7 @@ void MainThreadQueue::Clear() {
 }
 
 void MainThreadQueue::RunPending() {
+    VELA_ASSERT_MAIN_THREAD("MainThreadQueue::RunPending");
     std::vector<std::function<void()>> work;
     {
         auto& s = S();

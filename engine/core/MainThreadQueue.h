@@ -21,7 +21,8 @@ public:
     static size_t pendingCount();
     // Drops what is queued, without running it. Any thread.
     static void Clear();
-    // Runs what was queued before this call. The frame loop calls it; main thread only.
+    // Runs what was queued before this call. The frame loop calls it; main
+    // thread only (checked in debug builds).
     static void RunPending();
 };
 

@@ -154,20 +154,36 @@ CurlTransport::CurlTransport() : m_inbox(std::make_shared<Inbox>()), m_running(s
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_inbox->multi = curl_multi_init();
     m_inbox->running = m_running;
-    m_thread = std::thread([inbox = m_inbox] { Run(*inbox); });
+    StartThread();
+}
+
+void CurlTransport::StartThread() {
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        m_inbox->stop = false;
+    }
+    m_thread = Thread("vela-net", [inbox = m_inbox] { Run(*inbox); });
 }
 
 CurlTransport::~CurlTransport() {
+    StopThread();
+    curl_multi_cleanup(m_inbox->multi);
+}
+
+bool CurlTransport::StopThread() {
+    if (!m_thread.joinable()) return false;
     {
         std::lock_guard lock(m_inbox->mutex);
         m_inbox->stop = true;
     }
     curl_multi_wakeup(m_inbox->multi);
-    m_thread.join();
-    curl_multi_cleanup(m_inbox->multi);
+    m_thread.Join();
+    return true;
 }
 
 void CurlTransport::Start(const Transfer& transfer) {
+    VELA_ASSERT_MAIN_THREAD("CurlTransport::Start");
+    if (!m_thread.joinable()) StartThread(); // stopped by a shutdown
     m_running->insert(transfer.get());
     bool wake = false;
     {
@@ -182,6 +198,7 @@ void CurlTransport::Start(const Transfer& transfer) {
 }
 
 void CurlTransport::Abort(detail::WebTransfer& t) {
+    VELA_ASSERT_MAIN_THREAD("CurlTransport::Abort");
     if (m_running->erase(&t) == 0) return;
     std::unique_lock lock(t.mutex);
     switch (t.netSide) {

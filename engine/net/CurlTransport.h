@@ -7,16 +7,18 @@
 // spoken, also after a redirect.
 //
 // Threads: Start and Abort are main-thread calls that hand the transfer to the
-// network thread and return. There the body goes through the download handler
-// (writes, checksums in the chunk hook); when a transfer ends, its handler is
-// completed on a file worker (closing, flushing, renaming its file), and the
-// outcome is posted to MainThreadQueue: a request is seen done at the start of
-// the first frame after that, in the frame phase where Poll used to end it.
+// network thread ("vela-net") and return. There the body goes through the
+// download handler (writes, checksums in the chunk hook); when a transfer
+// ends, its handler is completed on a file worker (closing, flushing, renaming
+// its file), and the outcome is posted to MainThreadQueue: a request is seen
+// done at the start of the first frame after that, before the network hooks.
+// The engine's shutdown stops the network thread first (StopThread), while
+// the file workers still take the ends it hands over.
+#include "engine/core/Thread.h"
 #include "engine/net/WebTransport.h"
 #include "engine/net/detail/WebTransfer.h"
 
 #include <memory>
-#include <thread>
 #include <unordered_set>
 
 namespace engine {
@@ -24,7 +26,7 @@ namespace engine {
 class CurlTransport final : public WebTransport {
 public:
     CurlTransport();
-    // Stops the network thread; transfers still running are dropped unfinished.
+    // Stops the network thread (StopThread).
     ~CurlTransport() override;
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;
@@ -35,11 +37,17 @@ public:
     void Poll() override {}
     size_t activeCount() const override { return m_running->size(); }
 
+    // Stops the network thread and waits for it: transfers still running are
+    // dropped unfinished; a transfer started afterwards starts it again.
+    // Returns whether the thread was running. Main thread.
+    bool StopThread();
+
 private:
     struct Easy;
     struct Inbox;
     using Running = std::unordered_set<detail::WebTransfer*>;
 
+    void StartThread();
     // The network thread's loop.
     static void Run(Inbox& inbox);
     // How a libcurl transfer ended, as the request's outcome.
@@ -52,7 +60,7 @@ private:
     // Transfers started and not yet seen done (main thread); shared with the
     // completions in MainThreadQueue, which may outlive the transport.
     std::shared_ptr<Running> m_running;
-    std::thread m_thread;
+    Thread m_thread;
 };
 
 } // namespace engine

@@ -1,12 +1,13 @@
 #include "engine/net/IoService.h"
 
+#include "engine/core/Thread.h"
+#include "engine/core/ThreadShutdown.h"
+
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
-#include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace engine {
 
@@ -16,19 +17,31 @@ struct IoState {
     asio::io_context context;
     std::mutex mutex; // guards the worker's start and stop
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    std::thread worker;
-    std::thread::id workerId;
+    Thread worker;
 };
 
 IoState& S() {
     // Never destroyed: sockets destroyed during static destruction still find
     // their context.
-    static IoState* s = [] {
-        auto* state = new IoState();
-        std::atexit(&IoService::Shutdown);
-        return state;
-    }();
+    static IoState* s = new IoState();
     return *s;
+}
+
+// The shutdown step: true when a worker was running.
+bool StopWorker() {
+    IoState& s = S();
+    Thread worker;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.worker.joinable()) return false;
+        s.work.reset();
+        s.context.stop();
+        worker = std::move(s.worker);
+    }
+    // A handler that shuts the service down cannot wait for its own thread:
+    // `worker` then retires as it goes, and the engine's shutdown joins it.
+    if (!worker.IsCurrent()) worker.Join();
+    return true;
 }
 
 } // namespace
@@ -37,10 +50,10 @@ asio::io_context& IoService::Context() {
     IoState& s = S();
     std::lock_guard lock(s.mutex);
     if (!s.worker.joinable()) {
+        detail::SetShutdownStep(ShutdownStep::IoThread, &StopWorker);
         s.context.restart();
         s.work.emplace(s.context.get_executor());
-        s.worker = std::thread([&s] { s.context.run(); });
-        s.workerId = s.worker.get_id();
+        s.worker = Thread("vela-io", [&s] { s.context.run(); });
     }
     return s.context;
 }
@@ -48,23 +61,9 @@ asio::io_context& IoService::Context() {
 bool IoService::IsIoThread() {
     IoState& s = S();
     std::lock_guard lock(s.mutex);
-    return s.worker.joinable() && std::this_thread::get_id() == s.workerId;
+    return s.worker.IsCurrent();
 }
 
-void IoService::Shutdown() {
-    IoState& s = S();
-    std::thread worker;
-    {
-        std::lock_guard lock(s.mutex);
-        if (!s.worker.joinable()) return;
-        s.work.reset();
-        s.context.stop();
-        worker = std::move(s.worker);
-        s.workerId = {};
-    }
-    // A handler that calls Shutdown itself cannot wait for its own thread.
-    if (worker.get_id() == std::this_thread::get_id()) worker.detach();
-    else worker.join();
-}
+void IoService::Shutdown() { StopWorker(); }
 
 } // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
-// The engine's I/O service: one Asio io_context run by one worker thread, for
-// sockets whose completions must not wait for the frame loop. The worker starts
-// on first use and is stopped and joined at process exit. Completion handlers
+// The engine's I/O service: one Asio io_context run by one worker thread
+// ("vela-io"), for sockets whose completions must not wait for the frame loop.
+// The worker starts on first use; the engine's shutdown (ThreadShutdown.h)
+// stops and joins it after the network thread. Completion handlers
 // run on that worker; work that must touch main-thread state goes through
 // MainThreadQueue::Post.
 //
@@ -21,8 +22,9 @@ public:
     static asio::io_context& Context();
     // True on the worker thread (inside a completion handler).
     static bool IsIoThread();
-    // Stops the worker and waits for it; Context() starts a new one. Called at
-    // exit; tests may call it to check that nothing runs afterwards.
+    // Stops the worker and waits for it (from a completion handler: without
+    // waiting; the engine's shutdown joins it); Context() starts a new one.
+    // Tests may call it to check that nothing runs afterwards.
     static void Shutdown();
 };
 

@@ -1,6 +1,7 @@
 #include "engine/net/Network.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/ThreadShutdown.h"
 #include "engine/net/CurlTransport.h"
 #include "engine/net/ScriptedTransport.h"
 
@@ -43,7 +44,12 @@ WebTransport& Network::transport() {
 
 CurlTransport& Network::curlTransport() {
     auto& s = S();
-    if (!s.curl) s.curl = std::make_unique<CurlTransport>();
+    if (!s.curl) {
+        // Stopped, not destroyed, at shutdown: requests still alive keep
+        // their transport to abort on.
+        detail::SetShutdownStep(ShutdownStep::NetworkThread, [] { return S().curl && S().curl->StopThread(); });
+        s.curl = std::make_unique<CurlTransport>();
+    }
     return *s.curl;
 }
 

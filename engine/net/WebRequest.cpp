@@ -2,6 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Errors.h"
+#include "engine/core/Thread.h"
 #include "engine/net/Network.h"
 #include "engine/net/WebTransport.h"
 #include "engine/net/detail/WebTransfer.h"
@@ -207,6 +208,7 @@ void WebRequest::SetDownloadHandler(std::unique_ptr<DownloadHandler> handler) {
 DownloadHandler* WebRequest::downloadHandler() const { return T().downloadHandler.get(); }
 
 WaitUntil WebRequest::Send() {
+    VELA_ASSERT_MAIN_THREAD("WebRequest::Send");
     auto& t = T();
     if (t.sent) throw InvalidOperationException("a web request is sent only once");
     t.sent = true;

@@ -1,10 +1,11 @@
 #include "engine/platform/AnalyticsSdk.h"
 
 #include "engine/core/Debug.h"
+#include "engine/core/FileWorkers.h"
+#include "engine/core/detail/SafeCall.h"
 #include "engine/platform/SdkCallLog.h"
 
 #include <mutex>
-#include <thread>
 
 namespace engine {
 
@@ -15,12 +16,12 @@ constexpr const char* kSdk = "AnalyticsSdk";
 struct AnalyticsState {
     std::mutex mutex;
     DependencyStatus status = DependencyStatus::Available;
-    std::vector<std::thread> workers;
+    std::vector<std::shared_future<DependencyStatus>> checks; // started, not yet waited for
     std::vector<AnalyticsEvent> events;
 };
 
 AnalyticsState& S() {
-    static AnalyticsState* s = new AnalyticsState(); // workers may outlive static destruction
+    static AnalyticsState* s = new AnalyticsState(); // a check may end during static destruction
     return *s;
 }
 
@@ -55,19 +56,17 @@ std::shared_future<DependencyStatus> AnalyticsSdk::CheckAndFixDependenciesAsync(
     auto promise = std::make_shared<std::promise<DependencyStatus>>();
     std::shared_future<DependencyStatus> done = promise->get_future().share();
     auto& s = S();
-    std::lock_guard lock(s.mutex);
-    DependencyStatus status = s.status;
-    s.workers.emplace_back([promise, status, onComplete = std::move(onComplete)] {
+    DependencyStatus status;
+    {
+        std::lock_guard lock(s.mutex);
+        status = s.status;
+        s.checks.push_back(done);
+    }
+    // Once the file workers are shut down the check never runs: the promise
+    // goes unset, and the future reports it broken.
+    FileWorkers::Run([promise, status, onComplete = std::move(onComplete)] {
         SdkCallLog::Record(kSdk, "DependencyCheckCompleted", {DependencyStatusName(status)});
-        if (onComplete) {
-            try {
-                onComplete(status);
-            } catch (const std::exception& e) {
-                Debug::LogException(std::string("dependency check continuation: ") + e.what());
-            } catch (...) {
-                Debug::LogException("dependency check continuation: unknown exception");
-            }
-        }
+        if (onComplete) detail::SafeCall([&] { onComplete(status); }, "dependency check continuation");
         promise->set_value(status);
     });
     return done;
@@ -103,13 +102,13 @@ std::vector<AnalyticsEvent> AnalyticsSdk::loggedEvents() {
 }
 
 void AnalyticsSdk::WaitForDependencyChecks() {
-    std::vector<std::thread> workers;
+    std::vector<std::shared_future<DependencyStatus>> checks;
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
-        workers.swap(s.workers);
+        checks.swap(s.checks);
     }
-    for (auto& w : workers) w.join();
+    for (auto& c : checks) c.wait();
 }
 
 void AnalyticsSdk::ResetForTesting() {

@@ -1,7 +1,8 @@
 #pragma once
 // The analytics SDK as a recording layer (SdkCallLog). Before use, the SDK's
-// dependencies are checked, and fixed where possible, on a worker thread; the
-// continuation runs on that worker with the resulting status. Events then go
+// dependencies are checked, and fixed where possible, on a file worker
+// (FileWorkers); the continuation runs on that worker with the resulting
+// status. Events then go
 // to the default app instance's analytics. The crash reporter of the same SDK
 // is CrashReporter.h.
 //
@@ -55,9 +56,10 @@ private:
 
 class AnalyticsSdk {
 public:
-    // Runs the check on a new worker thread, then `onComplete` there with the
+    // Runs the check on a file worker, then `onComplete` there with the
     // status. The future is ready once `onComplete` has returned; an exception
-    // leaving `onComplete` is logged and does not reach the future.
+    // leaving `onComplete` is logged and does not reach the future. A check
+    // that the shut-down workers refuse never runs: its future is broken.
     static std::shared_future<DependencyStatus> CheckAndFixDependenciesAsync(
         std::function<void(DependencyStatus)> onComplete);
     // What the following checks report (Available until set).
@@ -69,7 +71,7 @@ public:
     static void LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters);
     static std::vector<AnalyticsEvent> loggedEvents();
 
-    // Waits for every check started so far (their workers are joined).
+    // Waits for every check started so far to end.
     static void WaitForDependencyChecks();
     static void ResetForTesting();
 };

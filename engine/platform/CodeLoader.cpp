@@ -2,6 +2,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
+#include "engine/core/Thread.h"
 
 #include <cerrno>
 #include <cstring>
@@ -261,6 +262,7 @@ void Assembly::Build(const VelaModuleInfo* info, const std::string& moduleName) 
 // --- CodeLoader --------------------------------------------------------------
 
 std::shared_ptr<const Assembly> CodeLoader::LoadAssembly(const Bytes& bytes, const std::string& moduleName) {
+    VELA_ASSERT_MAIN_THREAD("CodeLoader::LoadAssembly");
     auto bad = [&](const std::string& why) {
         return InvalidDataException("module '" + moduleName + "' cannot be loaded: " + why);
     };

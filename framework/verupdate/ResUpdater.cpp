@@ -4,7 +4,7 @@
 #include "engine/core/LogText.h"
 
 // The run: each step in its own file (ResUpdaterStartChecks, ResUpdaterCleanup,
-// ResUpdaterDifference, ResUpdaterLists, ResUpdaterDownloads, ResUpdaterCopies,
+// ResUpdaterDifference, ResUpdaterReuse, ResUpdaterLists, ResUpdaterDownloads, ResUpdaterCopies,
 // ResUpdaterInstall; the work lists in ResUpdaterWorkLists).
 
 namespace vela {
@@ -55,6 +55,7 @@ engine::FrameTask ResUpdater::DoStart() {
     // What is new and what is obsolete; the download list.
     co_await CalcDifference();
     co_await CheckKeptFiles();
+    co_await ReuseHeldFiles();
     co_await CalcDownloadList();
     if (m_WorkListWriteFailed) co_return;
     if (!CheckFreeSpace()) {

@@ -18,6 +18,10 @@
 //   2. works out, by versioned file name, which target files are new and which
 //      current files are obsolete, and which installed files the target keeps
 //      but must fetch again (their bytes are not the ones their name gives);
+//      copies the new files whose bytes the player holds already (an installed
+//      file under another versioned name, a built-in one) from there into the
+//      hot-update directory: each counts as in place once its copy passes the
+//      check below, and is downloaded when it does not (HeldFileReuse);
 //   3. computes the download list, taking over what an earlier run completed;
 //      checks that what is still to download and copy fits into the free space
 //      (IOError with ENOSPC) and that the cache and hot-update directories can
@@ -122,6 +126,13 @@ public:
     // process that stopped too soon left (at every start).
     static void RemoveClearedCaches();
 
+    // The app package's own manifest entries (may be null): a new file whose
+    // bytes the package or the hot-update directory holds already is copied
+    // from there, not downloaded.
+    void SetBuiltInVersionedResList(std::shared_ptr<ResList> builtInVersionedResList) {
+        m_BuiltInVersionedResList = std::move(builtInVersionedResList);
+    }
+
     // The stall rule of the download phase: no byte for `seconds`
     // (kDownloadWaitTimeout by default), or fewer bytes than `bytesPerSecond`
     // asks for over three times as long, ends it; and the limits of every
@@ -196,6 +207,12 @@ private:
     engine::FrameTask CheckKeptFiles();
     const std::shared_ptr<VersionedRes>& NewEntry(const std::string& versionedFileName) const;
 
+    // Reuse of what the player holds (ResUpdaterReuse.cpp): copies the new
+    // files the player holds already into the hot-update directory, checked
+    // and flushed; they then count as kept in place, neither downloaded nor
+    // copied again. A copy that fails its check is left to the download.
+    engine::FrameTask ReuseHeldFiles();
+
     // The work lists (ResUpdaterLists.cpp).
     engine::FrameTask CalcDownloadList();
     engine::FrameTask CalcCopyList();
@@ -245,6 +262,7 @@ private:
 
     std::shared_ptr<ResList> m_CurVersionedResList;
     std::shared_ptr<ResList> m_TargetVersionedResList;
+    std::shared_ptr<ResList> m_BuiltInVersionedResList;
     std::vector<std::shared_ptr<VersionedRes>> m_NewList;
     std::vector<std::shared_ptr<VersionedRes>> m_ObsoleteList;
     std::unordered_map<std::string, std::shared_ptr<VersionedRes>> m_NewByName;

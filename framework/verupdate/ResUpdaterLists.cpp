@@ -44,11 +44,14 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
         bool inHotDir = false;
     };
     auto candidates = std::make_shared<std::vector<Candidate>>();
+    // The files reused from what the player holds are in place, checked.
+    for (const std::string& name : m_KeptInPlace)
+        if (auto* item = dict.Find(name)) (*item)->MarkAsCompleted();
     std::unordered_set<std::string> recorded;
     if (auto previous = ReadPreviousWorkList<DownloadListTxt>(path)) {
         for (const auto& [key, previousItem] : *previous->GetDict()) {
             auto* item = dict.Find(key);
-            if (!item || !previousItem->completed()) continue;
+            if (!item || !previousItem->completed() || (*item)->completed()) continue;
             candidates->push_back({*item, *NewEntry(key), true});
             recorded.insert(key);
         }
@@ -56,10 +59,11 @@ engine::FrameTask ResUpdater::CalcDownloadList() {
     for (const std::string& file : ListCacheFiles()) {
         const std::string name = engine::Path::GetFileName(file);
         auto* item = dict.Find(name);
-        if (item && !recorded.count(name)) candidates->push_back({*item, *NewEntry(name), false});
+        if (item && !recorded.count(name) && !(*item)->completed()) candidates->push_back({*item, *NewEntry(name), false});
     }
     for (const std::string& name : ListHotUpdateFileNames())
-        if (auto* item = dict.Find(name)) candidates->push_back({*item, *NewEntry(name), false, true});
+        if (auto* item = dict.Find(name); item && !(*item)->completed())
+            candidates->push_back({*item, *NewEntry(name), false, true});
     auto matches = std::make_shared<std::vector<char>>(candidates->size());
     std::function<void(size_t)> check = [candidates, matches](size_t i) {
         const Candidate& c = (*candidates)[i];

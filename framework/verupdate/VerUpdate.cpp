@@ -263,6 +263,7 @@ engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
     auto updater = std::make_shared<ResUpdater>();
     updater->Init(m_CurVersionedResList, m_TargetVersionedResManifestTxt->GetResList(), m_ResUpdateErrorAlerter,
                   m_VerUpdateStateDisplayer);
+    updater->SetBuiltInVersionedResList(m_VerUpdateCurInfoFetcher->GetBuiltInVersionedResList());
     m_RunningResUpdater = updater;
     // Failures travel as values: an error escaping the updater ends this update
     // as failed, never the boot.

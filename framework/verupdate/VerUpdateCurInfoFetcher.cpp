@@ -90,6 +90,10 @@ std::shared_ptr<VersionedResManifestTxt::ResList> VerUpdateCurInfoFetcher::GetCu
     return list;
 }
 
+std::shared_ptr<VersionedResManifestTxt::ResList> VerUpdateCurInfoFetcher::GetBuiltInVersionedResList() {
+    return m_BuiltInVersionedResManifestTxt ? m_BuiltInVersionedResManifestTxt->GetResList() : nullptr;
+}
+
 void VerUpdateCurInfoFetcher::TryLoadBuiltInVersionedResManifest() {
     // Inside an installed package the file is reached through the package's
     // assets, by its path relative to the package root.

@@ -25,6 +25,7 @@ public:
     CurVerInfo Fetch() override;
     std::shared_ptr<VersionedResSummary> GetCurVersionedResSummary() override;
     std::shared_ptr<VersionedResManifestTxt::ResList> GetCurVersionedResList() override;
+    std::shared_ptr<VersionedResManifestTxt::ResList> GetBuiltInVersionedResList() override;
 
 private:
     void TryLoadBuiltInVersionedResManifest();

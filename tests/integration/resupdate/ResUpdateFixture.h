@@ -52,6 +52,7 @@ protected:
     static std::string ServedPath(const TestRes& res) { return "/res/GP/" + res.name(); }
     static std::string CachePath(const TestRes& res) { return Config::tempCacheResDir() + "/" + res.name(); }
     static std::string HotPath(const TestRes& res) { return Config::hotUpdateResDir() + "/" + res.name(); }
+    static std::string BuiltInPath(const TestRes& res) { return Config::builtInResDir() + "/" + res.name(); }
 
     // A resource that the server answers; with a gate the answer waits for it.
     TestRes Serve(const std::string& filePath, const std::string& content, const std::string& gate = {}) {
@@ -78,11 +79,14 @@ protected:
         return files;
     }
 
-    // Starts a run on a new updater (dropping the previous one).
-    void Start(std::shared_ptr<VersionedResManifestTxt::ResList> cur, std::shared_ptr<VersionedResManifestTxt::ResList> target) {
+    // Starts a run on a new updater (dropping the previous one); `builtIn`:
+    // the package's manifest entries.
+    void Start(std::shared_ptr<VersionedResManifestTxt::ResList> cur, std::shared_ptr<VersionedResManifestTxt::ResList> target,
+               std::shared_ptr<VersionedResManifestTxt::ResList> builtIn = nullptr) {
         updater = std::make_shared<ResUpdater>();
         displayer = std::make_shared<RecordingDisplayer>();
         updater->Init(std::move(cur), std::move(target), &alerter, displayer);
+        updater->SetBuiltInVersionedResList(std::move(builtIn));
         task = host->StartFrameTask(updater->DoStart());
     }
     // Waits for the run's end; false when it did not end in time.

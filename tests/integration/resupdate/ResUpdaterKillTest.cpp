@@ -35,12 +35,14 @@ protected:
         }
         return n;
     }
-    // Runs the update in a child and kills it once `killWhen` holds (or the child ends).
-    void RunChildAndKill(const std::vector<TestRes>& files, const std::function<bool()>& killWhen) {
+    // Runs the update in a child and kills it once `killWhen` holds (or the
+    // child ends); `builtIn`: the package's manifest entries.
+    void RunChildAndKill(const std::vector<TestRes>& files, const std::function<bool()>& killWhen,
+                         const std::vector<TestRes>& builtIn = {}) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            Start(nullptr, ResListOf(files));
+            Start(nullptr, ResListOf(files), ResListOf(builtIn));
             RunToEnd(60s);
             ::_exit(0);
         }
@@ -105,6 +107,44 @@ TEST_F(ResUpdaterKillTest, AKillAtAnyMomentResumesWithAtMostTheTransfersInFlight
     for (size_t i = 0; i < files.size(); ++i) again += server.RequestCount(ServedPath(files[i])) - before[i];
     EXPECT_EQ(again, files.size() - static_cast<size_t>(downloaded)) << "only what is not whole in the cache is fetched";
     for (const auto& f : files) EXPECT_EQ(engine::File::ReadAllText(HotPath(f)), f.content) << f.name();
+}
+
+// Files the package holds are copied from there, one at a time, before any
+// download: a kill in the middle of those copies leaves no file under its
+// name that is not whole, and the next run takes what was copied (after its
+// check), copies the rest, and downloads nothing.
+TEST_F(ResUpdaterKillTest, AKillAmongTheCopiesOfHeldFilesResumesWithoutADownload) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer does not follow a child that starts threads after forking a threaded process";
+#endif
+    std::vector<TestRes> files;
+    for (int i = 0; i < 80; ++i) {
+        TestRes res = vela::test::MakeTestRes("RawFiles/h" + std::to_string(i) + ".bin", vela::test::Pattern(200000 + i, i));
+        engine::File::WriteAllText(BuiltInPath(res), res.content);
+        files.push_back(res); // served by nobody: a download fails the run
+    }
+    const std::string hotDir = vela::Config::hotUpdateResDir();
+    RunChildAndKill(files, [&] { return CompleteFilesIn(files, hotDir) >= 30; }, files);
+    const int copied = CompleteFilesIn(files, hotDir);
+    EXPECT_GE(copied, 30);
+    EXPECT_LT(copied, static_cast<int>(files.size())) << "killed before the copies ended";
+    for (const auto& f : files) {
+        const std::string path = HotPath(f);
+        if (engine::File::Exists(path)) {
+            EXPECT_EQ(engine::File::Length(path), f.entry->size()) << "whole or absent: " << path;
+        }
+    }
+
+    log.Clear();
+    Start(nullptr, ResListOf(files), ResListOf(files));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(updater->IsFinalSuccess()) << updater->failureReason();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(log.Contains("Held files reused instead of downloaded: " + std::to_string(files.size() - copied) + " ("))
+        << testing::PrintToString(log.Messages());
+    for (const auto& f : files) EXPECT_EQ(engine::File::ReadAllText(HotPath(f)), f.content) << f.name();
+    for (const std::string& path : engine::Directory::GetFiles(hotDir))
+        EXPECT_FALSE(engine::File::IsTempSiblingName(engine::Path::GetFileName(path))) << "left behind: " << path;
 }
 
 } // namespace

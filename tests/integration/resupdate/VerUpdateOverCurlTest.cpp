@@ -193,6 +193,23 @@ TEST_F(VerUpdateOverCurlTest, ASuccessfulUpdateInstallsTheTargetManifest) {
     EXPECT_FALSE(vela::VerUpdate::GetInstance().resUpdateFailureReason());
 }
 
+// The package's file that an installed version had replaced comes back with
+// the target: it is copied from the package, not downloaded.
+TEST_F(VerUpdateOverCurlTest, AFileRevertedToItsBuiltInContentIsNotDownloaded) {
+    InstallBuiltIn("1.0.5");
+    vela::test::VerUpdatePlayer::WritePersistentManifest(vela::test::ManifestTextOf("1.0.6", {newFile}));
+    engine::File::WriteAllText(HotPath(newFile), newFile.content);
+    Answer(false, ServeTarget("1.0.7")); // the built-in file and the installed one
+    ASSERT_TRUE(RunVerUpdate());
+
+    EXPECT_EQ(listener->events, (std::vector<std::string>{"start", "end 1"}));
+    EXPECT_EQ(server.RequestCount(ServedPath(builtInFile)), 0u);
+    EXPECT_EQ(server.RequestCount(ServedPath(newFile)), 0u);
+    EXPECT_TRUE(log.Contains("Held files reused instead of downloaded: 1 (")) << testing::PrintToString(log.Messages());
+    EXPECT_EQ(LinesOf(engine::File::ReadAllText(vela::VerUpdatePathUtility::persistentVersionedResManifestPath())),
+              LinesOf(targetText));
+}
+
 // The installed manifest reaches the disk in the order that survives a power
 // cut at any point: its data is flushed before it is renamed over the old one,
 // and its directory after. The test runs a successful update of its own in a
