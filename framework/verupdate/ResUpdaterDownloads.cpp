@@ -81,7 +81,10 @@ engine::FrameTask ResUpdater::DoDownloadList() {
             m_LastDownloadProgressBytes = bytes;
             RefreshDownloadProgress(); // the bytes of files still arriving show too
         }
-        if (bytes != lastByte->first) *lastByte = {bytes, now};
+        // A file being rebuilt from its patch on a file worker is work going on, not a stall.
+        const bool rebuilding = std::any_of(m_FileDownloaderDict.begin(), m_FileDownloaderDict.end(),
+                                            [](const auto& transfer) { return transfer.second->rebuilding(); });
+        if (bytes != lastByte->first || rebuilding) *lastByte = {bytes, now};
         hasItemError = m_DownloadItemErrorType != DownloadFileErrorType::None;
         const bool stopped = now - lastByte->second > m_DownloadWaitTimeout;
         const bool trickled = rate->Stalled(now, bytes, stillToCome(bytes));
