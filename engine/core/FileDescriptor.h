@@ -2,8 +2,8 @@
 // An open file of the operating system, owned: closed when it goes. Every
 // failure throws IOError (FileNotFoundException for a missing file) carrying
 // the OS error code and naming the file, in the form "cannot write "<path>":
-// <reason>". The one way the engine reaches a descriptor for writing,
-// flushing and reading files.
+// <reason>". What the durable store (StagedFile, FlushGroup, AppendJournal,
+// FileHash) and the download handlers write, flush and read through.
 //
 //   auto file = engine::FileDescriptor::Open(path, O_WRONLY | O_CREAT | O_APPEND);
 //   file.WriteAll(data, size);
