@@ -1,6 +1,6 @@
 #pragma once
 // Analysis: the process-wide diagnostics object. Its per-frame operation is
-// a hook that the game may call; it records nothing yet.
+// a hook that the game may call; it records nothing.
 #include "framework/core/Singleton.h"
 
 namespace vela {

@@ -9,12 +9,15 @@
 // with --child, driving the engine's frame loop unpaced and at 60 fps.
 //
 //   bench_downloader [--files N] [--large-files N] [--large-mib N] [--parallel N] [--rounds N] [--keep]
-#include "bench/LoopbackNginx.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/File.h"
 #include "engine/core/Time.h"
 #include "framework/verupdate/FileDownloader.h"
+#include "cli/CommandLine.h"
+#include "tests/support/DataPattern.h"
+#include "tests/support/NginxServer.h"
+#include "tests/support/Programs.h"
 
 #include <zlib.h>
 
@@ -25,8 +28,8 @@
 
 namespace {
 
-using vela::bench::ChildExit;
-using vela::bench::Nginx;
+using vela::test::MeasuredExit;
+using Nginx = vela::test::NginxServer;
 using Clock = std::chrono::steady_clock;
 
 constexpr long kLargePeakLimitKiB = 64 * 1024;
@@ -40,24 +43,17 @@ struct Options {
     bool keep = false;
 };
 
-Options ParseOptions(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto number = [&](int& out) {
-            if (i + 1 >= argc) throw std::runtime_error(a + " needs a number");
-            out = std::atoi(argv[++i]);
-            if (out <= 0) throw std::runtime_error(a + " needs a positive number");
-        };
-        if (a == "--files") number(o.files);
-        else if (a == "--large-files") number(o.largeFiles);
-        else if (a == "--large-mib") number(o.largeMiB);
-        else if (a == "--parallel") number(o.parallel);
-        else if (a == "--rounds") number(o.rounds);
-        else if (a == "--keep") o.keep = true;
-        else throw std::runtime_error("unknown argument \"" + a + "\"");
-    }
-    return o;
+// Empty: go on; otherwise the exit code (after --help, or a wrong command line).
+std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
+    CLI::App app("FileDownloader against curl --parallel on the same files from nginx on loopback.", "bench_downloader");
+    vela::cli::Prepare(app);
+    app.add_option("--files", o.files, "small files")->check(vela::cli::Number(1, 1000000));
+    app.add_option("--large-files", o.largeFiles, "large files")->check(vela::cli::Number(1, 10000));
+    app.add_option("--large-mib", o.largeMiB, "MiB of each large file")->check(vela::cli::Number(1, 4096));
+    app.add_option("--parallel", o.parallel, "transfers in flight")->check(vela::cli::Number(1, 1000));
+    app.add_option("--rounds", o.rounds, "rounds; the best is shown")->check(vela::cli::Number(1, 1000));
+    app.add_flag("--keep", o.keep, "keep the working folder");
+    return vela::cli::Parse(app, argc, argv);
 }
 
 // ---- the files ----------------------------------------------------------
@@ -70,27 +66,16 @@ struct FileSet {
 };
 
 FileSet MakeFiles(const std::string& root, const std::string& dir, int count, size_t minSize, size_t maxSize,
-                  uint64_t seed) {
+                  uint32_t seed) {
     FileSet set;
     set.dir = dir;
     set.count = static_cast<size_t>(count);
     std::filesystem::create_directories(root + "/" + dir);
-    uint64_t x = seed;
-    auto next = [&] {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        return x;
-    };
-    std::vector<uint8_t> bytes;
+    vela::test::DataPattern pattern(seed);
     std::string list;
     for (int i = 0; i < count; ++i) {
-        const size_t size = minSize + next() % (maxSize - minSize + 1);
-        bytes.resize(size);
-        for (size_t k = 0; k + 8 <= size; k += 8) {
-            uint64_t v = next();
-            std::memcpy(bytes.data() + k, &v, 8);
-        }
+        const size_t size = minSize + pattern.Next() % (maxSize - minSize + 1);
+        const std::vector<uint8_t> bytes = pattern.NextBytes(size);
         char name[32];
         std::snprintf(name, sizeof name, "f%05d.bin", i);
         engine::File::WriteAllBytes(root + "/" + dir + "/" + name, bytes);
@@ -100,7 +85,6 @@ FileSet MakeFiles(const std::string& root, const std::string& dir, int count, si
     }
     set.list = std::filesystem::path(root).parent_path().string() + "/" + dir + ".list";
     engine::File::WriteAllText(set.list, list);
-    std::vector<uint8_t>().swap(bytes);
     return set;
 }
 
@@ -114,7 +98,7 @@ struct Download {
 int RunChild(const std::string& listPath, const std::string& baseUrl, const std::string& outDir, int parallel, int fps) {
     std::vector<Download> items;
     {
-        std::istringstream in(vela::bench::ReadText(listPath));
+        std::istringstream in(engine::File::ReadAllText(listPath));
         Download d;
         while (in >> d.name >> d.crc) items.push_back(d);
     }
@@ -197,17 +181,17 @@ Run RunCurl(const Nginx& nginx, const FileSet& set, const Options& o, const std:
     const std::string outDir = work + "/out-curl";
     CleanDir(outDir);
     std::string config;
-    std::istringstream in(vela::bench::ReadText(set.list));
+    std::istringstream in(engine::File::ReadAllText(set.list));
     std::string name, crc;
     while (in >> name >> crc)
-        config += "url = \"" + nginx.Url(set.dir + "/" + name) + "\"\noutput = \"" + outDir + "/" + name + "\"\n";
+        config += "url = \"" + nginx.Url("/" + set.dir + "/" + name) + "\"\noutput = \"" + outDir + "/" + name + "\"\n";
     engine::File::WriteAllText(work + "/curl.cfg", config);
     // Its output goes to a file: curl draws a progress meter in parallel mode even when silent.
-    ChildExit e = vela::bench::RunChild({vela::bench::FindProgram("curl"), "--parallel", "--parallel-max",
+    MeasuredExit e = vela::test::RunMeasured({vela::test::FindProgram("curl"), "--parallel", "--parallel-max",
                                          std::to_string(o.parallel), "--silent", "--show-error", "--fail", "--config",
                                          work + "/curl.cfg"},
                                         work + "/curl.log");
-    if (e.code != 0) throw std::runtime_error("curl failed (" + std::to_string(e.code) + "):\n" + vela::bench::ReadText(work + "/curl.log"));
+    if (e.code != 0) throw std::runtime_error("curl failed (" + std::to_string(e.code) + "):\n" + engine::File::ReadAllText(work + "/curl.log"));
     CheckFiles(set, outDir);
     Run r;
     r.seconds = e.seconds;
@@ -218,10 +202,10 @@ Run RunCurl(const Nginx& nginx, const FileSet& set, const Options& o, const std:
 Run RunOurs(const Nginx& nginx, const FileSet& set, const Options& o, const std::string& work, int fps) {
     const std::string outDir = work + "/out-ours";
     CleanDir(outDir);
-    ChildExit e = vela::bench::RunChild({std::filesystem::read_symlink("/proc/self/exe").string(), "--child", set.list, nginx.Url(set.dir), outDir,
+    MeasuredExit e = vela::test::RunMeasured({std::filesystem::read_symlink("/proc/self/exe").string(), "--child", set.list, nginx.Url("/" + set.dir), outDir,
                                          std::to_string(o.parallel), std::to_string(fps)},
                                         work + "/child.log");
-    const std::string log = vela::bench::ReadText(work + "/child.log");
+    const std::string log = engine::File::ReadAllText(work + "/child.log");
     if (e.code != 0) throw std::runtime_error("the downloaders failed (" + std::to_string(e.code) + "):\n" + log);
     CheckFiles(set, outDir);
     Run r;
@@ -259,12 +243,7 @@ int main(int argc, char** argv) {
         }
     }
     Options o;
-    try {
-        o = ParseOptions(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_downloader: %s\nusage: bench_downloader [--files N] [--large-files N] [--large-mib N] [--parallel N] [--rounds N] [--keep]\n", e.what());
-        return 2;
-    }
+    if (auto exit = ParseOptions(argc, argv, o)) return *exit;
     char pattern[] = "/tmp/vela-bench-downloader-XXXXXX";
     if (!::mkdtemp(pattern)) {
         std::perror("bench_downloader: mkdtemp");
@@ -278,10 +257,10 @@ int main(int argc, char** argv) {
     int rc = 0;
     try {
         const std::string www = work + "/www";
-        const FileSet small = MakeFiles(www, "small", o.files, 16 * 1024, 64 * 1024, 0x9E3779B97F4A7C15ull);
+        const FileSet small = MakeFiles(www, "small", o.files, 16 * 1024, 64 * 1024, 1);
         const size_t large = static_cast<size_t>(o.largeMiB) * 1024 * 1024;
-        const FileSet big = MakeFiles(www, "large", o.largeFiles, large, large, 0xD1B54A32D192ED03ull);
-        Nginx nginx(work, www);
+        const FileSet big = MakeFiles(www, "large", o.largeFiles, large, large, 2);
+        Nginx nginx(work, www, std::string(VELA_SOURCE_DIR) + "/bench/nginx/transport.conf");
         RunCurl(nginx, small, o, work); // warms the page cache and nginx
         RunCurl(nginx, big, o, work);
 

@@ -20,6 +20,8 @@
 #include "framework/assets/IntegrityUtility.h"
 #include "framework/core/AppConfig.h"
 #include "framework/verupdate/ResUpdater.h"
+#include "cli/CommandLine.h"
+#include "tests/support/DataPattern.h"
 #include "tests/support/NginxServer.h"
 
 #include <nlohmann/json.hpp>
@@ -89,21 +91,10 @@ struct FileSet {
 FileSet MakeFiles(const std::string& channelDir, const Scenario& s) {
     FileSet set;
     fs::create_directories(channelDir);
-    uint64_t x = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(s.files);
-    auto next = [&] {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        return x;
-    };
-    std::vector<uint8_t> bytes;
+    vela::test::DataPattern pattern(static_cast<uint32_t>(s.files));
     for (int i = 0; i < s.files; ++i) {
-        const size_t size = s.minSize + next() % (s.maxSize - s.minSize + 1);
-        bytes.resize(size);
-        for (size_t k = 0; k + 8 <= size; k += 8) {
-            uint64_t v = next();
-            std::memcpy(&bytes[k], &v, 8);
-        }
+        const size_t size = s.minSize + pattern.Next() % (s.maxSize - s.minSize + 1);
+        const std::vector<uint8_t> bytes = pattern.NextBytes(size);
         auto entry = std::make_shared<vela::VersionedRes>("RawFiles/bench/f" + std::to_string(i) + ".bytes",
                                                           static_cast<int32_t>(size), vela::IntegrityUtility::CalcMD5(bytes),
                                                           vela::IntegrityUtility::CalcCrc32(bytes));
@@ -301,17 +292,15 @@ void RunScenario(const Scenario& s, const Options& o, const std::string& dir) {
 
 int main(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--scenario" && i + 1 < argc) o.scenario = argv[++i];
-        else if (a == "--rounds" && i + 1 < argc) o.rounds = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--fps" && i + 1 < argc) o.fps = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--keep") o.keep = true;
-        else {
-            std::fprintf(stderr, "usage: bench_resupdate [--scenario A|B|all] [--rounds N] [--fps N] [--keep]\n");
-            return 2;
-        }
-    }
+    CLI::App app("The whole resource update against curl --parallel + cp on the same files from nginx on loopback.",
+                 "bench_resupdate");
+    vela::cli::Prepare(app);
+    app.add_option("--scenario", o.scenario, "A (2,000 small files), B (20 large ones) or all")
+        ->check(CLI::IsMember({"A", "B", "all"}));
+    app.add_option("--rounds", o.rounds, "rounds; the best is shown")->check(vela::cli::Number(1, 1000));
+    app.add_option("--fps", o.fps, "frame rate of the paced run")->check(vela::cli::Number(1, 1000));
+    app.add_flag("--keep", o.keep, "keep the working folder");
+    if (auto exit = vela::cli::Parse(app, argc, argv)) return *exit;
     char pattern[] = "/tmp/vela-bench-resupdate-XXXXXX";
     if (!::mkdtemp(pattern)) {
         std::perror("bench_resupdate: mkdtemp");

@@ -8,6 +8,7 @@
 //    there, unpaced and at 60 frames per second.
 //
 //   bench_tcp [--megabytes N] [--rounds N] [--seconds S]
+#include "cli/CommandLine.h"
 #include "framework/net/TcpSock.h"
 
 #include "engine/core/Engine.h"
@@ -215,12 +216,12 @@ int main(int argc, char** argv) {
     size_t megabytes = 512;
     int rounds = 3;
     double seconds = 2;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string a = argv[i];
-        if (a == "--megabytes") megabytes = std::stoul(argv[i + 1]);
-        else if (a == "--rounds") rounds = std::stoi(argv[i + 1]);
-        else if (a == "--seconds") seconds = std::stod(argv[i + 1]);
-    }
+    CLI::App app("TcpSock against a blocking loop over loopback: throughput, and round trips at frame rate.", "bench_tcp");
+    vela::cli::Prepare(app);
+    app.add_option("--megabytes", megabytes, "MiB sent per throughput run")->check(vela::cli::Number(1, 65536));
+    app.add_option("--rounds", rounds, "rounds; the median is shown")->check(vela::cli::Number(1, 1000));
+    app.add_option("--seconds", seconds, "seconds of each round-trip run")->check(CLI::Range(0.1, 3600.0));
+    if (auto exit = vela::cli::Parse(app, argc, argv)) return *exit;
     engine::Engine::Instance().UseRealClock();
     const auto packet = std::make_shared<const engine::Bytes>(1 << 20, 0x5a);
     std::vector<double> plain, ours, copied;

@@ -13,8 +13,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/net/Network.h"
-#include "bench/LoopbackNginx.h"
 #include "engine/net/WebRequest.h"
+#include "cli/CommandLine.h"
+#include "tests/support/DataPattern.h"
+#include "tests/support/NginxServer.h"
+#include "tests/support/Programs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,11 +32,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using vela::bench::FindProgram;
-using vela::bench::Nginx;
-using vela::bench::ReadText;
-using vela::bench::Spawn;
-using vela::bench::WaitExit;
+using Nginx = vela::test::NginxServer;
 
 struct Options {
     int files = 2000;
@@ -45,23 +44,16 @@ struct Options {
     bool keep = false;
 };
 
-Options ParseOptions(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto number = [&](int& out) {
-            if (i + 1 >= argc) throw std::runtime_error(a + " needs a number");
-            out = std::atoi(argv[++i]);
-            if (out <= 0) throw std::runtime_error(a + " needs a positive number");
-        };
-        if (a == "--files") number(o.files);
-        else if (a == "--parallel") number(o.parallel);
-        else if (a == "--rounds") number(o.rounds);
-        else if (a == "--fps") number(o.fps);
-        else if (a == "--keep") o.keep = true;
-        else throw std::runtime_error("unknown argument \"" + a + "\"");
-    }
-    return o;
+// Empty: go on; otherwise the exit code (after --help, or a wrong command line).
+std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
+    CLI::App app("The web transport against curl --parallel: GETs of small files from nginx on loopback.", "bench_transport");
+    vela::cli::Prepare(app);
+    app.add_option("--files", o.files, "files to fetch")->check(vela::cli::Number(1, 1000000));
+    app.add_option("--parallel", o.parallel, "transfers in flight")->check(vela::cli::Number(1, 1000));
+    app.add_option("--rounds", o.rounds, "rounds; the best is shown")->check(vela::cli::Number(1, 1000));
+    app.add_option("--fps", o.fps, "frame rate of the paced run")->check(vela::cli::Number(1, 1000));
+    app.add_flag("--keep", o.keep, "keep the working folder");
+    return vela::cli::Parse(app, argc, argv);
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -77,18 +69,10 @@ struct FileSet {
 FileSet MakeFiles(const std::string& root, const Options& o) {
     FileSet set;
     std::filesystem::create_directories(root);
-    uint64_t x = 0x9E3779B97F4A7C15ull;
-    auto next = [&] {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-        return x;
-    };
-    std::vector<uint8_t> bytes;
+    vela::test::DataPattern pattern(1);
     for (int i = 0; i < o.files; ++i) {
-        const size_t size = o.minSize + next() % (o.maxSize - o.minSize + 1);
-        bytes.resize(size);
-        for (auto& b : bytes) b = static_cast<uint8_t>(next());
+        const size_t size = o.minSize + pattern.Next() % (o.maxSize - o.minSize + 1);
+        const std::vector<uint8_t> bytes = pattern.NextBytes(size);
         char name[32];
         std::snprintf(name, sizeof name, "f%05d.bin", i);
         engine::File::WriteAllBytes(root + "/" + name, bytes);
@@ -104,17 +88,17 @@ FileSet MakeFiles(const std::string& root, const Options& o) {
 double RunCurl(const Nginx& nginx, const FileSet& files, const Options& o, const std::string& dir) {
     const std::string config = dir + "/curl.cfg";
     std::string text;
-    for (auto& name : files.names) text += "url = \"" + nginx.Url(name) + "\"\noutput = \"/dev/null\"\n";
+    for (auto& name : files.names) text += "url = \"" + nginx.Url("/" + name) + "\"\noutput = \"/dev/null\"\n";
     engine::File::WriteAllText(config, text);
-    const std::string curl = FindProgram("curl", {});
+    const std::string curl = vela::test::FindProgram("curl");
     const auto start = Clock::now();
     // Its output goes to a file: curl draws a progress meter in parallel mode even when silent.
-    pid_t pid = Spawn({curl, "--parallel", "--parallel-max", std::to_string(o.parallel), "--silent", "--show-error",
+    pid_t pid = vela::test::SpawnProgram({curl, "--parallel", "--parallel-max", std::to_string(o.parallel), "--silent", "--show-error",
                        "--fail", "--config", config},
                       dir + "/curl.log");
-    int rc = WaitExit(pid);
+    int rc = vela::test::WaitForExit(pid);
     const double seconds = Seconds(Clock::now() - start);
-    if (rc != 0) throw std::runtime_error("curl failed with exit code " + std::to_string(rc) + ":\n" + ReadText(dir + "/curl.log"));
+    if (rc != 0) throw std::runtime_error("curl failed with exit code " + std::to_string(rc) + ":\n" + engine::File::ReadAllText(dir + "/curl.log"));
     return seconds;
 }
 
@@ -137,7 +121,7 @@ struct Work {
 engine::FrameTask Fetcher(Work& w) {
     while (w.next < static_cast<int>(w.files->names.size())) {
         const int i = w.next++;
-        auto request = engine::WebRequest::Get(w.nginx->Url(w.files->names[i]));
+        auto request = engine::WebRequest::Get(w.nginx->Url("/" + w.files->names[i]));
         request.SetTimeout(60);
         co_await request.Send();
         if (request.result() != engine::WebRequestResult::Success || request.data().size() != w.files->sizes[i]) {
@@ -204,12 +188,7 @@ FrameCost Cost(std::vector<double> perFrame) {
 
 int main(int argc, char** argv) {
     Options o;
-    try {
-        o = ParseOptions(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_transport: %s\nusage: bench_transport [--files N] [--parallel N] [--rounds N] [--fps N] [--keep]\n", e.what());
-        return 2;
-    }
+    if (auto exit = ParseOptions(argc, argv, o)) return *exit;
     char pattern[] = "/tmp/vela-bench-transport-XXXXXX";
     if (!::mkdtemp(pattern)) {
         std::perror("bench_transport: mkdtemp");
@@ -223,7 +202,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     try {
         const FileSet files = MakeFiles(dir + "/www", o);
-        Nginx nginx(dir, dir + "/www");
+        Nginx nginx(dir, dir + "/www", std::string(VELA_SOURCE_DIR) + "/bench/nginx/transport.conf");
         RunCurl(nginx, files, o, dir); // warms the page cache and nginx
 
         double curlBest = 1e30;

@@ -61,4 +61,7 @@ cat > "$pkg/Resources/AppConfig.asset" <<JSON
   "fetchUpdateURL": "http://127.0.0.1:$port", "resUpdateURL": "http://127.0.0.1:$res_port"}}
 JSON
 "$respack" install --version "$work/res/1.0.0" --package "$pkg" >/dev/null
-"$respack" publish --version "$work/res/1.0.1" --server-root "$work/server"
+# Signed, with the built-in version as a base: the server offers a patch index
+# beside the manifest, and the update takes the game module as a patch.
+"$respack" publish --version "$work/res/1.0.1" --server-root "$work/server" \
+  --signing-key "$key" --built-in "$work/res/1.0.0"

@@ -3,7 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/LogText.h"
 #include "engine/core/Thread.h"
-#include "tools/cli/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <cerrno>
 #include <chrono>

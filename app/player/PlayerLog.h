@@ -2,9 +2,10 @@
 // The player's log file: every platform log line, with its UTC time and type,
 // goes to player.log in the data directory (and to stderr when verbose). Errors
 // are counted, so that the player's last line can say how many the log holds;
-// on stderr a failed run says one line of its own. Each run starts with one header line. When the file passes its size
-// limit it is moved to player.log.1 (replacing an older one) and a new file is
-// begun, so the two never hold much more than twice the limit.
+// on stderr a failed run says one line of its own. Each run starts with one
+// header line. When the file passes its size limit it is moved to
+// player.log.1 (replacing an older one) and a new file is begun, so the two
+// never hold much more than twice the limit.
 //
 // The lines logged during a frame wait in memory and are written with one
 // write at the end of that frame (FramePhase::EndOfFrame), or sooner when

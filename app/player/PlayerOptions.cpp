@@ -5,7 +5,7 @@
 #include "engine/core/File.h"
 #include "engine/net/TlsTrust.h"
 #include "engine/ui/Screen.h"
-#include "tools/cli/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <algorithm>
 #include <cerrno>

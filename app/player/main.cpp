@@ -29,7 +29,7 @@
 #include "framework/verupdate/BackgroundDeletes.h"
 #include "framework/verupdate/VerUpdate.h"
 #include "framework/verupdate/VerUpdateCurInfoFetcher.h"
-#include "tools/cli/CommandLine.h"
+#include "cli/CommandLine.h"
 #if VELA_PLAYER_WINDOW
 #include "app/player/window/PlayerWindow.h"
 #include "app/player/window/SdlAudioSink.h"

@@ -1,6 +1,6 @@
 #include "engine/assets/AudioClip.h"
 
-#include "engine/audio/AudioDecoder.h"
+#include "engine/assets/AudioDecoder.h"
 #include "engine/core/Errors.h"
 
 namespace engine {

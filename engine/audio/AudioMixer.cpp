@@ -1,6 +1,8 @@
 #include "engine/audio/AudioMixer.h"
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +18,21 @@ AudioMixer& AudioMixer::Instance() {
     return *mixer;
 }
 
+void AudioMixer::SetSink(std::shared_ptr<AudioSink> sink) {
+    m_sink = std::move(sink);
+    if (m_sink) EnsureFrameHook();
+}
+
 void AudioMixer::Add(const std::shared_ptr<AudioSource>& source) {
     source->m_inMixer = true;
     m_sources.push_back(source);
+    EnsureFrameHook();
+}
+
+void AudioMixer::EnsureFrameHook() {
+    auto& engine = Engine::Instance();
+    if (m_hookId != 0 && engine.HasFrameHook(m_hookId)) return;
+    m_hookId = engine.AddFrameHook(FramePhase::Audio, [this] { Advance(Time::unscaledDeltaTime()); });
 }
 
 int AudioMixer::playingCount() const {

@@ -1,6 +1,5 @@
 #include "engine/core/Engine.h"
 
-#include "engine/audio/AudioMixer.h"
 #include "engine/core/Application.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Component.h"
@@ -64,7 +63,7 @@ void Engine::Tick() {
     t.unscaledTime = now - m_startNow;
     t.deltaTime = std::min(udt, t.maximumDeltaTime) * t.timeScale;
     t.time += t.deltaTime;
-    AudioMixer::Instance().Advance(udt);
+    RunHooks(FramePhase::Audio);
 
     MainThreadQueue::RunPending();
     RunHooks(FramePhase::Network);

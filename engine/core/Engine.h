@@ -1,7 +1,7 @@
 #pragma once
 // The frame loop. Tick() runs one frame, in this order:
-//   1. advance time (the clock is read once), then audio: the mixer plays
-//      the unscaled frame time of every playing source (AudioMixer)
+//   1. advance time (the clock is read once), then FramePhase::Audio hooks
+//      (the mixer plays the unscaled frame time of every playing source)
 //   2. work posted to MainThreadQueue, then FramePhase::Network hooks (poll
 //      network transfers)
 //   3. FramePhase::Input hooks (queued keys and pointer events)
@@ -35,7 +35,7 @@ class Component;
 class Object;
 namespace detail { struct FrameTaskState; }
 
-enum class FramePhase { Network, Input, Layout, EndOfFrame };
+enum class FramePhase { Audio, Network, Input, Layout, EndOfFrame };
 
 class Engine {
 public:

@@ -56,6 +56,7 @@ engine::FrameTask ResUpdater::DoStart() {
     co_await CalcDifference();
     co_await CheckKeptFiles();
     co_await ReuseHeldFiles();
+    PlanTransfers();
     co_await CalcDownloadList();
     if (m_WorkListWriteFailed) co_return;
     if (!CheckFreeSpace()) {

@@ -63,6 +63,9 @@
 #include "framework/verupdate/FileDownloader.h"
 #include "framework/verupdate/IResUpdateErrorAlerter.h"
 #include "framework/verupdate/IVerUpdateStateDisplayer.h"
+#include "framework/verupdate/PatchIndex.h"
+#include "framework/verupdate/ResItemTransfer.h"
+#include "framework/verupdate/ResTransferPlan.h"
 #include "framework/verupdate/VersionedResManifestTxt.h"
 #include "framework/verupdate/WorkListJournal.h"
 
@@ -106,6 +109,11 @@ public:
     // be null) is kept, never called.
     void Init(std::shared_ptr<ResList> curVersionedResList, std::shared_ptr<ResList> targetVersionedResList,
               IResUpdateErrorAlerter* errorAlerter, std::shared_ptr<IVerUpdateStateDisplayer> stateDisplayer);
+    // The target's signed patch index (PatchIndexFetch); null or never set:
+    // every new file is downloaded whole. With one, a new file may come as a
+    // patch from a file the version in force holds, or compressed
+    // (ResTransferPlanner), and falls back to the whole file on any failure.
+    void UsePatchIndex(std::shared_ptr<const PatchIndex> index) { m_PatchIndex = std::move(index); }
     // The frame task of one run; the caller waits for its end.
     engine::FrameTask DoStart();
     // True when the last run completed every step.
@@ -212,6 +220,12 @@ private:
     // copied again. A copy that fails its check is left to the download.
     engine::FrameTask ReuseHeldFiles();
 
+    // How each new file is fetched (ResUpdaterTransferPlans.cpp): whole, or
+    // as a patch or compressed copy that the patch index offers.
+    void PlanTransfers();
+    // The bytes the download of a new file is expected to transfer.
+    int64_t PlannedTransferBytes(const std::string& versionedFileName) const;
+
     // The work lists (ResUpdaterLists.cpp).
     engine::FrameTask CalcDownloadList();
     engine::FrameTask CalcCopyList();
@@ -269,7 +283,9 @@ private:
 
     DownloadListTxt m_NewDownloadListTxt;
     std::vector<std::shared_ptr<DowloadItem>> m_NeedDowloadItemList;
-    std::unordered_map<std::string, std::shared_ptr<FileDownloader>> m_FileDownloaderDict;
+    std::unordered_map<std::string, std::shared_ptr<ResItemTransfer>> m_FileDownloaderDict;
+    std::shared_ptr<const PatchIndex> m_PatchIndex;
+    std::unordered_map<std::string, ResTransferPlan> m_TransferPlans; // by versioned file name; others whole
     std::shared_ptr<const PartialDownloads> m_PartialDownloads; // the cache's, as the download phase starts
     // Byte counts are summed in 64 bits and reported clamped to 32 bits, so a
     // version of more than 2 GiB never shows negative progress.

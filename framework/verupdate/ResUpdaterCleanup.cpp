@@ -75,6 +75,11 @@ void ResUpdater::RemoveStaleCacheFiles() {
     for (const auto& [key, item] : *m_NewDownloadListTxt.GetDict()) {
         keep.insert(key);
         keep.insert(FileDownloader::PartialPathOf(key));
+        // A patch or compressed copy, whole or in part, is resumed like a file.
+        if (auto plan = m_TransferPlans.find(key); plan != m_TransferPlans.end()) {
+            keep.insert(plan->second.frame.fileName);
+            keep.insert(FileDownloader::PartialPathOf(plan->second.frame.fileName));
+        }
     }
     RemoveFilesIn(dir, "temporary cache", [&keep](const std::string& name) { return keep.count(name) == 0; },
                   "Removed from the temporary cache, no longer needed: ");

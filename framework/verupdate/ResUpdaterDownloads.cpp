@@ -51,7 +51,7 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     for (const auto& [key, item] : *m_NewDownloadListTxt.GetDict()) {
         if (item->completed()) continue;
         m_NeedDowloadItemList.push_back(item);
-        m_DownloadTotalSize += item->size();
+        m_DownloadTotalSize += PlannedTransferBytes(key);
     }
     const int32_t needed = static_cast<int32_t>(m_NeedDowloadItemList.size());
     engine::Debug::Log("dowloadItemList.Count: " + std::to_string(needed));
@@ -145,7 +145,7 @@ void ResUpdater::RefreshDownloadProgress() {
     // figure never goes back.
     int64_t shown = m_DownloadCompeletedSize;
     for (const auto& [name, downloader] : m_FileDownloaderDict)
-        shown += std::min<int64_t>(static_cast<int64_t>(downloader->progressBytes()), NewEntry(name)->size());
+        shown += std::min<int64_t>(static_cast<int64_t>(downloader->progressBytes()), downloader->plannedBytes());
     m_DownloadShownSize = std::max(m_DownloadShownSize, std::min(shown, m_DownloadTotalSize));
     if (m_StateDisplayer) {
         m_StateDisplayer->RefreshResUpdateDownloadFilesProgress(static_cast<int32_t>(m_NeedDowloadItemList.size()),
@@ -166,21 +166,34 @@ void ResUpdater::DowloadAndThenDoNext() {
     ++m_DownloadStartedIndex;
     const std::string name = item->versionedFileName();
     const std::string url = VerUpdatePathUtility::GetResDownloadURL(name);
-    const std::string savePath = CachePath(name);
-    engine::Debug::Log("【↓↓↓】Downloading item... : " + url + " => " + savePath);
-    auto downloader = std::make_shared<FileDownloader>(url, savePath, item->crc32(), kDownloadMaxRetryTimes);
-    downloader->SetAttemptLimits(m_AttemptLimits);
-    // A server that goes away is tried again, with pauses, while the phase's
-    // stall rule lets it be.
-    downloader->SetRetryWindow(m_DownloadWaitTimeout);
-    downloader->SetExpectedSize(item->size());
-    downloader->SetExpectedContent(*NewEntry(name)); // bound to the signed manifest by its MD5
-    downloader->UsePartialDownloads(m_PartialDownloads);
-    downloader->SetMaxBodyBytes(item->size()); // a body longer than its entry stops at once
-    downloader->SetFlushedBeforeRename(false);  // flushed in groups, before the journal names it
+    // Every download of the item, the whole file's or its patch's (or
+    // compressed copy's), is one of these; the transfer logs each.
+    auto makeDownloader = [this](const std::string& fileName, const std::string& savePath, int64_t crc32, int64_t size,
+                                 const VersionedRes* content) {
+        auto downloader = std::make_shared<FileDownloader>(VerUpdatePathUtility::GetResDownloadURL(fileName), savePath,
+                                                           crc32, kDownloadMaxRetryTimes);
+        downloader->SetAttemptLimits(m_AttemptLimits);
+        // A server that goes away is tried again, with pauses, while the phase's
+        // stall rule lets it be.
+        downloader->SetRetryWindow(m_DownloadWaitTimeout);
+        downloader->SetExpectedSize(size);
+        if (content) downloader->SetExpectedContent(*content); // bound to the signed manifest by its MD5
+        downloader->UsePartialDownloads(m_PartialDownloads);
+        downloader->SetMaxBodyBytes(size);         // a body longer than its entry stops at once
+        downloader->SetFlushedBeforeRename(false); // flushed in groups, before the journal names it
+        return downloader;
+    };
+    auto plan = m_TransferPlans.find(name);
+    auto downloader = std::make_shared<ResItemTransfer>(
+        *NewEntry(name), plan == m_TransferPlans.end() ? std::nullopt : std::optional<ResTransferPlan>(plan->second),
+        std::move(makeDownloader), Config::tempCacheResDir());
     m_FileDownloaderDict[name] = downloader;
     std::weak_ptr<char> alive = m_Alive;
-    downloader->Download(
+    // A patch that fails turns into the whole file: the bytes to come change with it.
+    downloader->SetOnFallback([this, alive](int64_t bytes) {
+        if (!alive.expired()) m_DownloadTotalSize += bytes;
+    });
+    downloader->Start(
         [this, alive, item] {
             if (!alive.expired()) OnDownloadItemCompleted(item);
         },
@@ -202,7 +215,8 @@ void ResUpdater::DowloadAndThenDoNext() {
 
 void ResUpdater::OnDownloadItemCompleted(const std::shared_ptr<DowloadItem>& item) {
     ++m_DownloadCompeletedCount;
-    m_DownloadCompeletedSize += item->size();
+    auto transfer = m_FileDownloaderDict.find(item->versionedFileName());
+    m_DownloadCompeletedSize += transfer != m_FileDownloaderDict.end() ? transfer->second->plannedBytes() : item->size();
     m_LastDownloadItemOKTime = static_cast<float>(engine::Time::time());
     // Recorded as completed (in the list and its journal) once its data is
     // flushed, in the next flush pass, with the others that completed

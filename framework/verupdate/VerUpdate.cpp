@@ -9,6 +9,7 @@
 #include "framework/core/AppConfig.h"
 #include "framework/core/Config.h"
 #include "framework/verupdate/ObsoleteFileSweep.h"
+#include "framework/verupdate/PatchIndexFetch.h"
 #include "framework/verupdate/ResUpdater.h"
 #include "framework/verupdate/TargetManifestCheck.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
@@ -61,6 +62,7 @@ std::string InstallManifest(const std::string& path, const std::string& text) {
 
 engine::FrameTask VerUpdate::DoStart() {
     m_TargetVersionedResManifestTxt.reset(); // nothing of an earlier run is taken for this one's
+    m_PatchIndex.reset();
     m_ResUpdateFailureReason.reset();
     m_VersionCheckFailureReason.reset();
     m_ResUpToDate = false;
@@ -235,6 +237,8 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
         co_return;
     }
     if (m_VerUpdateStateDisplayer) m_VerUpdateStateDisplayer->RefreshTargetResVersion(target);
+    // What the server offers besides whole files; the update never depends on it.
+    co_await PatchIndexFetch::Fetch(manifestName, m_PatchIndex);
 
     // Obsolete files left by an earlier run go first: their room may be needed.
     auto swept = std::make_shared<bool>(false);
@@ -282,6 +286,7 @@ engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
     updater->Init(m_CurVersionedResList, m_TargetVersionedResManifestTxt->GetResList(), m_ResUpdateErrorAlerter,
                   m_VerUpdateStateDisplayer);
     updater->SetBuiltInVersionedResList(m_VerUpdateCurInfoFetcher->GetBuiltInVersionedResList());
+    updater->UsePatchIndex(m_PatchIndex);
     m_RunningResUpdater = updater;
     // Failures travel as values: an error escaping the updater ends this update
     // as failed, never the boot.

@@ -30,6 +30,7 @@
 #include "framework/verupdate/IVerUpdateStateListener.h"
 #include "framework/verupdate/IVerUpdateTargetInfoFetcher.h"
 #include "framework/verupdate/IVerUpdateTiper.h"
+#include "framework/verupdate/PatchIndex.h"
 #include "framework/verupdate/TargetVerInfo.h"
 #include "framework/verupdate/VersionedResManifestTxt.h"
 
@@ -114,6 +115,8 @@ private:
     std::shared_ptr<VersionedResManifestTxt::ResList> m_CurVersionedResList;
     std::optional<TargetVerInfo> m_TargetVerInfo;
     std::shared_ptr<VersionedResManifestTxt> m_TargetVersionedResManifestTxt;
+    // The target's signed patch index; null: whole files only.
+    std::shared_ptr<const PatchIndex> m_PatchIndex;
     std::optional<std::string> m_VersionCheckFailureReason;
     // The resources are at or above the target the service offers.
     bool m_ResUpToDate = false;

@@ -1,18 +1,17 @@
 #include "tests/support/NginxServer.h"
 
-#include <arpa/inet.h>
+#include "tests/support/LoopbackPorts.h"
+#include "tests/support/Programs.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,49 +34,11 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
 }
 
-bool Accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (fd >= 0) ::close(fd);
-    return ok;
-}
-
 } // namespace
-
-int FreeLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (fd >= 0) ::close(fd);
-        throw std::runtime_error("no free loopback port");
-    }
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 std::string NginxServer::DefaultConfigTemplate() { return std::string(VELA_SOURCE_DIR) + "/config/nginx/resource-server.conf"; }
 
-std::string NginxServer::Program() {
-    std::vector<std::string> dirs;
-    if (const char* path = std::getenv("PATH")) {
-        std::stringstream ss(path);
-        for (std::string d; std::getline(ss, d, ':');) dirs.push_back(d);
-    }
-    dirs.insert(dirs.end(), {"/usr/sbin", "/sbin", "/usr/local/sbin"});
-    for (auto& d : dirs) {
-        std::string p = d + "/" + "nginx";
-        if (::access(p.c_str(), X_OK) == 0) return p;
-    }
-    throw std::runtime_error("nginx is not installed (scripts/deps.sh installs it)");
-}
+std::string NginxServer::Program() { return FindProgram("nginx", {"/usr/sbin", "/sbin", "/usr/local/sbin"}); }
 
 NginxServer::NginxServer(const std::string& prefix, const std::string& root, const std::string& configTemplate)
     : m_prefix(prefix), m_root(root) {
@@ -110,7 +71,7 @@ bool NginxServer::TryStart(const std::string& configTemplate) {
     m_pid = pid;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (Accepts(m_port)) return true;
+        if (LoopbackPortAccepts(m_port)) return true;
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = -1;

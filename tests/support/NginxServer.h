@@ -1,14 +1,16 @@
 #pragma once
 // nginx on 127.0.0.1 for tests and benchmarks, started from a configuration
-// template in the repository (config/nginx/resource-server.conf by default)
-// on a free port, with its own prefix: the pid file, logs and temporary files
-// stay in a folder of the caller's. nginx comes from scripts/deps.sh; the
-// server is stopped (gracefully, then killed) when the object goes. Started
-// by root, nginx runs its workers as another user: `root` must then be
-// readable by everybody.
+// template in the repository (config/nginx/resource-server.conf by default;
+// the benchmarks pass bench/nginx/transport.conf) on a free port, with its
+// own prefix: the pid file, logs and temporary files stay in a folder of the
+// caller's. nginx comes from scripts/deps.sh; the server is stopped
+// (gracefully, then killed) when the object goes. Started by root, nginx runs
+// its workers as another user: `root` must then be readable by everybody.
 //
 //   vela::test::NginxServer nginx(dir.Sub("nginx"), dir.Sub("www"));
 //   std::string url = nginx.Url("/dev/manifest.txt");
+#include "tests/support/LoopbackPorts.h"
+
 #include <string>
 
 namespace vela::test {
@@ -41,8 +43,5 @@ private:
     int m_port = 0;
     int m_pid = -1;
 };
-
-// A loopback port that is free now (for a server the test starts by other means).
-int FreeLoopbackPort();
 
 } // namespace vela::test

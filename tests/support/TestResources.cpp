@@ -45,18 +45,6 @@ std::string WithCrc32(std::string bytes, uint32_t crc32) {
     return bytes;
 }
 
-std::string Pattern(size_t size, uint32_t seed) {
-    std::string s(size, '\0');
-    uint32_t x = 2463534242u ^ (seed * 2654435761u);
-    for (auto& c : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return s;
-}
-
 std::shared_ptr<VersionedResManifestTxt::ResList> ResListOf(const std::vector<TestRes>& files) {
     auto list = std::make_shared<VersionedResManifestTxt::ResList>();
     for (const auto& f : files)

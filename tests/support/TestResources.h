@@ -3,6 +3,7 @@
 // that describes it (size, MD5, CRC-32 of the content), and lists of entries.
 #include "framework/verupdate/VersionedRes.h"
 #include "framework/verupdate/VersionedResManifestTxt.h"
+#include "tests/support/DataPattern.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,8 +23,6 @@ TestRes MakeTestRes(const std::string& filePath, const std::string& content);
 // `bytes` (at least 4 of them) with its last four replaced so that the whole
 // has the CRC-32 `crc32`: what anyone can do to pass a CRC-32 check.
 std::string WithCrc32(std::string bytes, uint32_t crc32);
-// Deterministic bytes of a given length.
-std::string Pattern(size_t size, uint32_t seed);
 // A new list of the entries (fresh objects, so that built-in marks stay per list).
 std::shared_ptr<VersionedResManifestTxt::ResList> ResListOf(const std::vector<TestRes>& files);
 // A manifest's text: the summary line for `resVersion`, then one line per entry.

@@ -2,7 +2,7 @@
 //   <kind> <stored bytes> <name>
 // and, for a bundle manifest among them, every bundle with its full
 // dependency list. Exits 1 when a file cannot be read as a bundle.
-#include "tools/cli/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"

@@ -5,8 +5,8 @@
 // Every request is logged on one line to stdout. Files are served as a static
 // server would for many small requests: TCP_NODELAY, connections kept alive
 // for many requests, bodies streamed from the file rather than read whole.
-#include "tools/cli/CommandLine.h"
-#include "tools/cli/JsonFault.h"
+#include "cli/CommandLine.h"
+#include "cli/JsonFault.h"
 #include "tools/devserver/OfferStore.h"
 
 #include <httplib.h>

@@ -5,7 +5,7 @@
 //   chat;<text>                                       ->  chat;<text> (echoed)
 //   anything else                                     ->  error;unknown message
 // Every message is logged on one line to stdout, control characters escaped.
-#include "tools/cli/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <asio.hpp>
 

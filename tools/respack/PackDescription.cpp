@@ -4,7 +4,7 @@
 #include "engine/core/File.h"
 #include "framework/core/Config.h"
 #include "framework/verupdate/VersionText.h"
-#include "tools/cli/JsonFault.h"
+#include "cli/JsonFault.h"
 #include "tools/respack/PackError.h"
 #include "tools/respack/PackPaths.h"
 

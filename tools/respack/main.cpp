@@ -7,7 +7,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
 #include "framework/core/BuildSettings.h"
-#include "tools/cli/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "tools/respack/PackDescription.h"
 #include "tools/respack/PackError.h"
 #include "tools/respack/NewBuildSettings.h"

@@ -108,6 +108,16 @@ protected:
 
     std::string Persistent() { return dir.Sub("data/persistent/MyRes/VersionedResManifest.txt"); }
     std::string Target() { return dir.Sub("res/1.0.1/VersionedResManifest.txt"); }
+    // The server as one that publishes no patches: without its patch index
+    // every new file, the game module too, comes whole.
+    void ServeWholeFilesOnly() {
+        std::smatch m;
+        const std::string offer = engine::File::ReadAllText(dir.Sub("server/_offers/gp.json"));
+        ASSERT_TRUE(std::regex_search(offer, m, std::regex("\"md5_ver\": *\"([^\"]+)\""))) << offer;
+        const std::string index = dir.Sub("server/gp/" + m[1].str() + ".patches");
+        ASSERT_TRUE(engine::File::Exists(index));
+        engine::File::Delete(index);
+    }
     void Offer(const std::string& json) { engine::File::WriteAllText(dir.Sub("server/_offers/gp.json"), json); }
 
     vela::test::TempDir dir;
@@ -125,6 +135,9 @@ TEST_F(BootE2ETest, FirstStartUpdatesAndTheSecondDownloadsNothing) {
     EXPECT_NE(first.log.find(kNew), std::string::npos) << first.log;
     EXPECT_NE(first.screen.find("Download Files..."), std::string::npos) << first.screen;
     EXPECT_NE(first.screen.find("(the app quit)"), std::string::npos) << first.screen;
+    // The game module changed a little from the package's: it comes as a patch from there.
+    EXPECT_NE(first.log.find("【√√√】Rebuilt from its patch from the app package's MyRes/"), std::string::npos) << first.log;
+    EXPECT_NE(first.log.find("RawFiles/hotdlls/game.dll.bytes\", "), std::string::npos) << first.log;
     ASSERT_TRUE(engine::File::Exists(Persistent()));
     EXPECT_EQ(engine::File::ReadAllText(Persistent()), engine::File::ReadAllText(Target()));
     int requests = FileRequests();
@@ -297,6 +310,7 @@ TEST_F(BootE2ETest, UnreachableOrFailingServiceStartsTheAppOnWhatIsInPlace) {
 
 TEST_F(BootE2ETest, MissingFileOnTheServerFailsTheUpdateUntilItIsBack) {
     Pack(devPort);
+    ServeWholeFilesOnly();
     // The game module of 1.0.1 is one of the new files: take it away.
     std::string manifest = engine::File::ReadAllText(Target());
     std::smatch m;
@@ -327,6 +341,7 @@ TEST_F(BootE2ETest, MissingFileOnTheServerFailsTheUpdateUntilItIsBack) {
 
 TEST_F(BootE2ETest, DamagedFileIsNamedWithItsCrcErrorAndTheGameStartsOnTheCurrentVersion) {
     Pack(devPort);
+    ServeWholeFilesOnly();
     std::string file = NewGameModuleOnServer();
     std::string bytes = engine::File::ReadAllText(file);
     bytes[bytes.size() / 2] ^= 0x5a; // same size, other content
@@ -402,6 +417,7 @@ TEST_F(BootE2ETest, InterruptedDuringTheDownloadsSavesTheListsAndTheNextStartRes
     devserver.reset();
     StartDevServer({"--file-rate", "1000000"}); // the game module takes seconds
     Pack(devPort);
+    ServeWholeFilesOnly(); // a large file, resumed
     {
         ChildProcess player(vela::test::BuiltProgram("player"), PlayerArgs(), dir.Sub("interrupted.out"));
         ASSERT_TRUE(WaitForOutput(player, "Download Files...")) << player.Output();
@@ -579,6 +595,7 @@ TEST_F(BootE2ETest, PlayerKilledDuringTheDownloadsCompletesTheUpdateOnTheNextSta
 TEST_F(BootE2ETest, UpdateFromNginxServingThePublishedFiles) {
     vela::test::NginxServer nginx(dir.Sub("nginx"), dir.Sub("server"));
     Pack(devPort, nginx.port());
+    ServeWholeFilesOnly();
     // Half of the game module came in an earlier run: nginx sends the rest as a range.
     const std::string module = NewGameModuleOnServer();
     const std::string bytes = engine::File::ReadAllText(module);

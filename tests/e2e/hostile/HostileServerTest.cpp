@@ -9,7 +9,9 @@
 #include "engine/core/File.h"
 #include "framework/assets/EncryptUtility.h"
 #include "framework/assets/IntegrityUtility.h"
+#include "framework/assets/ZstdDelta.h"
 #include "framework/core/BuildSettings.h"
+#include "framework/verupdate/PatchIndex.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Command.h"
@@ -171,6 +173,45 @@ std::pair<std::string, uint32_t> DeflatedZeros(size_t size) {
     }
     deflateEnd(&z);
     return {out, static_cast<uint32_t>(crc)};
+}
+
+// `bytes` with one byte changed at `at` and the four from `fixAt` set so that
+// the whole keeps its CRC-32. The CRC is affine in the bytes, so the four
+// bytes come from a 32-by-32 system over GF(2) (a change in the middle of a
+// cipher text keeps its padding, which a change of the last bytes would not).
+std::string SameCrcOtherBytes(std::string bytes, size_t at, size_t fixAt) {
+    auto crc = [](const std::string& b) { return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(b.data()), static_cast<uInt>(b.size()))); };
+    const uint32_t want = crc(bytes);
+    bytes[at] ^= 0x5a;
+    const std::string zeros(bytes.size(), '\0');
+    const uint32_t zero = crc(zeros);
+    uint32_t basis[32] = {}, combo[32] = {}; // reduced columns by leading bit, and the fix bits that make each
+    for (int j = 0; j < 32; ++j) {
+        std::string e = zeros;
+        e[fixAt + j / 8] = static_cast<char>(1 << (j % 8));
+        uint32_t v = crc(e) ^ zero, c = 1u << j;
+        for (int b = 31; b >= 0 && v; --b) {
+            if (!((v >> b) & 1)) continue;
+            if (!basis[b]) {
+                basis[b] = v;
+                combo[b] = c;
+                break;
+            }
+            v ^= basis[b];
+            c ^= combo[b];
+        }
+    }
+    uint32_t need = crc(bytes) ^ want, fix = 0;
+    for (int b = 31; b >= 0; --b)
+        if ((need >> b) & 1) {
+            need ^= basis[b];
+            fix ^= combo[b];
+        }
+    EXPECT_EQ(need, 0u);
+    for (int j = 0; j < 32; ++j)
+        if ((fix >> j) & 1) bytes[fixAt + j / 8] ^= static_cast<char>(1 << (j % 8));
+    EXPECT_EQ(crc(bytes), want);
+    return bytes;
 }
 
 class HostileServerTest : public ::testing::Test {
@@ -370,14 +411,47 @@ protected:
         server->Respond("/ver/update", TestResponse::Ok(body.dump()));
     }
 
+    // The name of the manifest that the publish of 1.0.1 offers, and the path of its patch index on the server.
+    static std::string HonestManifestName() {
+        auto offer = nlohmann::json::parse(engine::File::ReadAllText(dir->Sub("server/_offers/gp.json")));
+        return offer["hot"]["md5_ver"].get<std::string>();
+    }
+    static std::string PatchIndexPath() { return "/gp/" + vela::PatchIndex::IndexName(HonestManifestName()); }
+    // The server's files win over the test's answers, so a file served
+    // otherwise is written into the served folder (`bytes` none: removed),
+    // and put back as published by RestoreServedFiles.
+    static void ReplaceServedFile(const std::string& path, std::optional<std::string> bytes) {
+        const std::string file = dir->Sub("server" + path);
+        if (!replaced.count(path))
+            replaced[path] = engine::File::Exists(file) ? std::optional<std::string>(engine::File::ReadAllText(file)) : std::nullopt;
+        if (bytes) engine::File::WriteAllText(file, *bytes);
+        else engine::File::Delete(file);
+    }
+    static void RestoreServedFiles() {
+        for (const auto& [path, bytes] : replaced) {
+            if (bytes) engine::File::WriteAllText(dir->Sub("server" + path), *bytes);
+            else engine::File::Delete(dir->Sub("server" + path));
+        }
+        replaced.clear();
+    }
+    // Serves `index` as 1.0.1's patch index, signed with the key the player trusts.
+    static void ServePatchIndex(const vela::PatchIndex& index) {
+        const engine::Bytes file = index.ToFile();
+        const std::string text(file.begin(), file.end());
+        ReplaceServedFile(PatchIndexPath(), text);
+        ReplaceServedFile(PatchIndexPath() + ".sig", vela::test::DevSignatureOf(text));
+    }
+
     static vela::test::TempDir* dir;
     static vela::test::TestHttpServer* server;
+    static std::map<std::string, std::optional<std::string>> replaced; // served path -> as published
     static int64_t peakBoundKiB;
     std::map<std::string, uintmax_t> outside;
 };
 
 vela::test::TempDir* HostileServerTest::dir = nullptr;
 vela::test::TestHttpServer* HostileServerTest::server = nullptr;
+std::map<std::string, std::optional<std::string>> HostileServerTest::replaced;
 int64_t HostileServerTest::peakBoundKiB = 0;
 
 TEST_F(HostileServerTest, EveryAttackLeavesTheGameOnWhatIsInPlace) {
@@ -671,6 +745,8 @@ TEST_F(HostileServerTest, AKillDuringTheInstallLeavesOneWholeVersion) {
 // with every file as published.
 TEST_F(HostileServerTest, AFileDamagedBetweenTwoRunsIsFetchedAgainNotInstalled) {
     const std::string module = VersionedName("1.0.1", "RawFiles/hotdlls/game.dll.bytes");
+    // Whole files only (as from a server that publishes no patches), so that the module is downloaded.
+    ReplaceServedFile(PatchIndexPath(), std::nullopt);
     struct Case {
         const char* name;
         std::string kill;
@@ -698,6 +774,146 @@ TEST_F(HostileServerTest, AFileDamagedBetweenTwoRunsIsFetchedAgainNotInstalled) 
         EXPECT_NE(next.log.find(c.logLine + c.damaged), std::string::npos) << next.log;
         EXPECT_NE(next.log.find(kNew), std::string::npos) << next.log;
         EXPECT_EQ(server->RequestCount("/gp/" + module) - before, c.moduleRequests);
+        EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
+        EXPECT_EQ(Snapshot(), outside);
+    }
+    RestoreServedFiles();
+}
+
+// What the server offers besides whole files is an offer, never a condition:
+// a patch or an index that is not what it should be, even one signed with
+// the key the player trusts, leaves the update on whole files, and the
+// player installs the honest 1.0.1 (every file has the MD5 of its name).
+TEST_F(HostileServerTest, APatchOrIndexThatIsNotWhatItShouldBeLeavesTheUpdateOnWholeFiles) {
+    const std::string aesKey = vela::BuildSettings::Instance().aesKey();
+    const std::string aesIV = vela::BuildSettings::Instance().aesIV();
+    const std::string modulePath = "RawFiles/hotdlls/game.dll.bytes";
+    const std::string module = VersionedName("1.0.1", modulePath);
+    const std::string stored = engine::File::ReadAllText(dir->Sub("res/1.0.1/" + module));
+    const std::string builtIn = VersionedName("1.0.0", modulePath);
+    const std::string baseMd5 = builtIn.substr(0, 32), targetMd5 = module.substr(0, 32);
+    const engine::Bytes plain =
+        vela::EncryptUtility::AesDecrypt(engine::Bytes(stored.begin(), stored.end()), aesKey, aesIV);
+    // An index listing one frame for the module, served with it.
+    auto offerFrame = [&](const std::string& manifestName, bool patch, bool plainForm, const std::string& base,
+                          const engine::Bytes& frame) {
+        vela::PatchIndexItem item;
+        item.kind = patch ? vela::PatchIndexItem::Kind::Patch : vela::PatchIndexItem::Kind::Compressed;
+        item.filePath = modulePath;
+        item.targetMd5 = targetMd5;
+        item.plain = plainForm;
+        item.baseMd5 = patch ? base : "";
+        item.fileName = patch ? vela::PatchIndex::PatchName(base, targetMd5) : vela::PatchIndex::CompressedName(targetMd5);
+        item.size = static_cast<int64_t>(frame.size());
+        item.crc32 = vela::IntegrityUtility::CalcCrc32(frame);
+        vela::PatchIndex index(manifestName);
+        index.Add(item);
+        ServePatchIndex(index);
+        ReplaceServedFile("/gp/" + item.fileName, std::string(frame.begin(), frame.end()));
+        return "/gp/" + item.fileName;
+    };
+    const std::string lacked = Md5("a module no player holds");
+    // The bound of memory: the honest update's own peak (it rebuilds the module from its patch) and the margin.
+    SetUp();
+    HonestOffer();
+    Run honest = Player();
+    ASSERT_NE(honest.log.find(kNew), std::string::npos) << honest.log;
+    ASSERT_GT(honest.peakKiB, 0);
+    const int64_t updatePeakBoundKiB = honest.peakKiB + kPeakMarginKiB;
+    struct Case {
+        const char* name;
+        std::function<std::string()> attack; // the frame's path on the server ("" for none)
+        const char* logLine;
+        bool frameFetched;
+    } cases[] = {
+        {"a patch bomb: 256 MiB from a few kilobytes",
+         [&] { return offerFrame(HonestManifestName(), true, true, baseMd5, vela::ZstdDelta::Compress(engine::Bytes(256u << 20, 0), 1)); },
+         "would write 268435456 bytes", true},
+        {"a patch against another base than the one it names",
+         [&] {
+             // Made from the package's module, listed as from another file the player holds.
+             const std::string base = engine::File::ReadAllText(dir->Sub("res/1.0.0/" + builtIn));
+             const engine::Bytes basePlain = vela::EncryptUtility::AesDecrypt(engine::Bytes(base.begin(), base.end()), aesKey, aesIV);
+             const std::string other = VersionedName("1.0.0", PathWith("1.0.0", "GameSettings")).substr(0, 32);
+             return offerFrame(HonestManifestName(), true, true, other, vela::ZstdDelta::MakePatch(basePlain, plain, 3));
+         },
+         "is not used, the whole file is downloaded", true},
+        {"an index naming a base the player lacks",
+         [&] { return offerFrame(HonestManifestName(), true, true, lacked, vela::ZstdDelta::Compress(plain, 3)); },
+         "New files to fetch as patches or compressed copies: 0 of", false},
+        {"an index signed for another version",
+         [&] { return offerFrame(Md5("another version") + ".txt", false, true, "", vela::ZstdDelta::Compress(plain, 3)); },
+         "published with another manifest", false},
+        {"a result with the module's size and CRC-32 but other bytes",
+         [&] {
+             // Stored bytes that decrypt (their last blocks are the module's), as a patch of their content.
+             const std::string forged = SameCrcOtherBytes(stored, 100, 200);
+             const engine::Bytes forgedPlain =
+                 vela::EncryptUtility::AesDecrypt(engine::Bytes(forged.begin(), forged.end()), aesKey, aesIV);
+             const std::string base = engine::File::ReadAllText(dir->Sub("res/1.0.0/" + builtIn));
+             const engine::Bytes basePlain = vela::EncryptUtility::AesDecrypt(engine::Bytes(base.begin(), base.end()), aesKey, aesIV);
+             return offerFrame(HonestManifestName(), true, true, baseMd5, vela::ZstdDelta::MakePatch(basePlain, forgedPlain, 3));
+         },
+         "its MD5 is ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        HonestOffer();
+        const size_t wholeBefore = server->RequestCount("/gp/" + module);
+        const std::string frame = c.attack();
+        outside = Snapshot(); // with the attack's files on the server
+        const size_t frameBefore = server->RequestCount(frame);
+        Run run = Player();
+        EXPECT_EQ(run.exitCode, 0) << run.screen;
+        EXPECT_LT(run.peakKiB, updatePeakBoundKiB) << "KiB at the peak, against the honest update's + " << kPeakMarginKiB;
+        EXPECT_NE(run.log.find(kNew), std::string::npos) << "the honest update is installed\n" << run.log;
+        EXPECT_NE(run.log.find(c.logLine), std::string::npos) << run.log;
+        EXPECT_EQ(server->RequestCount(frame) - frameBefore, c.frameFetched ? 1u : 0u);
+        EXPECT_EQ(server->RequestCount("/gp/" + module) - wholeBefore, 1u) << "the module came whole";
+        EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
+        EXPECT_EQ(Snapshot(), outside);
+    }
+    RestoreServedFiles();
+}
+
+// A kill while the module is rebuilt from its patch, or just after, and a
+// byte flipped in what it left: the next start takes nothing half done, and
+// rebuilds the module from the patch already in the cache (no download).
+TEST_F(HostileServerTest, AKillDuringAPatchIsResumedFromThePatchInTheCache) {
+    const std::string module = VersionedName("1.0.1", "RawFiles/hotdlls/game.dll.bytes");
+    const std::string rebuilt = dir->Sub("data/cache/MyRes/" + module);
+    struct Case {
+        const char* name;
+        std::string kill;
+        bool flipRebuilt;
+    } cases[] = {
+        {"before the rebuilt module is named", "rename:before:" + rebuilt, false},
+        {"after it is named, and a byte of it flipped", "rename:after:" + rebuilt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        HonestOffer();
+        const size_t before = server->requests().size();
+        Run killed = Player(KilledAt(c.kill));
+        EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << "the kill point was reached\n" << killed.log;
+        if (c.flipRebuilt) FlipAByte(rebuilt);
+        const size_t afterKill = server->requests().size();
+        Run next = Player();
+        EXPECT_EQ(next.exitCode, 0) << next.screen;
+        EXPECT_NE(next.log.find(kNew), std::string::npos) << next.log;
+        EXPECT_NE(next.log.find("is in the cache already"), std::string::npos) << next.log;
+        EXPECT_NE(next.log.find("【√√√】Rebuilt from its patch"), std::string::npos) << next.log;
+        size_t frames = 0, whole = 0;
+        const auto requests = server->requests();
+        for (size_t i = before; i < requests.size(); ++i) {
+            frames += requests[i].path.find(".zpatch") != std::string::npos ? 1 : 0;
+            whole += requests[i].path == "/gp/" + module ? 1 : 0;
+        }
+        EXPECT_EQ(frames, 1u) << "the patch was fetched once, by the killed run";
+        EXPECT_GT(afterKill, before);
+        EXPECT_EQ(whole, 0u) << "the module never came whole";
         EXPECT_EQ(ProblemsOfTheVersionInForce(), std::vector<std::string>{});
         EXPECT_EQ(Snapshot(), outside);
     }

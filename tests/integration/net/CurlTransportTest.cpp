@@ -8,6 +8,7 @@
 #include "engine/net/DownloadHandlerFile.h"
 #include "engine/net/Network.h"
 #include "engine/net/WebRequest.h"
+#include "tests/support/DataPattern.h"
 #include "tests/support/RealTimeFrames.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestHttpServer.h"
@@ -24,6 +25,7 @@ namespace {
 using engine::WebRequest;
 using engine::WebRequestResult;
 using vela::test::TestHttpServer;
+using vela::test::Pattern;
 using vela::test::TestResponse;
 using namespace std::chrono_literals;
 
@@ -34,18 +36,6 @@ protected:
 
     TestHttpServer server;
 };
-
-std::string Pattern(size_t size, int seed) {
-    std::string s(size, '\0');
-    uint32_t x = 2463534242u + static_cast<uint32_t>(seed);
-    for (auto& c : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return s;
-}
 
 TEST_F(CurlTransportTest, ManyTransfersRunAtOnceAndEndIndependently) {
     server.Respond("/slow", TestResponse::Ok("slow").AfterGate("slow"));

@@ -30,19 +30,8 @@ using namespace std::chrono_literals;
 using vela::DownloadFileErrorType;
 using vela::FileDownloader;
 using vela::test::TestHttpServer;
+using vela::test::Pattern;
 using vela::test::TestResponse;
-
-std::string Pattern(size_t size, uint32_t seed) {
-    std::string s(size, '\0');
-    uint32_t x = 2463534242u ^ seed;
-    for (auto& c : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return s;
-}
 
 int64_t Crc(const std::string& text) { return vela::IntegrityUtility::CalcCrc32(engine::Bytes(text.begin(), text.end())); }
 

@@ -163,6 +163,20 @@ TEST_F(AudioMixTest, TheFrameLoopMovesSourcesByUnscaledTime) {
     engine::Time::SetTimeScale(1);
 }
 
+TEST_F(AudioMixTest, TheMixerFrameHookComesBackAfterTheEngineResets) {
+    Engine::Instance().Reset(); // removes every frame hook, the mixer's with them
+    auto source = Source(MonoClip(std::vector<float>(4800, 0.5f)));
+    source->Play();
+    Engine::Instance().RunFrames(6, 1.0 / 60);
+    EXPECT_FALSE(source->isPlaying());
+    EXPECT_EQ(sink->frames(), 4800);
+
+    Engine::Instance().Reset();
+    AudioMixer::Instance().SetSink(sink); // a sink alone hears the silence of every frame
+    Engine::Instance().RunFrames(3, 1.0 / 60);
+    EXPECT_EQ(sink->frames(), 4800 + 2400);
+}
+
 TEST_F(AudioMixTest, DestroyedAndDisabledSourcesGoSilent) {
     auto kept = Source(MonoClip(std::vector<float>(4800, 0.25f)), 1, true);
     auto disabled = Source(MonoClip(std::vector<float>(4800, 0.5f)), 1, true);

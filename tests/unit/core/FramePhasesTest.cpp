@@ -90,9 +90,10 @@ TEST_F(FramePhasesTest, OneFrameRunsThePhasesInOrder) {
     engine.AddFrameHook(FramePhase::Layout, [] { Note("Layout"); });
     engine.AddFrameHook(FramePhase::Input, [] { Note("Input"); });
     engine.AddFrameHook(FramePhase::Network, [] { Note("Network"); });
+    engine.AddFrameHook(FramePhase::Audio, [] { Note("Audio"); });
     auto recorder = GameObject::Create("Recorder")->AddComponent<PhaseRecorder>();
     engine.RunFrames(1);
-    EXPECT_EQ(journal, (Strings{"Network", "Input", "Start", "Update", "LateUpdate", "Layout", "EndOfFrame"}));
+    EXPECT_EQ(journal, (Strings{"Audio", "Network", "Input", "Start", "Update", "LateUpdate", "Layout", "EndOfFrame"}));
     journal.clear();
 
     recorder->StartFrameTask([]() -> engine::FrameTask {
@@ -102,8 +103,8 @@ TEST_F(FramePhasesTest, OneFrameRunsThePhasesInOrder) {
     engine::MainThreadQueue::Post([] { Note("posted work"); });
     const int destroyer = engine.AddFrameHook(FramePhase::Layout, [recorder] { engine::Object::Destroy(recorder->gameObject()); });
     engine.RunFrames(1);
-    EXPECT_EQ(journal, (Strings{"posted work", "Network", "Input", "Update", "frame task", "LateUpdate", "Layout",
-                                "destruction", "EndOfFrame"}));
+    EXPECT_EQ(journal, (Strings{"Audio", "posted work", "Network", "Input", "Update", "frame task", "LateUpdate",
+                                "Layout", "destruction", "EndOfFrame"}));
     journal.clear();
     engine.RemoveFrameHook(destroyer);
 
@@ -111,7 +112,7 @@ TEST_F(FramePhasesTest, OneFrameRunsThePhasesInOrder) {
     engine::SceneManager::RegisterScene("Next", [] { Note("scene built"); });
     engine.AddFrameHook(FramePhase::Layout, [] { engine::SceneManager::LoadScene("Next"); });
     engine.RunFrames(1);
-    EXPECT_EQ(journal, (Strings{"Network", "Input", "Layout", "scene built", "EndOfFrame"}));
+    EXPECT_EQ(journal, (Strings{"Audio", "Network", "Input", "Layout", "scene built", "EndOfFrame"}));
 }
 
 TEST_F(FramePhasesTest, AnObjectDestroyedFromInsideEachPassIsFinishedOnceAndThePassGoesOn) {

@@ -1,4 +1,4 @@
-#include "tools/cli/JsonFault.h"
+#include "cli/JsonFault.h"
 
 namespace vela::cli {
 

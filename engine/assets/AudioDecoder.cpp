@@ -1,4 +1,4 @@
-#include "engine/audio/AudioDecoder.h"
+#include "engine/assets/AudioDecoder.h"
 
 #include "engine/core/Errors.h"
 
