@@ -287,8 +287,11 @@ for name, u, sl in (("whole", wu, ws), ("patches", pu, ps)):
     print(f"{case:<4} {name:<8} {files:>13} {u[3]:>9} {u[0]:>9.2f} {sl[0]:>9.2f} {max(u[1], sl[1]):>8} {goal:>8.0f}")
 whole_files = int(wu[2].split("/")[0]) - wu[3]
 patch_files = int(pu[2].split("/")[0]) - pu[3]
-ratio = f"{100 * (patch_files + pu[3]) / (whole_files + wu[3]):.2f} %" if whole_files + wu[3] else "-"
-print(f"     bytes with patches / whole (all sent): {ratio}; unthrottled {pu[0] / wu[0]:.2f} of the whole-file time ({sys.argv[7]})")
+index = pu[3] - wu[3] # what the patch index and its signature added
+def pct(a, b): return f"{100 * a / b:.2f} %" if b else "-"
+print(f"     with patches / whole: files and index {pct(patch_files + index, whole_files)}, all sent "
+      f"{pct(patch_files + pu[3], whole_files + wu[3])}; time unthrottled {pu[0] / wu[0]:.2f}x, "
+      f"at 10 Mbit/s {ps[0] / ws[0]:.2f}x ({sys.argv[7]})")
 PY
   stop_servers
 }
