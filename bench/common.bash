@@ -19,11 +19,11 @@ start_devserver() { # ROOT PORTFILE LOG
 }
 
 # nginx serving ROOT on a free port; with ACCESSLOG, each request is logged
-# there as "<uri> <status> <bytes sent>".
+# there as "<uri> <status> <bytes sent> <body bytes sent>".
 start_nginx() { # ROOT PREFIX [ACCESSLOG] -> sets ngport
   local prefix=$2 log="access_log off;"
   mkdir -p "$prefix/tmp"
-  [ -n "${3:-}" ] && log="log_format sent '\$uri \$status \$bytes_sent'; access_log $3 sent;"
+  [ -n "${3:-}" ] && log="log_format sent '\$uri \$status \$bytes_sent \$body_bytes_sent'; access_log $3 sent;"
   ngport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
   sed -e "s|@PREFIX@|$prefix|g" -e "s|@ROOT@|$1|g" -e "s|@PORT@|$ngport|g" -e "s|access_log off;|$log|" \
     "$root/bench/nginx/transport.conf" >"$prefix/nginx.conf"

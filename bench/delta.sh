@@ -197,7 +197,9 @@ link_rate=1250000 # 10 Mbit/s in bytes a second
 
 # One player run from the fixture's start state (fresh data, or the data an
 # earlier update installed: DIR/data0) against the resource server at PORT;
-# prints "seconds rss_kib all_bytes metadata_bytes" (the bytes nginx sent).
+# prints "seconds rss_kib files_sent metadata_sent files_body metadata_body":
+# the bytes nginx sent for the files and for the metadata (the manifest, the
+# patch index and their signatures), with their headers, and the bodies alone.
 run_delta_player() { # DIR PORT MANIFESTNAME
   local d=$1
   rm -rf "$d/data" "$d/cache"
@@ -208,16 +210,21 @@ run_delta_player() { # DIR PORT MANIFESTNAME
     --seconds 600 --unpaced >"$d/last.out" 2>&1
   grep -q "TheGame.Init" "$d/data/player.log" || { echo "the player did not reach the game:" >&2; cat "$d/last.out" >&2; exit 1; }
   read -r s rss _ < <(wall_and_rss "$d/time.txt")
-  echo "$s $rss $(awk -v m="/$3" '{ all += $3; if (index($1, m) > 0) meta += $3 } END { print all + 0, meta + 0 }' "$d/access.log")"
+  echo "$s $rss $(awk -v m="/$3" '{ if (index($1, m) > 0) { meta += $3; metab += $4 } else { files += $3; filesb += $4 } }
+                         END { print files + 0, meta + 0, filesb + 0, metab + 0 }' "$d/access.log")"
 }
 
-# Medians of RUNS runs through the port: "seconds rss_kib all_bytes metadata_bytes".
+# RUNS runs through the port: the median time, the largest peak RSS, and each
+# byte count as its one value or "min-max" when the runs differ.
 measure_player() { # DIR PORT MANIFESTNAME
   : >"$1/runs.txt"
   for _ in $(seq "$runs"); do run_delta_player "$@" >>"$1/runs.txt"; done
-  local bytes
-  bytes=$(cut -d' ' -f3 "$1/runs.txt" | sort -u | tr '\n' '/' | sed 's|/$||') # one value unless runs differ
-  echo "$(cut -d' ' -f1 "$1/runs.txt" | median) $(cut -d' ' -f2 "$1/runs.txt" | sort -n | tail -1) $bytes $(cut -d' ' -f4 "$1/runs.txt" | sort -n | tail -1)"
+  local out field
+  out="$(cut -d' ' -f1 "$1/runs.txt" | median) $(cut -d' ' -f2 "$1/runs.txt" | sort -n | tail -1)"
+  for field in 3 4 5 6; do
+    out="$out $(cut -d' ' -f$field "$1/runs.txt" | sort -n | sed -n '1p;$p' | uniq | tr '\n' '-' | sed 's|-$||')"
+  done
+  echo "$out"
 }
 
 # The case laid into the sample app: versions = the sample's 1.0.1 tree with
@@ -276,27 +283,27 @@ PY
   python3 - "$case" "$largest" "$whole_u" "$whole_s" "$patch_u" "$patch_s" "$state" <<'PY'
 import sys
 case, largest = sys.argv[1], int(sys.argv[2])
+def low(v): return int(v.split("-")[0])
 def parse(t):
-    s, rss, allb, meta = t.split()
-    return float(s), int(rss) // 1024, allb, int(meta)
+    s, rss, files, meta, filesb, metab = t.split()
+    return {"s": float(s), "rss": int(rss) // 1024, "files": files, "meta": meta, "filesb": filesb, "metab": metab}
 wu, ws, pu, ps = (parse(t) for t in sys.argv[3:7])
 goal = 2 * largest / 1048576 + 64
 for name, u, sl in (("whole", wu, ws), ("patches", pu, ps)):
-    allb = u[2]
-    files = "/".join(str(int(b) - u[3]) for b in allb.split("/"))
-    print(f"{case:<4} {name:<8} {files:>13} {u[3]:>9} {u[0]:>9.2f} {sl[0]:>9.2f} {max(u[1], sl[1]):>8} {goal:>8.0f}")
-whole_files = int(wu[2].split("/")[0]) - wu[3]
-patch_files = int(pu[2].split("/")[0]) - pu[3]
-index = pu[3] - wu[3] # what the patch index and its signature added
-def pct(a, b): return f"{100 * a / b:.2f} %" if b else "-"
-print(f"     with patches / whole: files and index {pct(patch_files + index, whole_files)}, all sent "
-      f"{pct(patch_files + pu[3], whole_files + wu[3])}; time unthrottled {pu[0] / wu[0]:.2f}x, "
-      f"at 10 Mbit/s {ps[0] / ws[0]:.2f}x ({sys.argv[7]})")
+    print(f"{case:<4} {name:<8} {u['files']:>17} {u['filesb']:>17} {u['meta']:>13} {u['s']:>8.2f} {sl['s']:>8.2f} "
+          f"{max(u['rss'], sl['rss']):>8} {goal:>8.0f}")
+def pct(a, b): return f"{100 * a / b:.2f} %" if b > 0 else "-"
+# What the patch index and its signature added to the metadata.
+index, indexb = low(pu["meta"]) - low(wu["meta"]), low(pu["metab"]) - low(wu["metab"])
+print(f"     with patches / whole: files and index {pct(low(pu['files']) + index, low(wu['files']))} of the bytes sent, "
+      f"{pct(low(pu['filesb']) + indexb, low(wu['filesb']))} of the bodies; all sent "
+      f"{pct(low(pu['files']) + low(pu['meta']), low(wu['files']) + low(wu['meta']))}; time unthrottled "
+      f"{pu['s'] / wu['s']:.2f}x, at 10 Mbit/s {ps['s'] / ws['s']:.2f}x ({sys.argv[7]})")
 PY
   stop_servers
 }
 
 echo "== the player: bytes nginx sent, wall time (median of $runs runs) and peak RSS of an update through the boot"
-printf "%-4s %-8s %13s %9s %9s %9s %8s %8s\n" case server "file bytes" "metadata" "unthrot." "10Mb/s" "peak RSS" "RSS goal"
-printf "%-4s %-8s %13s %9s %9s %9s %8s %8s\n" "" "" "sent" "bytes" "s" "s" "MiB" "MiB"
+printf "%-4s %-8s %17s %17s %13s %8s %8s %8s %8s\n" case server "files: bytes sent" "of which bodies" "metadata sent" "unthrot." "10Mb/s" "peak RSS" "RSS goal"
+printf "%-4s %-8s %17s %17s %13s %8s %8s %8s %8s\n" "" "" "" "" "" "s" "s" "MiB" "MiB"
 for case in ${BENCH_DELTA_CASES:-a b c d e}; do player_case "$case"; done
