@@ -197,9 +197,11 @@ link_rate=1250000 # 10 Mbit/s in bytes a second
 
 # One player run from the fixture's start state (fresh data, or the data an
 # earlier update installed: DIR/data0) against the resource server at PORT;
-# prints "seconds rss_kib files_sent metadata_sent files_body metadata_body":
-# the bytes nginx sent for the files and for the metadata (the manifest, the
-# patch index and their signatures), with their headers, and the bodies alone.
+# prints "seconds rss_kib files_sent metadata_sent files_body metadata_body
+# index_sent index_body": the bytes nginx sent for the files and for the
+# metadata (the manifest, the patch index and their signatures), with their
+# headers, and the bodies alone; and of the metadata, the patch index and its
+# signature as served (answers 200).
 run_delta_player() { # DIR PORT MANIFESTNAME
   local d=$1
   rm -rf "$d/data" "$d/cache"
@@ -210,8 +212,9 @@ run_delta_player() { # DIR PORT MANIFESTNAME
     --seconds 600 --unpaced >"$d/last.out" 2>&1
   grep -q "TheGame.Init" "$d/data/player.log" || { echo "the player did not reach the game:" >&2; cat "$d/last.out" >&2; exit 1; }
   read -r s rss _ < <(wall_and_rss "$d/time.txt")
-  echo "$s $rss $(awk -v m="/$3" '{ if (index($1, m) > 0) { meta += $3; metab += $4 } else { files += $3; filesb += $4 } }
-                         END { print files + 0, meta + 0, filesb + 0, metab + 0 }' "$d/access.log")"
+  echo "$s $rss $(awk -v m="/$3" '{ if (index($1, m) > 0) { meta += $3; metab += $4 } else { files += $3; filesb += $4 }
+                                if (index($1, m ".patches") > 0 && $2 == 200) { ix += $3; ixb += $4 } }
+                         END { print files + 0, meta + 0, filesb + 0, metab + 0, ix + 0, ixb + 0 }' "$d/access.log")"
 }
 
 # RUNS runs through the port: the median time, the largest peak RSS, and each
@@ -221,7 +224,7 @@ measure_player() { # DIR PORT MANIFESTNAME
   for _ in $(seq "$runs"); do run_delta_player "$@" >>"$1/runs.txt"; done
   local out field
   out="$(cut -d' ' -f1 "$1/runs.txt" | median) $(cut -d' ' -f2 "$1/runs.txt" | sort -n | tail -1)"
-  for field in 3 4 5 6; do
+  for field in 3 4 5 6 7 8; do
     out="$out $(cut -d' ' -f$field "$1/runs.txt" | sort -n | sed -n '1p;$p' | uniq | tr '\n' '-' | sed 's|-$||')"
   done
   echo "$out"
@@ -285,16 +288,17 @@ import sys
 case, largest = sys.argv[1], int(sys.argv[2])
 def low(v): return int(v.split("-")[0])
 def parse(t):
-    s, rss, files, meta, filesb, metab = t.split()
-    return {"s": float(s), "rss": int(rss) // 1024, "files": files, "meta": meta, "filesb": filesb, "metab": metab}
+    s, rss, files, meta, filesb, metab, ix, ixb = t.split()
+    return {"s": float(s), "rss": int(rss) // 1024, "files": files, "meta": meta, "filesb": filesb, "metab": metab,
+            "index": ix, "indexb": ixb}
 wu, ws, pu, ps = (parse(t) for t in sys.argv[3:7])
 goal = 2 * largest / 1048576 + 64
 for name, u, sl in (("whole", wu, ws), ("patches", pu, ps)):
     print(f"{case:<4} {name:<8} {u['files']:>17} {u['filesb']:>17} {u['meta']:>13} {u['s']:>8.2f} {sl['s']:>8.2f} "
           f"{max(u['rss'], sl['rss']):>8} {goal:>8.0f}")
 def pct(a, b): return f"{100 * a / b:.2f} %" if b > 0 else "-"
-# What the patch index and its signature added to the metadata.
-index, indexb = low(pu["meta"]) - low(wu["meta"]), low(pu["metab"]) - low(wu["metab"])
+# The patch index and its signature, as the patched runs fetched them.
+index, indexb = low(pu["index"]), low(pu["indexb"])
 print(f"     with patches / whole: files and index {pct(low(pu['files']) + index, low(wu['files']))} of the bytes sent, "
       f"{pct(low(pu['filesb']) + indexb, low(wu['filesb']))} of the bodies; all sent "
       f"{pct(low(pu['files']) + low(pu['meta']), low(wu['files']) + low(wu['meta']))}; time unthrottled "
