@@ -299,6 +299,7 @@ for name, u, sl in (("whole", wu, ws), ("patches", pu, ps)):
 def pct(a, b): return f"{100 * a / b:.2f} %" if b > 0 else "-"
 # The patch index and its signature, as the patched runs fetched them.
 index, indexb = low(pu["index"]), low(pu["indexb"])
+print(f"     patch index and signature: {pu['index']} bytes sent ({pu['indexb']} bodies)")
 print(f"     with patches / whole: files and index {pct(low(pu['files']) + index, low(wu['files']))} of the bytes sent, "
       f"{pct(low(pu['filesb']) + indexb, low(wu['filesb']))} of the bodies; all sent "
       f"{pct(low(pu['files']) + low(pu['meta']), low(wu['files']) + low(wu['meta']))}; time unthrottled "
