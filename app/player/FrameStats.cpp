@@ -29,7 +29,7 @@ std::string SummaryText(const FrameStats::Summary& s) {
 
 FrameStats::FrameStats() {
     // The Layout phase ends every frame: the phase seen there is the frame's.
-    m_HookId = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [this] {
+    m_Hook = engine::FrameHook(engine::FramePhase::Layout, [this] {
         auto phase = VerUpdate::GetInstance().resUpdateTransferPhase();
         m_Phases.push_back(!phase                                     ? Phase::Other
                            : *phase == VerUpdatePhase::DownloadFileList ? Phase::Download
@@ -38,7 +38,7 @@ FrameStats::FrameStats() {
     });
 }
 
-FrameStats::~FrameStats() { engine::Engine::Instance().RemoveFrameHook(m_HookId); }
+FrameStats::~FrameStats() = default;
 
 FrameStats::Summary FrameStats::Of(std::vector<float> ms) {
     Summary s;

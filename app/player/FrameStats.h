@@ -8,6 +8,8 @@
 //   engine::Engine::Instance().Run(limits);
 //   stats.Print(stdout);          // "frames: ..." lines
 //   stats.WriteCsv("frames.csv"); // "frame,ms,phase" per frame
+#include "engine/core/FrameHook.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -40,7 +42,7 @@ public:
     static Summary Of(std::vector<float> ms);
 
 private:
-    int m_HookId = 0;
+    engine::FrameHook m_Hook;
     std::vector<Phase> m_Phases;
 };
 

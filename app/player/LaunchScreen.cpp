@@ -31,11 +31,11 @@ std::string OneLine(std::string s) {
 } // namespace
 
 LaunchScreen::LaunchScreen(std::FILE* out, bool inPlace) : m_Out(out), m_InPlace(inPlace) {
-    m_HookId = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [this] { Refresh(); });
+    m_Hook = engine::FrameHook(engine::FramePhase::Layout, [this] { Refresh(); });
 }
 
 LaunchScreen::~LaunchScreen() {
-    engine::Engine::Instance().RemoveFrameHook(m_HookId);
+    m_Hook.Reset();
     Finish();
 }
 

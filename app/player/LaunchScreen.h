@@ -6,6 +6,8 @@
 // version check or resource update gets one line of its own ("version check
 // failed: <reason>; starting on <version>", "update failed: ..."); the boot
 // then goes on with the resources in place.
+#include "engine/core/FrameHook.h"
+
 #include <cstdio>
 #include <string>
 
@@ -35,7 +37,7 @@ private:
 
     std::FILE* m_Out;
     bool m_InPlace;
-    int m_HookId = 0;
+    engine::FrameHook m_Hook;
     bool m_LineOpen = false;
     std::string m_LastStatus;
     std::string m_LastTip;

@@ -67,7 +67,7 @@ PlayerLog::PlayerLog(std::string path, bool verbose, int64_t maxBytes)
         std::lock_guard lock(m_mutex);
         RotateIfFullLocked();
     }
-    m_hookId = engine::Engine::Instance().AddFrameHook(engine::FramePhase::EndOfFrame, [this] { Flush(); });
+    m_hook = engine::FrameHook(engine::FramePhase::EndOfFrame, [this] { Flush(); });
     engine::Debug::SetSink([this](engine::LogType type, const std::string& message) {
         Add(type, message);
         if (type == engine::LogType::Error || type == engine::LogType::Exception) ++m_errors;
@@ -77,7 +77,7 @@ PlayerLog::PlayerLog(std::string path, bool verbose, int64_t maxBytes)
 
 PlayerLog::~PlayerLog() {
     engine::Debug::SetSink(nullptr);
-    engine::Engine::Instance().RemoveFrameHook(m_hookId);
+    m_hook.Reset();
     std::lock_guard lock(m_mutex);
     WriteOutLocked();
     if (m_fd >= 0) ::close(m_fd);

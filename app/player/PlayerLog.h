@@ -14,6 +14,7 @@
 // lines of the frame in progress, and a frame pays one system call for its
 // lines, not one per line.
 #include "engine/core/Debug.h"
+#include "engine/core/FrameHook.h"
 
 #include <atomic>
 #include <cstdint>
@@ -59,7 +60,7 @@ private:
     std::string m_path;
     bool m_verbose;
     int64_t m_maxBytes;
-    int m_hookId = 0;
+    engine::FrameHook m_hook;
     std::atomic<int> m_errors{0};
     std::mutex m_mutex;
     int m_fd = -1;

@@ -24,12 +24,10 @@ UICapture::UICapture(CapturePlan dumps, std::string dumpDir, CapturePlan shots, 
     if (m_dumps.plan.any() && m_dumps.dir != "-") engine::Directory::CreateDirectory(m_dumps.dir);
     if (m_shots.plan.any()) engine::Directory::CreateDirectory(m_shots.dir);
     if (m_dumps.plan.any() || m_shots.plan.any())
-        m_hookId = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [this] { OnFrame(); });
+        m_hook = engine::FrameHook(engine::FramePhase::Layout, [this] { OnFrame(); });
 }
 
-UICapture::~UICapture() {
-    if (m_hookId != 0) engine::Engine::Instance().RemoveFrameHook(m_hookId);
-}
+UICapture::~UICapture() = default;
 
 void UICapture::OnFrame() { Capture(engine::Time::frameCount(), false); }
 

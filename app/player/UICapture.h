@@ -3,6 +3,7 @@
 // screenshots, at chosen frames, every N-th frame, at the exit, or whenever
 // the tree changed since the last one. Captures are taken at the end of a
 // frame's layout phase, after the canvas update.
+#include "engine/core/FrameHook.h"
 #include "engine/render/UIRenderer.h"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ private:
     Stream m_shots;
     std::FILE* m_out;
     engine::UIRenderer m_renderer;
-    int m_hookId = 0;
+    engine::FrameHook m_hook;
     int m_shotsWritten = 0;
     bool m_exitDone = false;
 };

@@ -20,6 +20,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FrameHook.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/ThreadShutdown.h"
@@ -159,13 +160,13 @@ int main(int argc, char** argv) {
         }
 #endif
         std::optional<engine::InputScript> input;
-        int inputHook = 0;
+        engine::FrameHook inputHook;
         bool quitAfterInput = false;
         if (!options.inputScript.empty()) {
             input = engine::InputScript::Load(options.inputScript);
             // A scripted run plays its whole script: a quit that the app asks for
             // before the end waits until the frame after the last step.
-            inputHook = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [&input, &quitAfterInput] {
+            inputHook = engine::FrameHook(engine::FramePhase::Layout, [&input, &quitAfterInput] {
                 if (quitAfterInput && input->finished()) {
                     engine::Application::Quit();
                     return;
@@ -200,7 +201,7 @@ int main(int argc, char** argv) {
         // Checked at the end of every frame: a boot that failed or a stop signal ends the run.
         int exitCode = kExitOk;
         InstallStopSignals();
-        int watch = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [&] {
+        engine::FrameHook watch(engine::FramePhase::Layout, [&] {
             if (exitCode != kExitOk) return;
             if (const auto& failure = vela::TheApp::GetInstance().bootFailure()) {
                 screen.Finish();
@@ -218,8 +219,8 @@ int main(int argc, char** argv) {
         const auto runStart = std::chrono::steady_clock::now();
         engine::Engine::Instance().Run({options.frames, options.seconds, options.unpaced});
         const double runMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - runStart).count();
-        engine::Engine::Instance().RemoveFrameHook(watch);
-        if (inputHook != 0) engine::Engine::Instance().RemoveFrameHook(inputHook);
+        watch.Reset();
+        inputHook.Reset();
         screen.Finish();
         capture.AtExit();
 #if VELA_PLAYER_WINDOW

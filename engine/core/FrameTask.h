@@ -15,16 +15,19 @@
 //                               (never while timeScale is 0).
 //   WaitForSecondsRealtime{s}   the same on the unscaled clock (ignores pause and scale).
 //   WaitUntil{pred}             resumes in the first frame whose check finds pred() true.
+//   a Completion<T>             (Completion.h) resumes in the first frame whose check
+//                               finds it set, and yields its value.
 //   a FrameTask                 runs the child at once until its first wait; the
 //                               parent continues in the frame the child ends and
 //                               receives the child's exception, if any.
 // An exception that leaves a task ends it (and, uncaught, its awaiting parents)
 // and is written to the platform log; other tasks go on.
 //
-// With GCC 12, await a named WaitUntil (`engine::WaitUntil done{...}; co_await
-// done;`) when its lambda captures values that do not fit std::function's
-// inline buffer (a shared_ptr, a string): the compiler destroys a braced
-// temporary in a co_await expression twice.
+// With GCC 12, a temporary with a destructor inside a co_await expression (a
+// braced WaitUntil whose lambda captures a shared_ptr or a string, a
+// std::function argument made from such a lambda) is destroyed twice: name it
+// first (`engine::WaitUntil done{...}; co_await done;`). A Completion is
+// awaited by name and so needs nothing of the kind.
 #include <coroutine>
 #include <cstdint>
 #include <exception>

@@ -13,6 +13,7 @@
 #include "engine/assets/FontMaterialRegistry.h"
 #include "engine/core/Application.h"
 #include "engine/core/Format.h"
+#include "engine/core/Thread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -254,6 +255,7 @@ std::pair<std::shared_ptr<engine::AssetBundle>, std::string> AssetManager::FindB
 }
 
 engine::Bytes AssetManager::LoadRawFile(const std::string& loadPath, bool boundToManifest) {
+    VELA_ASSERT_MAIN_THREAD("AssetManager::LoadRawFile");
     S();
     const std::string lowerPath = AsciiToLower(loadPath);
     engine::Bytes bytes;
@@ -299,6 +301,7 @@ engine::Bytes AssetManager::LoadRawFile(const std::string& loadPath, bool boundT
 }
 
 std::shared_ptr<engine::AssetBundle> AssetManager::LoadAB(const std::string& abName) {
+    VELA_ASSERT_MAIN_THREAD("AssetManager::LoadAB");
     S();
     return ABManager::LoadAB(BundleFilePath(abName), abName);
 }

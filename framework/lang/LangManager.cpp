@@ -1,5 +1,7 @@
 #include "framework/lang/LangManager.h"
 
+#include "engine/core/Thread.h"
+
 namespace vela {
 
 void LangManager::Init(LangName langName, std::shared_ptr<const LangDict> langTxtDict,
@@ -12,6 +14,7 @@ void LangManager::Init(LangName langName, std::shared_ptr<const LangDict> langTx
 LangName LangManager::GetCurLang() { return GetInstance().m_CurLang; }
 
 std::string LangManager::GetString(const std::string& langKey) {
+    VELA_ASSERT_MAIN_THREAD("LangManager::GetString");
     if (langKey.empty()) return std::string();
     LangManager& self = GetInstance();
     if (const std::string* text = self.FindTxt(langKey)) return *text;

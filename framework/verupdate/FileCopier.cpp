@@ -1,5 +1,6 @@
 #include "framework/verupdate/FileCopier.h"
 
+#include "engine/core/Completion.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
@@ -41,16 +42,11 @@ engine::FrameTask FileCopier::NormalCopy() {
     // The copy runs on a file worker; the task sees its end at the start of a
     // later frame. (A cancelled copy still ends on the worker: the destination
     // is then replaced whole or left as it was.)
-    struct Outcome {
-        bool ended = false;
-        int code = 0;
-        bool linked = false;
-    };
     struct Done {
         int code;
         bool linked;
     };
-    auto outcome = std::make_shared<Outcome>();
+    engine::Completion<Done> copied;
     engine::FileWorkers::Run(
         [src = m_SrcPath, dest = m_DestPath, link = m_LinkWhenPossible] {
             try {
@@ -66,20 +62,15 @@ engine::FrameTask FileCopier::NormalCopy() {
                 return Done{e.code() != 0 ? e.code() : EIO, false};
             }
         },
-        [outcome](Done done) {
-            outcome->code = done.code;
-            outcome->linked = done.linked;
-            outcome->ended = true;
-        });
-    engine::WaitUntil copied{[outcome] { return outcome->ended; }};
-    co_await copied;
-    if (outcome->code != 0) {
-        ReportFailure(CopyFileErrorType::IOError, outcome->code);
+        [copied](Done done) { copied.Set(done); });
+    const Done outcome = co_await copied;
+    if (outcome.code != 0) {
+        ReportFailure(CopyFileErrorType::IOError, outcome.code);
         co_return;
     }
     // The frame that takes the copy's end is the frame after the copy: the
     // success comes one frame after the copy, as when it ran in the first step.
-    m_Linked = outcome->linked;
+    m_Linked = outcome.linked;
     OnCopied callback = m_OnSuccess;
     if (callback) callback();
 }

@@ -122,7 +122,6 @@ engine::FrameTask FileFetcher::RetryAfterConnectionFailure() {
         ReportFailure(FetchFileErrorType::NoNetwork, 0);
         co_return;
     }
-    // A named awaiter: g++ 12 destroys a braced temporary in a co_await twice.
     engine::WaitUntil coolDownOver{[this] {
         return !(m_LastRetryTime > 0) || engine::Time::time() - m_LastRetryTime >= kRetryCD;
     }};

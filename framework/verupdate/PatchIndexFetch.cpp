@@ -71,7 +71,6 @@ engine::FrameTask PatchIndexFetch::Fetch(std::string manifestName, std::shared_p
     std::shared_ptr<FileFetcher> fileFetch = StartFetch(indexName, kMaxFileBytes, file);
     std::shared_ptr<FileFetcher> signatureFetch = StartFetch(signatureName, kMaxSignatureBytes, signature);
     const double deadline = engine::Time::time() + kWaitSeconds;
-    // A named awaitable: g++ 12 destroys a temporary one of a co_await twice.
     engine::WaitUntil answered{[file, signature, deadline] {
         // A missing index ends the wait whatever its signature does.
         const bool noIndex = file->answered && !file->body;

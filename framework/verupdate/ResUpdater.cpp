@@ -16,7 +16,7 @@ ResUpdater::ResUpdater() : m_Alive(std::make_shared<char>()) {
 
 ResUpdater::~ResUpdater() {
     m_Alive.reset();
-    RemoveCopyRecordHook();
+    m_CopyRecordHook.Reset();
     CancelTransfers();
 }
 

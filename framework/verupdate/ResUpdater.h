@@ -69,6 +69,7 @@
 #include "framework/verupdate/VersionedResManifestTxt.h"
 #include "framework/verupdate/WorkListJournal.h"
 
+#include "engine/core/FrameHook.h"
 #include "engine/core/FrameTask.h"
 #include "engine/net/TransferRateWatch.h"
 
@@ -248,7 +249,6 @@ private:
     engine::FrameTask DoCopyList();
     void CopyAndThenDoNext();
     void OnCopyItemCompleted(const std::shared_ptr<CopyItem>& item);
-    void RemoveCopyRecordHook();
     std::string CopyFailureReason() const;
 
     // The work-list store and journal (ResUpdaterWorkLists.cpp).
@@ -331,12 +331,12 @@ private:
     // downloaded nor copied.
     std::unordered_set<std::string> m_KeptInPlace;
     // Completed copies not yet in the journal, the count recorded, and the
-    // end-of-frame hook that records them (-1: none).
+    // end-of-frame hook that records them while the copy phase runs.
     std::vector<std::string> m_CopiesToRecord;
     int32_t m_CopiesRecorded = 0;
     int32_t m_CopiesFlushed = 0; // recorded when the last flush of the copy journal started
     bool m_CopyJournalFlushRunning = false;
-    int m_CopyRecordHook = -1;
+    engine::FrameHook m_CopyRecordHook;
 
     IResUpdateErrorAlerter* m_ErrorAlerter = nullptr;
     std::shared_ptr<IVerUpdateStateDisplayer> m_StateDisplayer;

@@ -1,7 +1,7 @@
 #include "framework/verupdate/ResUpdater.h"
 
 #include "engine/core/Debug.h"
-#include "engine/core/Engine.h"
+#include "engine/core/FrameHook.h"
 #include "engine/core/Format.h"
 #include "framework/core/Config.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
@@ -39,10 +39,7 @@ engine::FrameTask ResUpdater::DoCopyList() {
     m_CopiesRecorded = 0;
     m_CopiesFlushed = 0;
     // The copies a frame saw end are journaled at its end, in one write.
-    std::weak_ptr<char> alive = m_Alive;
-    m_CopyRecordHook = engine::Engine::Instance().AddFrameHook(engine::FramePhase::EndOfFrame, [this, alive] {
-        if (!alive.expired()) RecordCopies();
-    });
+    m_CopyRecordHook = engine::FrameHook(engine::FramePhase::EndOfFrame, [this] { RecordCopies(); });
     for (const auto& [key, item] : *m_NewCopyListTxt.GetDict()) {
         if (item->completed()) continue;
         m_NeedCopyItemList.push_back(item);
@@ -57,7 +54,7 @@ engine::FrameTask ResUpdater::DoCopyList() {
         return m_CopyCompeletedCount >= needed || m_CopyItemErrorType != CopyFileErrorType::None;
     }};
     co_await copiesEnded;
-    RemoveCopyRecordHook();
+    m_CopyRecordHook.Reset();
     RecordCopies();
     if (m_CopyItemErrorType != CopyFileErrorType::None) {
         auto inFlight = m_FileCopierDict;
@@ -140,12 +137,6 @@ void ResUpdater::OnCopyItemCompleted(const std::shared_ptr<CopyItem>& item) {
     engine::Debug::Log(engine::Format("【√√√】Copy item completed! countProgress: {0}/{1}, sizeProgress: {2}/{3}",
                                       m_CopyCompeletedCount, needed, m_CopyCompeletedSize, m_CopyTotalSize));
     if (m_CopyStartedIndex < needed) CopyAndThenDoNext();
-}
-
-void ResUpdater::RemoveCopyRecordHook() {
-    if (m_CopyRecordHook < 0) return;
-    engine::Engine::Instance().RemoveFrameHook(m_CopyRecordHook);
-    m_CopyRecordHook = -1;
 }
 
 } // namespace vela

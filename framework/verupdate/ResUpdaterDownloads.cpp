@@ -4,7 +4,7 @@
 #include "engine/core/FlushGroup.h"
 #include "engine/core/Format.h"
 #include "engine/core/Time.h"
-#include "engine/net/TransferRateWatch.h"
+#include "engine/net/StallWatch.h"
 #include "framework/core/Config.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
 #include "framework/verupdate/detail/ResUpdaterFiles.h"
@@ -58,21 +58,18 @@ engine::FrameTask ResUpdater::DoDownloadList() {
     if (m_StateDisplayer) m_StateDisplayer->RefreshResUpdateDownloadFilesProgress(needed, 0, Clamp32(m_DownloadTotalSize), 0);
     for (int32_t i = 0; i < std::min(needed, kDownloadParallelLimit); ++i) DowloadAndThenDoNext();
 
-    // The three conditions as the last check found them. (A named awaitable:
-    // g++ 12 destroys a temporary one of a co_await twice.) The stall rule:
-    // no byte for the wait's window, or, over a window three times as long,
-    // less than the minimum rate of all downloads together (a trickle ends the
+    // The three conditions as the last check found them. The stall rule: no
+    // byte for the wait's window, or, over a window three times as long, less
+    // than the minimum rate of all downloads together (a trickle ends the
     // phase like a stop does; the tail of the phase is held only to the bytes
     // it still needs).
     auto check = std::make_shared<std::array<bool, 3>>();
-    auto rate = std::make_shared<engine::TransferRateWatch>(
-        m_DownloadWaitTimeout * engine::TransferRateWatch::kWindowsPerRateWindow, m_MinDownloadBytesPerSecond);
-    auto lastByte = std::make_shared<std::pair<uint64_t, double>>(0, engine::Time::time());
+    auto stall = std::make_shared<engine::StallWatch>(m_DownloadWaitTimeout, m_MinDownloadBytesPerSecond);
     auto stillToCome = [this](uint64_t bytes) {
         return static_cast<uint64_t>(std::max<int64_t>(m_DownloadTotalSize - static_cast<int64_t>(bytes), 0));
     };
-    rate->Start(engine::Time::time(), 0, stillToCome(0));
-    engine::WaitUntil downloadsEnded{[this, check, needed, rate, stillToCome, lastByte] {
+    stall->Start(engine::Time::time(), 0, stillToCome(0));
+    engine::WaitUntil downloadsEnded{[this, check, needed, stall, stillToCome] {
         FlushCompletedDownloads(); // once a frame: a pass whose wait is over starts
         auto& [hasItemError, waitTimeout, complete] = *check;
         const double now = engine::Time::time();
@@ -81,12 +78,10 @@ engine::FrameTask ResUpdater::DoDownloadList() {
             m_LastDownloadProgressBytes = bytes;
             RefreshDownloadProgress(); // the bytes of files still arriving show too
         }
-        if (bytes != lastByte->first) *lastByte = {bytes, now};
         hasItemError = m_DownloadItemErrorType != DownloadFileErrorType::None;
-        const bool stopped = now - lastByte->second > m_DownloadWaitTimeout;
-        const bool trickled = rate->Stalled(now, bytes, stillToCome(bytes));
-        waitTimeout = stopped || trickled;
-        if (waitTimeout) m_DownloadStallBytes = stopped ? 0 : rate->windowBytes();
+        const engine::StallWatch::Verdict verdict = stall->Check(now, bytes, stillToCome(bytes));
+        waitTimeout = verdict != engine::StallWatch::Verdict::Moving;
+        if (waitTimeout) m_DownloadStallBytes = verdict == engine::StallWatch::Verdict::Stopped ? 0 : stall->windowBytes();
         complete = m_DownloadCompeletedCount >= needed;
         return hasItemError || waitTimeout || complete;
     }};

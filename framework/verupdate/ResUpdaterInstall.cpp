@@ -1,6 +1,7 @@
 #include "framework/verupdate/ResUpdater.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Completion.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
@@ -114,7 +115,7 @@ engine::FrameTask ResUpdater::DoDeleteUnused() {
         std::vector<std::string> paths;    // deleted, in list order
         std::vector<std::string> failures; // why the others could not be
     };
-    auto outcome = std::make_shared<std::optional<Deleted>>();
+    engine::Completion<Deleted> outcome;
     engine::FileWorkers::Run(
         [paths = std::move(paths)] {
             Deleted deleted;
@@ -129,12 +130,11 @@ engine::FrameTask ResUpdater::DoDeleteUnused() {
             }
             return deleted;
         },
-        [outcome](Deleted deleted) { *outcome = std::move(deleted); });
-    engine::WaitUntil ended{[outcome] { return outcome->has_value(); }};
-    co_await ended;
-    for (const std::string& path : (*outcome)->paths) engine::Debug::Log("【×××】Delete item... : " + path);
+        [outcome](Deleted deleted) { outcome.Set(std::move(deleted)); });
+    const Deleted& deleted = co_await outcome;
+    for (const std::string& path : deleted.paths) engine::Debug::Log("【×××】Delete item... : " + path);
     // An obsolete file left behind wastes space but breaks nothing.
-    for (const std::string& failure : (*outcome)->failures)
+    for (const std::string& failure : deleted.failures)
         engine::Debug::LogWarning("The obsolete file cannot be deleted: " + failure);
 }
 

@@ -1,5 +1,6 @@
 #include "framework/verupdate/ResUpdater.h"
 
+#include "engine/core/Completion.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
@@ -68,35 +69,25 @@ int WriteWorkListDurably(const std::string& path, const std::string& text, const
 // files the list names are durable before it.
 template <class List>
 engine::FrameTask ResUpdater::SaveWorkList(List& list, const std::string& path, std::string syncDir) {
-    struct Saved {
-        bool ended = false;
-        int code = 0;
-    };
-    auto saved = std::make_shared<Saved>();
+    engine::Completion<int> written; // the OS code of the write, or 0
     try {
         std::string text = list.ComposeText(path);
         engine::FileWorkers::Run([path, text = std::move(text), syncDir = std::move(syncDir)] {
             return WriteWorkListDurably(path, text, syncDir);
-        }, [saved](int code) {
-            saved->code = code;
-            saved->ended = true;
-        });
-        engine::WaitUntil written{[saved] { return saved->ended; }};
-        co_await written;
+        }, [written](int code) { written.Set(code); });
     } catch (const engine::Exception& e) {
-        saved->code = EIO;
         engine::Debug::LogError("The work list cannot be written, the resource update ends: " + path + " (" + e.what() + ")");
         if (!m_WorkListWriteFailed) m_FailureReason = "the work list cannot be written: " + path;
         m_WorkListWriteFailed = true;
-        m_WorkListWriteCode = saved->code;
+        m_WorkListWriteCode = EIO;
         co_return;
     }
-    if (saved->code != 0) {
+    if (const int code = co_await written; code != 0) {
         engine::Debug::LogError("The work list cannot be written, the resource update ends: " + path + " (" +
-                                std::strerror(saved->code) + ")");
+                                std::strerror(code) + ")");
         if (!m_WorkListWriteFailed) m_FailureReason = "the work list cannot be written: " + path;
         m_WorkListWriteFailed = true;
-        m_WorkListWriteCode = saved->code;
+        m_WorkListWriteCode = code;
     }
 }
 

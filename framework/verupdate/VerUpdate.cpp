@@ -1,6 +1,7 @@
 #include "framework/verupdate/VerUpdate.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/Completion.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
@@ -56,9 +57,6 @@ std::string InstallManifest(const std::string& path, const std::string& text) {
 }
 
 } // namespace
-
-// The waits below use named awaitables: g++ 12 destroys a temporary awaitable
-// of a co_await twice when it owns a lambda with non-trivial captures.
 
 engine::FrameTask VerUpdate::DoStart() {
     m_TargetVersionedResManifestTxt.reset(); // nothing of an earlier run is taken for this one's
@@ -127,26 +125,21 @@ engine::FrameTask VerUpdate::FetchCurVerInfo() {
 
 engine::FrameTask VerUpdate::FetchTargetVerInfo() {
     RefreshPhase(VerUpdatePhase::FetchTargetVerInfo);
-    // Shared with the callbacks, which a misbehaving fetcher might call late.
-    auto answered = std::make_shared<bool>(false);
-    auto result = std::make_shared<std::optional<TargetVerInfo>>();
-    auto failureCode = std::make_shared<std::optional<int64_t>>();
+    // The first answer counts; the callbacks hold the completion, so a
+    // misbehaving fetcher that calls one late finds nobody waiting.
+    struct Answer {
+        std::optional<TargetVerInfo> info;
+        std::optional<int64_t> failureCode;
+    };
+    engine::Completion<Answer> answered;
     m_VerUpdateTargetInfoFetcher->Fetch(
-        IVerUpdateTargetInfoFetcher::OnFetched([answered, result](const TargetVerInfo& info) {
-            *result = info;
-            *answered = true;
-        }),
-        IVerUpdateTargetInfoFetcher::OnFetchFailure([answered, result, failureCode](int64_t code) {
-            result->reset();
-            *failureCode = code;
-            *answered = true;
-        }));
-    engine::WaitUntil untilAnswered{[answered] { return *answered; }};
-    co_await untilAnswered;
-    m_TargetVerInfo = *result;
-    if (*failureCode) {
+        IVerUpdateTargetInfoFetcher::OnFetched([answered](const TargetVerInfo& info) { answered.Set(Answer{info, std::nullopt}); }),
+        IVerUpdateTargetInfoFetcher::OnFetchFailure([answered](int64_t code) { answered.Set(Answer{std::nullopt, code}); }));
+    const Answer& answer = co_await answered;
+    m_TargetVerInfo = answer.info;
+    if (answer.failureCode) {
         std::string reason = m_VerUpdateTargetInfoFetcher->FetchFailureReason();
-        if (reason.empty()) reason = **failureCode == 0 ? "no answer" : "HTTP status " + std::to_string(**failureCode);
+        if (reason.empty()) reason = *answer.failureCode == 0 ? "no answer" : "HTTP status " + std::to_string(*answer.failureCode);
         m_VersionCheckFailureReason = reason;
         // Without an answer nothing is updated: the app starts on what it has.
         engine::Debug::LogWarning("The version check failed: " + engine::QuoteForLog(reason) + "; starting on " +
@@ -159,15 +152,11 @@ engine::FrameTask VerUpdate::CheckAppUpdate() {
     auto appConfig = AppConfig::Instance();
     if (!appConfig->allowAppUpdate || !m_TargetVerInfo || m_TargetVerInfo->appUpdateType == VerUpdateType::None) co_return;
 
-    auto chosen = std::make_shared<std::optional<bool>>();
+    engine::Completion<bool> chosen; // the first choice counts
     m_VerUpdateTiper->TipAppUpdate(m_TargetVerInfo->appUpdateNotice, m_TargetVerInfo->appUpdateRewardDict,
                                    m_TargetVerInfo->appUpdateType == VerUpdateType::Optional,
-                                   engine::Action<bool>([chosen](bool update) {
-                                       if (!*chosen) *chosen = update;
-                                   }));
-    engine::WaitUntil untilChosen{[chosen] { return chosen->has_value(); }};
-    co_await untilChosen;
-    if (**chosen) engine::Application::OpenURL(AppConfig::Instance()->appDownloadURL);
+                                   engine::Action<bool>([chosen](bool update) { chosen.Set(update); }));
+    if (co_await chosen) engine::Application::OpenURL(AppConfig::Instance()->appDownloadURL);
 }
 
 engine::FrameTask VerUpdate::CheckResUpdate() {
@@ -191,15 +180,11 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
         co_return;
     }
 
-    auto chosen = std::make_shared<std::optional<bool>>();
+    engine::Completion<bool> chosen; // the first choice counts
     m_VerUpdateTiper->TipResUpdate(m_TargetVerInfo->resUpdateNotice,
                                    m_TargetVerInfo->resUpdateType == VerUpdateType::Optional,
-                                   engine::Action<bool>([chosen](bool update) {
-                                       if (!*chosen) *chosen = update;
-                                   }));
-    engine::WaitUntil untilChosen{[chosen] { return chosen->has_value(); }};
-    co_await untilChosen;
-    if (!**chosen) co_return;
+                                   engine::Action<bool>([chosen](bool update) { chosen.Set(update); }));
+    if (!co_await chosen) co_return;
 
     if (m_VerUpdateStateListener) m_VerUpdateStateListener->OnResUpdateStart();
     RefreshPhase(VerUpdatePhase::DownloadTargetManifestTxt);
@@ -241,11 +226,8 @@ engine::FrameTask VerUpdate::CheckResUpdate() {
     co_await PatchIndexFetch::Fetch(manifestName, m_PatchIndex);
 
     // Obsolete files left by an earlier run go first: their room may be needed.
-    auto swept = std::make_shared<bool>(false);
-    if (SweepObsoleteFiles([swept] { *swept = true; })) {
-        engine::WaitUntil untilSwept{[swept] { return *swept; }};
-        co_await untilSwept;
-    }
+    engine::Completion<> swept;
+    if (SweepObsoleteFiles([swept] { swept.Set(); })) co_await swept;
 
     bool succeeded = false;
     co_await RunResUpdater(succeeded);
@@ -306,19 +288,17 @@ engine::FrameTask VerUpdate::RunResUpdater(bool& succeeded) {
                                                               : updater->failureReason());
         co_return;
     }
-    auto installError = std::make_shared<std::optional<std::string>>(); // "" once installed
+    engine::Completion<std::string> installed; // why it could not be installed; "" once it is
     try {
         const std::string path = VerUpdatePathUtility::persistentVersionedResManifestPath();
         engine::FileWorkers::Run([path, text = m_TargetVersionedResManifestTxt->ComposeText(path)] { return InstallManifest(path, text); },
-                                 [installError](std::string error) { *installError = std::move(error); });
+                                 [installed](std::string error) { installed.Set(std::move(error)); });
     } catch (const engine::Exception& e) {
-        *installError = e.what();
+        installed.Set(e.what());
     }
-    engine::WaitUntil untilInstalled{[installError] { return installError->has_value(); }};
-    co_await untilInstalled;
-    if (!installError->value().empty()) {
+    if (const std::string& installError = co_await installed; !installError.empty()) {
         // Without its manifest the update is not installed; the next run resumes from the work lists.
-        engine::Debug::LogError("The target manifest cannot be installed: " + installError->value());
+        engine::Debug::LogError("The target manifest cannot be installed: " + installError);
         EndResUpdateAsFailed("the target manifest cannot be installed");
         co_return;
     }

@@ -6,7 +6,7 @@
 #include "engine/core/LogText.h"
 #include "engine/core/Time.h"
 #include "engine/core/File.h"
-#include "engine/net/TransferRateWatch.h"
+#include "engine/net/StallWatch.h"
 #include "framework/verupdate/FileDownloader.h"
 #include "framework/verupdate/VerUpdatePathUtility.h"
 #include "framework/verupdate/VersionedResManifestSignature.h"
@@ -92,31 +92,28 @@ engine::FrameTask VerUpdateTargetInfoFetcherAbstractBase::DownloadTargetVersione
     // than the minimum rate over a window three times as long; it starts again
     // with the signature), or when the whole wait passes the bound that their
     // size caps give at that rate.
-    auto rate = std::make_shared<engine::TransferRateWatch>(
-        kDownloadWaitTimeout * engine::TransferRateWatch::kWindowsPerRateWindow, engine::TransferRateWatch::kMinBytesPerSecond);
-    rate->Start(m_DownloadStartTime);
-    auto lastByte = std::make_shared<std::pair<uint64_t, double>>(0, m_DownloadStartTime);
-    auto signatureSeen = std::make_shared<bool>(false);
-    auto stallBytes = std::make_shared<uint64_t>(0);
+    // The watch and the wait's findings are locals of this task, which the
+    // check reads and writes only while the task waits on it.
+    engine::StallWatch stall(kDownloadWaitTimeout, engine::TransferRateWatch::kMinBytesPerSecond);
+    stall.Start(m_DownloadStartTime);
+    bool signatureSeen = false;
+    uint64_t stallBytes = 0;
     const double overallBound = kDownloadWaitTimeout + static_cast<double>(kMaxTargetManifestBytes + kMaxSignatureBytes) /
                                                            engine::TransferRateWatch::kMinBytesPerSecond;
-    auto overTime = std::make_shared<bool>(false);
-    // A named awaiter: g++ 12 destroys a braced temporary in a co_await twice.
-    engine::WaitUntil answeredOrTimedOut{[record, rate, downloader, signatureSeen, stallBytes, overallBound, overTime, lastByte,
+    bool overTime = false;
+    engine::WaitUntil answeredOrTimedOut{[&stall, &signatureSeen, &stallBytes, &overTime, record, downloader, overallBound,
                                           start = m_DownloadStartTime] {
         const double now = engine::Time::time();
         uint64_t bytes = downloader->progressBytes();
         if (record->signatureFetcher) {
-            if (!*signatureSeen) rate->Start(now, bytes);
-            *signatureSeen = true;
+            if (!signatureSeen) stall.RestartRateWindow(now, bytes);
+            signatureSeen = true;
             bytes += record->signatureFetcher->progressBytes();
         }
-        if (bytes != lastByte->first) *lastByte = {bytes, now};
-        const bool stopped = now - lastByte->second > kDownloadWaitTimeout;
-        const bool trickled = rate->Stalled(now, bytes);
-        *overTime = now - start > overallBound;
-        record->waitTimeout = stopped || trickled || *overTime;
-        if (record->waitTimeout) *stallBytes = stopped ? 0 : rate->windowBytes();
+        const engine::StallWatch::Verdict verdict = stall.Check(now, bytes);
+        overTime = now - start > overallBound;
+        record->waitTimeout = verdict != engine::StallWatch::Verdict::Moving || overTime;
+        if (record->waitTimeout) stallBytes = verdict == engine::StallWatch::Verdict::Stopped ? 0 : stall.windowBytes();
         return record->responsed || record->waitTimeout;
     }};
     co_await answeredOrTimedOut;
@@ -149,16 +146,16 @@ engine::FrameTask VerUpdateTargetInfoFetcherAbstractBase::DownloadTargetVersione
             m_DownloadFailureReason = engine::Format("{0} {1} for the target manifest {2}", DownloadFileErrorTypeName(record->errorType),
                                                      record->errorCode, targetManifestName);
             if (!record->errorDetail.empty()) m_DownloadFailureReason += ": " + record->errorDetail;
-        } else if (*overTime) {
+        } else if (overTime) {
             m_DownloadFailureReason = engine::Format("the target manifest {0} did not come within {1} seconds", targetManifestName,
                                                      static_cast<int64_t>(overallBound));
-        } else if (*stallBytes == 0) {
+        } else if (stallBytes == 0) {
             m_DownloadFailureReason = engine::Format("no data came for {0} seconds for the target manifest {1}",
                                                      kDownloadWaitTimeout, targetManifestName);
         } else {
             m_DownloadFailureReason = engine::Format(
                 "the target manifest {0} trickled: {1} bytes came in the last {2} seconds, less than {3} bytes a second",
-                targetManifestName, *stallBytes, kDownloadWaitTimeout * engine::TransferRateWatch::kWindowsPerRateWindow,
+                targetManifestName, stallBytes, kDownloadWaitTimeout * engine::TransferRateWatch::kWindowsPerRateWindow,
                 engine::TransferRateWatch::kMinBytesPerSecond);
         }
         engine::Debug::LogWarning("The target manifest was not downloaded: " + engine::QuoteForLog(m_DownloadFailureReason));

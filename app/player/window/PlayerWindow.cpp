@@ -67,11 +67,11 @@ std::unique_ptr<PlayerWindow> PlayerWindow::Open(const PlayerOptions& options, s
 
 PlayerWindow::PlayerWindow(SDL_Window* window, double scale, std::optional<PlayerOptions::Insets> insets)
     : m_window(window), m_scale(scale), m_insets(insets), m_input(scale) {
-    m_hookId = engine::Engine::Instance().AddFrameHook(engine::FramePhase::Layout, [this] { OnFrame(); });
+    m_hook = engine::FrameHook(engine::FramePhase::Layout, [this] { OnFrame(); });
 }
 
 PlayerWindow::~PlayerWindow() {
-    engine::Engine::Instance().RemoveFrameHook(m_hookId);
+    m_hook.Reset();
     SDL_StopTextInput();
     SDL_DestroyWindow(m_window);
     // SDL's video stays up until the process ends: quitting it unloads the X

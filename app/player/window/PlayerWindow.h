@@ -13,6 +13,7 @@
 //   auto window = PlayerWindow::Open(options, &reason);   // null: no display
 #include "app/player/PlayerOptions.h"
 #include "app/player/window/WindowInput.h"
+#include "engine/core/FrameHook.h"
 #include "engine/render/UIRenderer.h"
 
 #include <memory>
@@ -47,7 +48,7 @@ private:
     std::optional<PlayerOptions::Insets> m_insets;
     WindowInput m_input;
     engine::UIRenderer m_renderer;
-    int m_hookId = 0;
+    engine::FrameHook m_hook;
     bool m_wholeWindow = true; // the next present uploads everything (exposed, resized)
     bool m_minimized = false;
 };

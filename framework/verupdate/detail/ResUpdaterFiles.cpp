@@ -1,5 +1,6 @@
 #include "framework/verupdate/detail/ResUpdaterFiles.h"
 
+#include "engine/core/Completion.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Errors.h"
 #include "engine/core/File.h"
@@ -70,10 +71,9 @@ void SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work, std::
 
 engine::FrameTask SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work) {
     if (count == 0) co_return;
-    auto ended = std::make_shared<bool>(false);
-    SpreadOverFileWorkers(count, std::move(work), [ended] { *ended = true; });
-    engine::WaitUntil done{[ended] { return *ended; }};
-    co_await done;
+    engine::Completion<> ended;
+    SpreadOverFileWorkers(count, std::move(work), [ended] { ended.Set(); });
+    co_await ended;
 }
 
 engine::FrameTask FlushFiles(std::vector<std::string> paths, int& code) {
@@ -81,12 +81,9 @@ engine::FrameTask FlushFiles(std::vector<std::string> paths, int& code) {
     if (paths.empty()) co_return;
     engine::FlushGroup group;
     for (std::string& path : paths) group.Add(std::move(path));
-    auto result = std::make_shared<std::optional<int>>();
-    std::move(group).Run([result](int first) { *result = first; });
-    // Named, not a temporary of the co_await: g++ 12 destroys those twice.
-    engine::WaitUntil flushed{[result] { return result->has_value(); }};
-    co_await flushed;
-    code = **result;
+    engine::Completion<int> flushed; // the first OS error code, or 0
+    std::move(group).Run([flushed](int first) { flushed.Set(first); });
+    code = co_await flushed;
 }
 
 } // namespace vela::detail
