@@ -97,11 +97,11 @@ void WriteWhole(const std::string& path, const uint8_t* data, size_t size, Durab
 // Copies the rest of `in` to `out`: in the kernel while it can, then through a
 // buffer (file systems that refuse copy_file_range). 0, or the errno and
 // whether reading (rather than writing) failed.
-std::pair<int, bool> CopyContent(int in, int out) {
+std::pair<int, bool> CopyContent(int in, FileDescriptor& out) {
     bool kernelCopy = true;
     for (;;) {
         if (kernelCopy) {
-            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+            ssize_t n = ::copy_file_range(in, nullptr, out.get(), nullptr, size_t(1) << 30, 0);
             if (n > 0) continue;
             if (n == 0) return {0, false};
             if (errno == EINTR) continue;
@@ -114,12 +114,10 @@ std::pair<int, bool> CopyContent(int in, int out) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return {errno, true};
         if (n == 0) return {0, false};
-        ssize_t off = 0;
-        while (off < n) {
-            ssize_t w = ::write(out, buffer + off, static_cast<size_t>(n - off));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) return {errno, false};
-            off += w;
+        try {
+            out.WriteAll(buffer, static_cast<size_t>(n));
+        } catch (const IOError& e) {
+            return {e.code(), false};
         }
     }
 }
@@ -252,7 +250,7 @@ void File::Copy(const std::string& from, const std::string& to, bool overwrite, 
     if (!overwrite && Exists(to)) ThrowIO("cannot copy to", to, EEXIST);
     auto in = FileDescriptor::Open(from, O_RDONLY, 0, "cannot copy");
     auto staged = StagedFile::Create(to, kTempMarker, "cannot copy to");
-    auto [code, reading] = CopyContent(in.get(), staged.descriptor().get());
+    auto [code, reading] = CopyContent(in.get(), staged.descriptor());
     in = FileDescriptor();
     if (code != 0) {
         staged.Discard();

@@ -49,37 +49,27 @@ void FlushGroup::Run(std::function<void(int)> ended, size_t workers) && {
         ended(0);
         return;
     }
-    // Item i goes to slice i % slices; each keeps its own code slot, read on
-    // the main thread only after every slice has ended.
+    // Each item keeps its own code slot, read on the main thread only once the
+    // whole group has ended.
     struct Batch {
         std::vector<Item> items;
         std::vector<int> codes;
-        size_t pending = 0;
-        std::function<void(int)> ended;
     };
     auto batch = std::make_shared<Batch>();
     batch->items = std::move(m_items);
     batch->codes.assign(batch->items.size(), 0);
-    batch->ended = std::move(ended);
-    const size_t slices = std::clamp<size_t>(workers, 1, batch->items.size());
-    batch->pending = slices;
-    for (size_t slice = 0; slice < slices; ++slice) {
-        FileWorkers::Run(
-            [batch, slice, slices] {
-                for (size_t i = slice; i < batch->items.size(); i += slices) batch->codes[i] = FlushItem(batch->items[i]);
-                return true;
-            },
-            [batch](bool) {
-                if (--batch->pending != 0) return;
-                int first = 0;
-                for (int code : batch->codes)
-                    if (code != 0) {
-                        first = code;
-                        break;
-                    }
-                batch->ended(first);
-            });
-    }
+    FileWorkers::RunGroup(
+        batch->items.size(), [batch](size_t i) { batch->codes[i] = FlushItem(batch->items[i]); },
+        [batch, ended = std::move(ended)] {
+            int first = 0;
+            for (int code : batch->codes)
+                if (code != 0) {
+                    first = code;
+                    break;
+                }
+            ended(first);
+        },
+        std::max<size_t>(workers, 1));
 }
 
 } // namespace engine

@@ -34,9 +34,9 @@ public:
     void Add(FileDescriptor file);
     size_t size() const { return m_items.size(); }
 
-    // Flushes every item on at most `workers` file workers at once (one
-    // worker: in the order added); `ended` gets the first error code, or 0,
-    // in the frame after the last flush ended.
+    // Flushes every item as one FileWorkers group of at most `workers` jobs
+    // (one job: in the order added); `ended` gets the first error code, or 0,
+    // in the frame after the last flush ended (at once when there is nothing).
     void Run(std::function<void(int)> ended, size_t workers = FileWorkers::kWorkerCount) &&;
     // Flushes every item on this thread, in order: the first error code, or 0.
     int RunHere();

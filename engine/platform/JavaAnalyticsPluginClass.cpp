@@ -1,6 +1,7 @@
 // "com.doreze.MyVolcengine": the data-analytics plug-in. Each call is kept in
 // a journal (one JSON line) in the persistent data directory, so that a person
 // can follow the events a run sent.
+#include "engine/core/AppendJournal.h"
 #include "engine/core/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/File.h"
@@ -8,13 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
 #include <random>
-#include <unistd.h>
 
 namespace engine {
 
@@ -67,15 +64,11 @@ void AppendToJournal(const std::string& method, const JavaArgs& args) {
         return;
     }
     std::string path = Path::Combine(dir, DesktopAnalyticsPlugin::kJournalFileName);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Debug::LogWarning("analytics plug-in journal not written: " + path + ": " + std::strerror(errno));
-        return;
+    try {
+        AppendJournal(path).Append(text);
+    } catch (const IOError& e) {
+        Debug::LogWarning(std::string("analytics plug-in journal not written: ") + e.what());
     }
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written != static_cast<ssize_t>(text.size()))
-        Debug::LogWarning("analytics plug-in journal not written: " + path + ": " + std::strerror(errno));
-    ::close(fd);
 }
 
 using Answer = JavaValue (*)();

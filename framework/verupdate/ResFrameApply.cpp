@@ -71,8 +71,6 @@ std::optional<std::string> ResFrameApply::Run(const ResFrameJob& job) {
         hashes.md5 = IntegrityUtility::CalcMD5(out);
         if (auto problem = ResFileCheck::ContentProblem(hashes, job.target)) return "the rebuilt file is refused: " + *problem;
 
-        const std::string dir = engine::Path::GetDirectoryName(job.outPath);
-        if (!dir.empty() && !engine::Directory::Exists(dir)) engine::Directory::CreateDirectory(dir);
         engine::File::WriteAllBytes(job.outPath, out.data(), out.size(), engine::Durability::WritebackStarted);
         return std::nullopt;
     } catch (const engine::Exception& e) {

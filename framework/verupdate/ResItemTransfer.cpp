@@ -110,6 +110,7 @@ void ResItemTransfer::DownloadFrame() {
 }
 
 void ResItemTransfer::Rebuild() {
+    m_Rebuilding = true;
     ResFrameJob job{*m_Plan, FramePath(), m_Entry, engine::Path::Combine(m_CacheDir, m_Entry.versionedFileName()),
                     Config::aesKey(), Config::aesIV(), std::nullopt};
     // A file of the package on Android is read through the Java bridge, which is the main thread's.
@@ -118,6 +119,7 @@ void ResItemTransfer::Rebuild() {
         try {
             job.baseBytes = HeldFiles::ReadBytes(*m_Plan->base);
         } catch (const engine::Exception& e) {
+            m_Rebuilding = false;
             FallBack("the base " + HeldFiles::Describe(*m_Plan->base) + " cannot be read: " + e.what());
             return;
         }
@@ -138,6 +140,7 @@ void ResItemTransfer::Rebuild() {
         [weak](std::optional<std::string> problem) {
             auto self = weak.lock();
             if (!self || self->m_Ended) return;
+            self->m_Rebuilding = false;
             if (problem) {
                 self->FallBack(*problem);
                 return;

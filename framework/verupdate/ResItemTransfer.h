@@ -55,6 +55,8 @@ public:
     void SetOnFallback(std::function<void(int64_t)> onFallback) { m_OnFallback = std::move(onFallback); }
     // Whether the file was rebuilt from a frame rather than downloaded whole.
     bool rebuilt() const { return m_Rebuilt; }
+    // Whether the rebuild runs now (on a file worker): no bytes come meanwhile.
+    bool rebuilding() const { return m_Rebuilding; }
 
 private:
     void DownloadFrame();
@@ -72,6 +74,7 @@ private:
     uint64_t m_EndedBytes = 0; // of downloads that ended
     bool m_WholeFile = false;
     bool m_Ended = false;
+    bool m_Rebuilding = false;
     bool m_Rebuilt = false;
     std::string m_FailureDetail;
     std::function<void(int64_t)> m_OnFallback;

@@ -78,6 +78,10 @@ engine::FrameTask ResUpdater::DoDownloadList() {
             m_LastDownloadProgressBytes = bytes;
             RefreshDownloadProgress(); // the bytes of files still arriving show too
         }
+        // A file being rebuilt from its patch on a file worker is work going on, not a stall.
+        if (std::any_of(m_FileDownloaderDict.begin(), m_FileDownloaderDict.end(),
+                        [](const auto& transfer) { return transfer.second->rebuilding(); }))
+            stall->Start(now, bytes, stillToCome(bytes));
         hasItemError = m_DownloadItemErrorType != DownloadFileErrorType::None;
         const engine::StallWatch::Verdict verdict = stall->Check(now, bytes, stillToCome(bytes));
         waitTimeout = verdict != engine::StallWatch::Verdict::Moving;
