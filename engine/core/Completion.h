@@ -23,9 +23,10 @@
 // and resumes nobody.
 //
 // Main thread only: Set runs on the main thread (from a main-thread-queue
-// callback, never on a worker). A completion is its own awaiter, so
+// callback, never on a worker; debug builds abort otherwise). A completion is its own awaiter, so
 // `co_await done;` makes no temporary (see FrameTask.h on GCC 12).
 #include "engine/core/FrameTask.h"
+#include "engine/core/Thread.h"
 
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ public:
 
     template <class... Args>
     void Set(Args&&... args) const {
+        VELA_ASSERT_MAIN_THREAD("Completion::Set");
         if (!m_state->value) m_state->value.emplace(std::forward<Args>(args)...);
     }
     bool IsSet() const { return m_state->value.has_value(); }

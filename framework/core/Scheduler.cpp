@@ -13,6 +13,11 @@
 #include <limits>
 #include <vector>
 
+// Timers sit in two binary min-heaps by due time (ties by id, so equal due
+// times run in the order the tasks were made) and know their heap index, so
+// cancelling is logarithmic and a frame only touches the tasks that are due.
+// Task objects are pooled.
+
 namespace vela {
 
 struct Scheduler::Task {

@@ -11,14 +11,12 @@
 //   vela::Scheduler::Timeout(onLater, 2.0f, true);   // in 2 s of real time
 //   vela::Scheduler::Remove(id);                      // id is 0 afterwards
 //
-// Each frame the hook runs three passes: the per-frame tasks, the scaled-clock
-// timers, the unscaled-clock timers. Timers sit in two binary min-heaps by due
-// time (ties by id, so equal due times run in the order the tasks were made)
-// and know their heap index, so cancelling is logarithmic and a frame only
-// touches the tasks that are due. Task objects are pooled. Callbacks may
-// schedule and cancel tasks, their own included, while a pass runs. An error
-// raised by a callback leaves the frame hook; the remaining passes of that
-// frame run in the next one.
+// Each frame runs three passes: the per-frame tasks, the scaled-clock timers,
+// the unscaled-clock timers. Timers due at the same time run in the order they
+// were made; cancelling costs O(log n) and a frame touches only the tasks that
+// are due. Callbacks may schedule and cancel tasks, their own included, while
+// a pass runs. An error raised by a callback leaves the frame hook; the
+// remaining passes of that frame run in the next one.
 #include "engine/core/Delegate.h"
 
 #include <concepts>

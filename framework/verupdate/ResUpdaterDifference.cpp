@@ -55,9 +55,9 @@ engine::FrameTask ResUpdater::CalcDifference() {
 engine::FrameTask ResUpdater::CheckKeptFiles() {
     if (!m_CurVersionedResList || !m_TargetVersionedResList) co_return;
     // The installed files that the target keeps under their names, except
-    // those read from the package: each must still be the file its name
-    // gives (an earlier build installed files on their CRC-32 alone, which
-    // anyone can match). Read on the file workers.
+    // those read from the package: each must still be the file its name gives
+    // (its MD5, not only its CRC-32, which anyone can match), or it is fetched
+    // again. Read on the file workers.
     std::unordered_map<std::string, std::shared_ptr<VersionedRes>> targetByName;
     for (const auto& entry : *m_TargetVersionedResList)
         if (entry) targetByName.emplace(entry->versionedFileName(), entry);

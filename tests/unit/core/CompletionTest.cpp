@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThreadQueue.h"
+#include "engine/core/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -130,5 +131,18 @@ TEST_F(CompletionTest, ATaskThatEndsWhileItWaitsIsGoneAndALaterSetResumesNobody)
         TearDown();
     }
 }
+
+#ifndef NDEBUG
+TEST(CompletionDeathTest, ASetOffTheMainThreadAbortsInDebugBuilds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Completion<int> done;
+    EXPECT_DEATH(
+        {
+            engine::Thread t("vela-offmain", [done] { done.Set(1); });
+            t.Join();
+        },
+        "Completion::Set is for the main thread only; it was called on the thread \"vela-offmain\"");
+}
+#endif
 
 } // namespace
