@@ -21,30 +21,13 @@ runs=${1:-3}
 scaling=${BENCH_SCALING:-1}
 work=$(mktemp -d /tmp/vela-bench-update-XXXXXX)
 chmod 755 "$work" # nginx workers run as an unprivileged user
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 pids=()
+source "$root/bench/common.bash"
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  stop_servers
   if [ "${BENCH_KEEP:-0}" = 1 ]; then echo "fixtures kept in $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
-
-start_devserver() { # ROOT PORTFILE LOG
-  "$build/bin/devserver" --root "$1" --port-file "$2" >"$3" 2>&1 </dev/null &
-  pids+=($!)
-  for _ in $(seq 200); do [ -s "$2" ] && break; sleep 0.05; done
-}
-
-start_nginx() { # ROOT PREFIX -> sets ngport
-  local prefix=$2
-  mkdir -p "$prefix/tmp"
-  ngport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-  sed -e "s|@PREFIX@|$prefix|g" -e "s|@ROOT@|$1|g" -e "s|@PORT@|$ngport|g" "$root/bench/nginx/transport.conf" >"$prefix/nginx.conf"
-  "$nginx_bin" -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$ngport/" && break; sleep 0.05; done
-}
 
 # FIXTURE COUNT MINKIB MAXKIB: the demo's two versions, 1.0.1 with COUNT more raw files.
 make_fixture() {
@@ -66,12 +49,6 @@ PY
   "$build/bin/respack" publish --version "$dir/res/1.0.1" --server-root "$dir/server" >/dev/null
 }
 
-# Points the package's resource server at PORT.
-use_resource_port() { # FIXTURE PORT
-  sed -i -E "s|\"resUpdateURL\": \"http://127.0.0.1:[0-9]+\"|\"resUpdateURL\": \"http://127.0.0.1:$2\"|" \
-    "$1/package/Resources/AppConfig.asset"
-}
-
 # One player run with fresh data; prints "seconds rss_kib cpu_seconds" and keeps its screen in $1/last.out.
 run_player() { # FIXTURE [player options...]
   local dir=$1; shift
@@ -80,20 +57,6 @@ run_player() { # FIXTURE [player options...]
     --cache "$dir/cache" --seconds 600 "$@" >"$dir/last.out" 2>&1
   grep -q "TheGame.Init" "$dir/data/player.log" || { echo "the player did not reach the game:" >&2; cat "$dir/last.out" >&2; exit 1; }
   wall_and_rss "$dir/time.txt"
-}
-
-wall_and_rss() { # TIMEFILE -> "seconds rss_kib cpu_seconds" (cpu = user + system, children included)
-  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
-              /User time \(seconds\)/ { cpu += $2 } /System time \(seconds\)/ { cpu += $2 }
-              /Maximum resident set size/ { rss = $2 } END { printf "%.3f %d %.3f\n", s, rss, cpu }' "$1"
-}
-
-# The machine's state beside a figure: load averages and the share of time
-# some task waited for I/O over the last 10 and 60 s (/proc/pressure/io).
-machine_state() {
-  local io="-"
-  [ -r /proc/pressure/io ] && io=$(awk '/^some/ { sub("avg10=", "", $2); sub("avg60=", "", $3); print $2 "/" $3 "%" }' /proc/pressure/io)
-  echo "load $(cut -d' ' -f1-3 /proc/loadavg), io pressure (10 s/60 s) $io"
 }
 
 # The share of a profile's samples in the kernel's lock spinning (the
@@ -142,8 +105,6 @@ one_file_ms() { # FIXTURE PORT
   for _ in $(seq 300); do printf 'url = "http://127.0.0.1:%s/gp/%s"\noutput = "/dev/null"\n' "$port" "$name"; done >"$cfg"
   curl -sS -K "$cfg" -w '%{time_total}\n' | sort -n | awk '{ a[NR] = $1 } END { printf "%.3f", a[int((NR + 1) / 2)] * 1000 }'
 }
-
-median() { sort -n | awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else printf "%.3f\n", (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
 frames_of() { grep '^frames:' "$1" | sed 's/^/    /'; }
 
@@ -211,8 +172,7 @@ workload() { # NAME COUNT MINKIB MAXKIB [floor: print the paced design floor]
   if [ "${5:-}" != floor ]; then echo "  nginx paced at 60 fps: player ${s} s"; else
   echo "  nginx paced at 60 fps: player ${s} s; design floor ${floor} s (offline boot ${s0} s + $(( (n + 9) / 10 )) download and $(( (n + 19) / 20 )) copy frames), $(awk -v s="$s" -v f="$floor" 'BEGIN { printf "%.2f", s / f }') of the floor"; fi
   frames_of "$dir/paced.out"
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  pids=()
+  stop_servers
 }
 
 for w in ${BENCH_WORKLOADS:-A B}; do
@@ -235,7 +195,6 @@ if [ "$scaling" = 1 ]; then
     read -r s0 _ < <(run_player "$dir" --unpaced --offline)
     echo "  $n files: player ${s} s (CPU ${cpu} s), offline boot ${s0} s, $(awk -v s="$s" -v z="$s0" -v n="$n" 'BEGIN { printf "%.3f", (s - z) * 1000 / n }') ms per file ($(machine_state))"
     grep '^frames:' "$dir/last.out" >/dev/null || true
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    pids=()
+    stop_servers
   done
 fi

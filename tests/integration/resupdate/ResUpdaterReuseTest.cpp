@@ -4,6 +4,8 @@
 // instead.
 #include "tests/integration/resupdate/ResUpdateFixture.h"
 
+#include "engine/assets/ZipArchive.h"
+
 #include <functional>
 #include <sys/stat.h>
 
@@ -64,11 +66,14 @@ TEST_F(ResUpdaterReuseTest, AFileThePlayerHoldsIsCopiedFromThereAndNotDownloaded
         const char* what;
         Held held;
         engine::RuntimePlatform platform;
+        bool zippedPackage = false;
     } rows[] = {
         {"reverted to its built-in content, the package read through the Java bridge", Held::BuiltIn,
          engine::RuntimePlatform::Android},
         {"reverted to its built-in content, the package a directory of the desktop", Held::BuiltIn,
          engine::RuntimePlatform::LinuxPlayer},
+        {"reverted to its built-in content, the package a zip file of the desktop", Held::BuiltIn,
+         engine::RuntimePlatform::LinuxPlayer, true},
         {"installed under another path and extension", Held::InstalledElsewhere, engine::RuntimePlatform::Android},
         {"installed elsewhere and read from the package", Held::InstalledMarkedBuiltIn, engine::RuntimePlatform::Android},
     };
@@ -80,6 +85,14 @@ TEST_F(ResUpdaterReuseTest, AFileThePlayerHoldsIsCopiedFromThereAndNotDownloaded
         const size_t requestsBefore = server.requests().size();
         const std::string content = vela::test::Pattern(40000, 7);
         Setup s = Arrange(row.held, content);
+        if (row.zippedPackage) { // the held file only inside the zip
+            engine::detail::ZipWriter zip;
+            zip.Add(std::string(vela::Config::kResRootDirName) + "/" + s.heldFile.name(), engine::Bytes(content.begin(), content.end()));
+            const std::string zipPath = engine::Path::GetDirectoryName(engine::Application::streamingAssetsPath()) + "/package.zip";
+            engine::File::WriteAllBytes(zipPath, zip.Finish());
+            engine::File::Delete(s.heldPath);
+            engine::Application::SetStreamingAssetsPath(zipPath);
+        }
         Start(s.cur, target, s.builtIn);
         ASSERT_TRUE(RunToEnd());
 
@@ -89,6 +102,7 @@ TEST_F(ResUpdaterReuseTest, AFileThePlayerHoldsIsCopiedFromThereAndNotDownloaded
         EXPECT_TRUE(log.Contains("Held files reused instead of downloaded: 1 (40000 bytes")) << testing::PrintToString(log.Messages());
         EXPECT_EQ(SavedDownloads(), 1) << "the work lists count it as in place";
         EXPECT_EQ(SavedCopies(), 1);
+        if (row.zippedPackage) continue;
         struct stat held {}, copy {};
         ASSERT_EQ(::stat(s.heldPath.c_str(), &held), 0);
         ASSERT_EQ(::stat(HotPath(s.targetFile).c_str(), &copy), 0);
