@@ -3,6 +3,7 @@
 #include "tests/integration/resupdate/ResUpdateFixture.h"
 
 #include "engine/assets/ZipArchive.h"
+#include "engine/core/FileWorkers.h"
 #include "framework/assets/EncryptUtility.h"
 #include "framework/core/Config.h"
 #include "framework/verupdate/ResFileCheck.h"
@@ -361,12 +362,21 @@ TEST_F(ResUpdaterOverCurlTest, CopyProgressIsSavedSoThatAFailedCopyPhaseResumesW
     const int saved = SavedCopies();
     EXPECT_GE(saved, 1);
     EXPECT_LT(saved, 25);
+    // A copy a worker had taken when the phase stopped cannot be called back:
+    // it ends after the list was saved. The next run keeps such a file when it
+    // is whole in place, so it copies exactly the files that are not.
+    engine::FileWorkers::WaitIdle();
+    int inPlace = 0;
+    for (const auto& f : files)
+        if (vela::ResFileCheck::Matches(HotPath(f), *f.entry)) ++inPlace;
+    EXPECT_GE(inPlace, saved);
+    EXPECT_LT(inPlace, 25);
 
     Start(nullptr, ResListOf(files));
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(updater->IsFinalSuccess());
     EXPECT_EQ(displayer->downloadProgress.front().totalCount, 1) << "only the file that vanished from the cache";
-    EXPECT_EQ(displayer->copyProgress.front().totalCount, 25 - saved);
+    EXPECT_EQ(displayer->copyProgress.front().totalCount, 25 - inPlace);
     for (const auto& f : files) EXPECT_EQ(engine::File::ReadAllText(HotPath(f)), f.content);
 }
 
