@@ -47,32 +47,10 @@ std::vector<std::string> ListHotUpdateFileNames() {
     return names;
 }
 
-void SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work, std::function<void()> ended, size_t workers) {
-    if (count == 0) {
-        ended();
-        return;
-    }
-    auto pending = std::make_shared<size_t>(0);
-    auto shared = std::make_shared<const std::function<void(size_t)>>(std::move(work));
-    auto last = std::make_shared<std::function<void()>>(std::move(ended));
-    const size_t slices = std::min<size_t>(count, workers);
-    for (size_t slice = 0; slice < slices; ++slice) {
-        ++*pending;
-        engine::FileWorkers::Run(
-            [shared, slice, slices, count] {
-                for (size_t i = slice; i < count; i += slices) (*shared)(i);
-                return true;
-            },
-            [pending, last](bool) {
-                if (--*pending == 0) (*last)();
-            });
-    }
-}
-
 engine::FrameTask SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work) {
     if (count == 0) co_return;
     engine::Completion<> ended;
-    SpreadOverFileWorkers(count, std::move(work), [ended] { ended.Set(); });
+    engine::FileWorkers::RunGroup(count, std::move(work), [ended] { ended.Set(); });
     co_await ended;
 }
 

@@ -26,14 +26,10 @@ std::vector<std::string> ListCacheFiles();
 // The names of the files in the hot-update directory; none (with a warning) when it cannot be listed.
 std::vector<std::string> ListHotUpdateFileNames();
 
-// Runs work(i) for every i below `count`, spread over `workers` file workers
-// (a disk serves concurrent requests far better than one after another);
-// `ended` runs on the main thread in the frame after the last ended. `work`
-// runs on the workers: it may touch only what it owns, and each i only its
-// own slot of a result.
-void SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work, std::function<void()> ended,
-                           size_t workers = engine::FileWorkers::kWorkerCount);
-// The same as a frame task that ends when the last work(i) has ended.
+// Runs work(i) for every i below `count` as one group of the file workers (a
+// disk serves concurrent requests far better than one after another); ends in
+// the frame after the last work(i) has ended. `work` runs on the workers: it
+// may touch only what it owns, and each i only its own slot of a result.
 engine::FrameTask SpreadOverFileWorkers(size_t count, std::function<void(size_t)> work);
 
 // Flushes the data of the files at `paths` to the disk in one FlushGroup over

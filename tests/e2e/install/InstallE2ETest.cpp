@@ -144,7 +144,7 @@ TEST(StarterE2ETest, TheStarterGameBuildsPublishesAndUpdatesFromAMovedPrefixAlon
     // (the source tree is hidden while the README runs; the own keys' run is OwnKeysE2ETest).
     engine::Directory::CreateDirectory(dir.Sub("keys"));
     engine::File::Copy(std::string(VELA_SOURCE_DIR) + "/config/dev-keys/hot-code-signing.key", dir.Sub("keys/signing.key"), true);
-    vela::test::RunStarterGuide(dir, {.prefix = moved, .signingKey = dir.Sub("keys/signing.key"), .consumerFlags = VELA_CONSUMER_FLAGS});
+    vela::test::RunStarterGuide(dir, {.prefix = moved, .signingKey = dir.Sub("keys/signing.key"), .consumerFlags = VELA_CONSUMER_FLAGS, .alsoHidden = {}, .whileServed = {}});
 }
 
 } // namespace

@@ -108,7 +108,9 @@ TEST(FileHash, Crc32OfTheStartOfAFile) {
         SCOPED_TRACE(c.length);
         const auto crc = engine::Crc32OfFileStart(dir.Sub("part"), c.length);
         ASSERT_EQ(crc.has_value(), c.found);
-        if (crc) EXPECT_EQ(*crc, CrcOf(text.substr(0, c.length)));
+        if (crc) {
+            EXPECT_EQ(*crc, CrcOf(text.substr(0, c.length)));
+        }
     }
     EXPECT_FALSE(engine::Crc32OfFileStart(dir.Sub("absent"), 0));
 }

@@ -50,7 +50,9 @@ TEST_F(FlushGroupTest, FirstFailureInTheOrderAdded) {
             int result = -1;
             std::move(group).Run([&result](int code) { result = code; }, workers);
             engine::FileWorkers::WaitIdle();
-            if (!c.paths.empty()) EXPECT_EQ(result, -1) << "never inside Run or on a worker";
+            if (!c.paths.empty()) {
+                EXPECT_EQ(result, -1) << "never inside Run or on a worker";
+            }
             engine::Engine::Instance().RunFrames(1);
             EXPECT_EQ(result, c.code);
         }

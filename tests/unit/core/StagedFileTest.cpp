@@ -126,7 +126,9 @@ TEST(StagedFile, PublishByRenameReportsTheCodeAndKeepsTheSource) {
         File::WriteAllText(dir.Sub("from"), "data");
         EXPECT_EQ(StagedFile::PublishByRename(dir.Sub("from"), dir.Sub(c.to), c.durability), c.code);
         EXPECT_EQ(File::Exists(dir.Sub("from")), c.code != 0);
-        if (c.code == 0) EXPECT_EQ(File::ReadAllText(dir.Sub(c.to)), "data");
+        if (c.code == 0) {
+            EXPECT_EQ(File::ReadAllText(dir.Sub(c.to)), "data");
+        }
     }
 }
 
