@@ -12,6 +12,18 @@ stop_servers() {
   pids=()
 }
 
+# A fresh work folder for one benchmark run, in `work`; at exit the servers
+# stop and the folder goes (BENCH_KEEP=1 keeps it and says where).
+bench_work_dir() { # NAME -> sets work
+  work=$(mktemp -d "/tmp/vela-bench-$1-XXXXXX")
+  chmod 755 "$work" # nginx workers run as an unprivileged user
+  trap bench_cleanup EXIT
+}
+bench_cleanup() {
+  stop_servers
+  if [ "${BENCH_KEEP:-0}" = 1 ]; then echo "fixtures kept in $work"; else rm -rf "$work"; fi
+}
+
 start_devserver() { # ROOT PORTFILE LOG
   "$build/bin/devserver" --root "$1" --port-file "$2" >"$3" 2>&1 </dev/null &
   pids+=($!)

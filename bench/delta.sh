@@ -31,15 +31,9 @@ build=${BENCH_BUILD:-$root/build/release}
 respack="$build/bin/respack"
 key="$root/config/dev-keys/hot-code-signing.key"
 [ -x "$respack" ] || { echo "delta: no respack in $build/bin (make release)" >&2; exit 1; }
-work=$(mktemp -d /tmp/vela-bench-delta-XXXXXX)
-chmod 755 "$work" # nginx workers run as an unprivileged user
 pids=()
 source "$root/bench/common.bash"
-cleanup() {
-  stop_servers
-  if [ "${BENCH_KEEP:-0}" = 1 ]; then echo "fixtures kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+bench_work_dir delta
 
 # The authoring trees: WORK/<case>/tree-<version>, and the description of each version.
 python3 - "$work" "$build" <<'PY'

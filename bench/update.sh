@@ -19,15 +19,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
 runs=${1:-3}
 scaling=${BENCH_SCALING:-1}
-work=$(mktemp -d /tmp/vela-bench-update-XXXXXX)
-chmod 755 "$work" # nginx workers run as an unprivileged user
 pids=()
 source "$root/bench/common.bash"
-cleanup() {
-  stop_servers
-  if [ "${BENCH_KEEP:-0}" = 1 ]; then echo "fixtures kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+bench_work_dir update
 
 # FIXTURE COUNT MINKIB MAXKIB: the demo's two versions, 1.0.1 with COUNT more raw files.
 make_fixture() {

@@ -9,14 +9,8 @@ work="$build/demo"
 rm -rf "$work"
 mkdir -p "$work/server"
 
-"$build/bin/devserver" --root "$work/server" --port-file "$work/port" >"$work/devserver.log" 2>&1 &
-server=$!
-"$build/bin/gameserver" --port-file "$work/game-port" >"$work/gameserver.log" 2>&1 &
-lobby=$!
-trap 'kill $server $lobby 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s "$work/port" ] && [ -s "$work/game-port" ] && break; sleep 0.05; done
-port=$(cat "$work/port")
-game_port=$(cat "$work/game-port")
+source "$root/scripts/local-servers.bash"
+start_local_servers "$work"
 echo "== devserver on http://127.0.0.1:$port (log: $work/devserver.log)"
 echo "== gameserver (the game's lobby) on 127.0.0.1:$game_port (log: $work/gameserver.log)"
 
@@ -49,8 +43,7 @@ rm -rf "$work/shots-ui"
 tail -n +"$((log_lines + 1))" "$work/data/persistent/player.log" | grep -E "UIPanel[A-Za-z]+: |input: " |
   sed -E 's/^[^ ]+ \[Log\] //; s/^/   /' || true
 
-kill $server $lobby 2>/dev/null || true
-wait $server $lobby 2>/dev/null || true
+stop_local_servers
 echo "== screenshots of the first start (the launch panel in each update phase, then the game's first screen):"
 echo "   $(find "$work/shots" -name 'frame-*.png' | wc -l) pictures in $work/shots/ (frame-NNNNNN.png, UI trees in ui-frame-NNNNNN.txt)"
 echo "== screenshots of the third start (the settings, the confirm dialog, the Levels list, the last frame):"
