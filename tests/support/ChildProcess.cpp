@@ -102,6 +102,8 @@ std::vector<std::string> ThisProgram() {
     return {emulator, std::filesystem::read_symlink("/proc/self/exe").string()};
 }
 
+const char* DeathTestStyle() { return std::string(VELA_TEST_EMULATOR).empty() ? "threadsafe" : "fast"; }
+
 std::string BuiltProgram(const std::string& name) { return std::string(VELA_BINARY_DIR) + "/bin/" + name; }
 
 std::string WaitForFileContent(const std::string& path, std::chrono::milliseconds timeout) {

@@ -42,6 +42,12 @@ private:
 // emulator in a cross build.
 std::vector<std::string> ThisProgram();
 
+// The death-test style to set for this build: "threadsafe" (the child starts
+// this program again, so no other thread's state is inherited), except under
+// the emulator of a cross build, whose guest cannot start a guest program
+// ("Exec format error"): there "fast", the child forked alone.
+const char* DeathTestStyle();
+
 // The path of an executable built by this project ("bin/<name>").
 std::string BuiltProgram(const std::string& name);
 

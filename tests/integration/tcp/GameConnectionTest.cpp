@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -20,8 +21,12 @@ using vela::test::LoopbackPeer;
 
 std::vector<uint8_t> Frame(const std::string& text) {
     const auto n = static_cast<uint32_t>(text.size());
-    std::vector<uint8_t> frame{uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
-    frame.insert(frame.end(), text.begin(), text.end());
+    std::vector<uint8_t> frame(4 + text.size());
+    frame[0] = uint8_t(n >> 24);
+    frame[1] = uint8_t(n >> 16);
+    frame[2] = uint8_t(n >> 8);
+    frame[3] = uint8_t(n);
+    std::copy(text.begin(), text.end(), frame.begin() + 4);
     return frame;
 }
 

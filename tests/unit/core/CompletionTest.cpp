@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Thread.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ TEST_F(CompletionTest, ATaskThatEndsWhileItWaitsIsGoneAndALaterSetResumesNobody)
 
 #ifndef NDEBUG
 TEST(CompletionDeathTest, ASetOffTheMainThreadAbortsInDebugBuilds) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, vela::test::DeathTestStyle());
     Completion<int> done;
     EXPECT_DEATH(
         {

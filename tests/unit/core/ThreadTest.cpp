@@ -4,6 +4,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/FileWorkers.h"
 #include "engine/core/MainThreadQueue.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ThreadNames.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST(Thread, IsMainThreadOnlyOnTheMainThread) {
 
 #ifndef NDEBUG
 TEST(ThreadDeathTest, MainThreadOnlyCallsAbortOffTheMainThreadInDebugBuilds) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, vela::test::DeathTestStyle());
     struct Case {
         const char* what;
         void (*call)();
