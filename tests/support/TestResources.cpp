@@ -80,4 +80,18 @@ std::string UntrustedSignatureOf(const std::string& manifestText) {
     return SignText(CodeSignature::GenerateKeyPair().privateKey, manifestText);
 }
 
+PatchIndexItem IndexItemFor(const TestRes& target, const std::vector<uint8_t>& frame, bool patch,
+                            const std::string& baseMd5, bool plain) {
+    PatchIndexItem item;
+    item.kind = patch ? PatchIndexItem::Kind::Patch : PatchIndexItem::Kind::Compressed;
+    item.filePath = target.entry->filePath();
+    item.targetMd5 = target.entry->md5();
+    item.plain = plain;
+    item.baseMd5 = baseMd5;
+    item.fileName = patch ? PatchIndex::PatchName(baseMd5, item.targetMd5) : PatchIndex::CompressedName(item.targetMd5);
+    item.size = static_cast<int64_t>(frame.size());
+    item.crc32 = IntegrityUtility::CalcCrc32(frame);
+    return item;
+}
+
 } // namespace vela::test

@@ -1,6 +1,7 @@
 #pragma once
 // Resource files for update tests: a file's content with the manifest entry
 // that describes it (size, MD5, CRC-32 of the content), and lists of entries.
+#include "framework/verupdate/PatchIndex.h"
 #include "framework/verupdate/VersionedRes.h"
 #include "framework/verupdate/VersionedResManifestTxt.h"
 #include "tests/support/DataPattern.h"
@@ -32,5 +33,10 @@ std::string ManifestTextOf(const std::string& resVersion, const std::vector<Test
 std::string DevSignatureOf(const std::string& manifestText);
 // The same with another, freshly made key: a signature the build does not trust.
 std::string UntrustedSignatureOf(const std::string& manifestText);
+// The patch index's line for `frame` (a patch from the file of `baseMd5` when
+// `patch`, else a compressed copy) that rebuilds `target`, named as respack
+// names it, with the frame's size and CRC-32.
+PatchIndexItem IndexItemFor(const TestRes& target, const std::vector<uint8_t>& frame, bool patch,
+                            const std::string& baseMd5, bool plain);
 
 } // namespace vela::test

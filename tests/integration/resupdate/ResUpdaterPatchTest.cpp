@@ -6,7 +6,6 @@
 #include "tests/integration/resupdate/ResUpdateFixture.h"
 
 #include "framework/assets/EncryptUtility.h"
-#include "framework/assets/IntegrityUtility.h"
 #include "framework/assets/ZstdDelta.h"
 #include "framework/core/BuildSettings.h"
 #include "framework/verupdate/PatchIndex.h"
@@ -54,15 +53,7 @@ protected:
     // Lists `frame` for `target` in the index and serves it (`served` instead when given).
     PatchIndexItem Offer(const TestRes& target, const Bytes& frame, const TestRes* base, bool plain,
                          std::optional<std::string> served = std::nullopt) {
-        PatchIndexItem item;
-        item.kind = base ? PatchIndexItem::Kind::Patch : PatchIndexItem::Kind::Compressed;
-        item.filePath = target.entry->filePath();
-        item.targetMd5 = target.entry->md5();
-        item.plain = plain;
-        item.baseMd5 = base ? base->entry->md5() : "";
-        item.fileName = base ? vela::PatchIndex::PatchName(item.baseMd5, item.targetMd5) : vela::PatchIndex::CompressedName(item.targetMd5);
-        item.size = static_cast<int64_t>(frame.size());
-        item.crc32 = vela::IntegrityUtility::CalcCrc32(frame);
+        PatchIndexItem item = vela::test::IndexItemFor(target, frame, base != nullptr, base ? base->entry->md5() : "", plain);
         index->Add(item);
         server.Respond(FramePath(item), TestResponse::Ok(served ? *served : S(frame)));
         return item;

@@ -7,7 +7,6 @@
 #include "engine/core/Application.h"
 #include "engine/core/File.h"
 #include "framework/assets/EncryptUtility.h"
-#include "framework/assets/IntegrityUtility.h"
 #include "framework/assets/ZstdDelta.h"
 #include "framework/core/BuildSettings.h"
 #include "tests/support/TempDir.h"
@@ -71,15 +70,7 @@ protected:
     // The job for `target`, whose frame `frame` (named by the plan) is downloaded into the cache.
     vela::ResFrameJob Job(const vela::test::TestRes& target, const Bytes& frame, bool patch, bool plain,
                           std::optional<vela::HeldFiles::Source> base) {
-        PatchIndexItem item;
-        item.kind = patch ? PatchIndexItem::Kind::Patch : PatchIndexItem::Kind::Compressed;
-        item.filePath = target.entry->filePath();
-        item.targetMd5 = target.entry->md5();
-        item.plain = plain;
-        item.baseMd5 = base ? base->entry->md5() : "";
-        item.fileName = patch ? vela::PatchIndex::PatchName(item.baseMd5, item.targetMd5) : vela::PatchIndex::CompressedName(item.targetMd5);
-        item.size = static_cast<int64_t>(frame.size());
-        item.crc32 = vela::IntegrityUtility::CalcCrc32(frame);
+        PatchIndexItem item = vela::test::IndexItemFor(target, frame, patch, base ? base->entry->md5() : "", plain);
         const std::string cache = suiteDir->Sub("cache/MyRes/");
         engine::File::WriteAllBytes(cache + item.fileName, frame);
         return {ResTransferPlan{item, base}, cache + item.fileName, *target.entry, cache + target.name(), Key(), IV(), std::nullopt};
